@@ -1,0 +1,44 @@
+#pragma once
+// The host's entry points that the shell calls: the shared states, the setup hook and the
+// command dispatcher.
+
+#include <filesystem>
+#include <string>
+
+#include "app_handle.hpp"
+#include "lan/lan_state.hpp"
+#include "reminders/reminder_state.hpp"
+#include "result.hpp"
+#include "store/app_state_store.hpp"
+
+namespace quorix_telu {
+
+inline constexpr const char* kAppIdentifier = "com.pelmacori.desktop";
+
+struct HostStates {
+  ReminderEngineState reminders;
+  AppStateStore store;
+  LanServerState lan;
+};
+
+// Creates the three shared states and the LAN event channel, in start-up order.
+HostStates create_host_states();
+
+// The per-user application-data folder ($XDG_DATA_HOME or ~/.local/share, joined with the
+// application identifier). It need not exist yet.
+Result<std::filesystem::path> resolve_app_data_dir();
+
+// Runs once after the window exists and before the page's first call.
+Result<void> setup_hook(const std::filesystem::path& app_data_dir, const AppHandlePtr& app,
+                        const HostStates& states);
+
+struct CommandReply {
+  bool ok = false;
+  std::string body;  // ok: the reply's JSON text; otherwise the rejection text
+};
+
+// Handles one call of the page. Never throws.
+CommandReply command_dispatcher(const std::string& name, const std::string& args_json,
+                                const HostStates& states, const AppHandlePtr& app);
+
+}  // namespace quorix_telu

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what the build, the application and the tests need on a Debian 12 machine.
+# Idempotent: only missing Debian packages are installed, and npm packages come from the
+# committed lock file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+debian_packages=(
+  # build
+  build-essential cmake pkg-config ninja-build
+  libsqlite3-dev nlohmann-json3-dev libboost1.81-dev libbrotli-dev libnotify-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-bin
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
+  # front end and browser tests
+  chromium webkit2gtk-driver
+  # displays, buses and peers the tests start themselves
+  xvfb xauth dbus dbus-x11 python3 python3-dbusmock python3-gi desktop-file-utils
+  # benchmarks
+  wrk nginx-light sqlite3 curl
+)
+
+missing=()
+for pkg in "${debian_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+# Node.js may come from another source than Debian's own package; npm is all we need of it.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm packages: reinstall only when the lock file changed since the last install.
+stamp=web/node_modules/.install-stamp
+if [ ! -f "$stamp" ] || ! cmp -s web/package-lock.json "$stamp"; then
+  echo "install-deps: npm ci"
+  (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  cp web/package-lock.json "$stamp"
+fi
