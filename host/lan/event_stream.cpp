@@ -1,0 +1,249 @@
+#include "lan/event_stream.hpp"
+
+#include <atomic>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+
+
+namespace quorix_telu {
+namespace asio = boost::asio;
+
+namespace {
+
+std::atomic<std::int64_t> g_keepalive_ms{kLanKeepaliveInterval.count()};
+
+constexpr std::string_view kMessagePrefix = "event: state\ndata: ";
+constexpr std::string_view kMessageSuffix = "\n\n";
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form decoding: "+" is a space, "%XX" a byte; a malformed escape stays as written.
+std::string form_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
+               hex_digit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Length of the Unicode white-space character (White_Space property) starting at `at`, or 0.
+std::size_t white_space_at(std::string_view s, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char c = byte(at);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  if (c == 0xC2 && at + 1 < s.size() && (byte(at + 1) == 0x85 || byte(at + 1) == 0xA0)) return 2;
+  if (at + 2 >= s.size()) return 0;
+  unsigned code = ((c & 0x0Fu) << 12) | ((byte(at + 1) & 0x3Fu) << 6) | (byte(at + 2) & 0x3Fu);
+  if ((c & 0xF0u) != 0xE0u) return 0;
+  bool space = code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 ||
+               code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000;
+  return space ? 3 : 0;
+}
+
+bool white_space_ends_at(std::string_view s, std::size_t end, std::size_t& length) {
+  for (std::size_t n = 1; n <= 3 && n <= end; ++n) {
+    if (white_space_at(s, end - n) == n) {
+      length = n;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string_view trim_white_space(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    auto n = white_space_at(s, begin);
+    if (n == 0) break;
+    begin += n;
+  }
+  std::size_t end = s.size();
+  std::size_t n = 0;
+  while (end > begin && white_space_ends_at(s.substr(0, end), end, n)) end -= n;
+  return s.substr(begin, end - begin);
+}
+
+// Compares without an early exit, so the time taken says nothing about the held token.
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+void set_lan_keepalive_interval(std::chrono::milliseconds interval) {
+  g_keepalive_ms.store(interval.count());
+}
+
+std::chrono::milliseconds lan_keepalive_interval() {
+  return std::chrono::milliseconds(g_keepalive_ms.load());
+}
+
+std::string lan_event_message(std::string_view data) {
+  std::string out;
+  out.reserve(kMessagePrefix.size() + data.size() + kMessageSuffix.size());
+  out.append(kMessagePrefix).append(data).append(kMessageSuffix);
+  return out;
+}
+
+std::string lan_greeting_text(std::uint64_t at_millis) {
+  return "{\"at\":" + std::to_string(at_millis) + ",\"type\":\"connected\"}";
+}
+
+std::string lan_lagged_text(std::uint64_t at_millis) {
+  return "{\"at\":" + std::to_string(at_millis) +
+         ",\"source\":\"lagged\",\"type\":\"state_changed\"}";
+}
+
+LanEventsQueryResult read_lan_events_query(std::string_view query_string) {
+  LanEventsQuery query;
+  while (!query_string.empty()) {
+    auto amp = query_string.find('&');
+    auto pair = query_string.substr(0, amp);
+    query_string = amp == std::string_view::npos ? std::string_view{} : query_string.substr(amp + 1);
+    if (pair.empty()) continue;
+    auto eq = pair.find('=');
+    auto name = form_decode(pair.substr(0, eq));
+    if (name != "token") continue;
+    if (query.token) return {std::nullopt, "duplicate field `token`"};
+    query.token = eq == std::string_view::npos ? std::string{} : form_decode(pair.substr(eq + 1));
+  }
+  return {std::move(query), {}};
+}
+
+std::optional<bool> lan_query_token_matches(const LanServerState& state,
+                                            const std::optional<std::string>& token) {
+  if (!token) return false;
+  auto presented = trim_white_space(*token);
+  if (presented.empty()) return false;
+  auto auth = state.auth->lock();
+  if (!auth) return std::nullopt;
+  const auto& held = (*auth)->token;
+  return held.has_value() && same_bytes(*held, presented);
+}
+
+std::shared_ptr<LanEventStream> LanEventStream::open(const LanServerState& state,
+                                                     asio::any_io_executor executor,
+                                                     std::shared_ptr<LanEventSink> sink) {
+  return std::make_shared<LanEventStream>(state.events->subscribe(), std::move(executor),
+                                          std::move(sink), lan_keepalive_interval());
+}
+
+LanEventStream::LanEventStream(LanEventReceiver receiver, asio::any_io_executor executor,
+                               std::shared_ptr<LanEventSink> sink,
+                               std::chrono::milliseconds interval)
+    : strand_(asio::make_strand(executor)),
+      keepalive_(strand_),
+      sink_(std::move(sink)),
+      interval_(interval) {
+  receiver_.emplace(std::move(receiver));
+}
+
+void LanEventStream::start() {
+  asio::dispatch(strand_, [self = shared_from_this()] {
+    if (self->ended_) return;
+    self->send(std::make_shared<const std::string>(lan_greeting_text(unix_millis_now())));
+  });
+}
+
+void LanEventStream::stop() {
+  asio::dispatch(strand_, [self = shared_from_this()] { self->end(); });
+}
+
+void LanEventStream::pump() {
+  if (ended_ || writing_ || waiting_) return;
+  auto received = receiver_->try_recv();
+  using Status = LanEventReceiver::Status;
+  switch (received.status) {
+    case Status::message:
+      send(std::move(received.message));
+      break;
+    case Status::lagged:
+      send(std::make_shared<const std::string>(lan_lagged_text(unix_millis_now())));
+      break;
+    case Status::closed:
+      if (sink_) sink_->finish();
+      end();
+      break;
+    case Status::empty:
+      wait_for_news();
+      break;
+  }
+}
+
+void LanEventStream::wait_for_news() {
+  waiting_ = true;
+  // Runs on the sender's thread: only hop over to the strand.
+  receiver_->on_ready([weak = weak_from_this(), strand = strand_] {
+    asio::post(strand, [weak] {
+      if (auto self = weak.lock()) {
+        self->waiting_ = false;
+        self->pump();
+      }
+    });
+  });
+}
+
+void LanEventStream::send(std::shared_ptr<const std::string> text) {
+  writing_ = true;
+  in_flight_ = std::move(text);
+  arm_keepalive();
+  std::vector<asio::const_buffer> piece;
+  if (in_flight_) {
+    piece = {asio::buffer(kMessagePrefix), asio::buffer(*in_flight_), asio::buffer(kMessageSuffix)};
+  } else {
+    piece = {asio::buffer(kLanKeepaliveComment)};
+  }
+  sink_->write_piece(std::move(piece), [self = shared_from_this()](bool ok) {
+    asio::dispatch(self->strand_, [self, ok] { self->on_written(ok); });
+  });
+}
+
+void LanEventStream::on_written(bool ok) {
+  writing_ = false;
+  in_flight_.reset();
+  if (!ok) {
+    end();
+    return;
+  }
+  pump();
+}
+
+void LanEventStream::arm_keepalive() {
+  keepalive_.expires_after(interval_);
+  keepalive_.async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+    if (ec) return;  // restarted or ended
+    auto self = weak.lock();
+    if (!self || self->ended_) return;
+    // A write in progress restarted the interval already; only silence earns a comment.
+    if (!self->writing_) self->send(nullptr);
+  });
+}
+
+void LanEventStream::end() {
+  if (ended_) return;
+  ended_ = true;
+  keepalive_.cancel();
+  receiver_.reset();  // drops the subscription and any pending wake-up
+  sink_.reset();
+}
+
+}  // namespace quorix_telu

@@ -1,0 +1,150 @@
+#include "lan/state_api.hpp"
+
+#include <filesystem>
+#include <mutex>
+#include <utility>
+
+#include "lan/json_writer.hpp"
+#include "lan/stored_json.hpp"
+#include "store/state_db.hpp"
+
+namespace quorix_telu {
+namespace {
+
+// The compact sorted text of the last document seen, keyed on the exact text stored. A stale
+// entry only costs a miss: the key is the text itself, never a time or a counter.
+class SortedTextCache {
+ public:
+  using Text = std::shared_ptr<const std::string>;
+
+  Text find(const std::string& stored) const {
+    auto entry = current();
+    if (entry.stored && *entry.stored == stored) return entry.sorted;
+    return nullptr;
+  }
+
+  void remember(Text stored, Text sorted) {
+    std::lock_guard lock(mutex_);
+    entry_ = {std::move(stored), std::move(sorted)};
+  }
+
+ private:
+  struct Entry {
+    Text stored;
+    Text sorted;
+  };
+
+  Entry current() const {
+    std::lock_guard lock(mutex_);
+    return entry_;
+  }
+
+  mutable std::mutex mutex_;
+  Entry entry_;
+};
+
+SortedTextCache& sorted_text_cache() {
+  static SortedTextCache cache;
+  return cache;
+}
+
+std::optional<std::filesystem::path> lan_db_path(const LanServerState& state) {
+  auto held = state.db_path->lock();
+  if (!held) return std::nullopt;
+  return **held;
+}
+
+// The stored row's text; nothing on any store failure, an empty optional text for no row.
+std::optional<std::optional<std::string>> read_stored_text(const LanServerState& state) {
+  auto path = lan_db_path(state);
+  if (!path) return std::nullopt;
+  auto db = open_state_db(*path);
+  if (!db) return std::nullopt;
+  auto row = read_state_row(db.value().get());
+  if (!row) return std::nullopt;
+  return std::move(row.value());
+}
+
+constexpr const char* kEmptyObjectText = "{}";
+constexpr const char* kSavedReply = "{\"ok\":true,\"saved\":true}";
+
+void tell_desktop(const LanServerState& state) {
+  AppHandlePtr app;
+  {
+    auto held = state.app_handle->lock();
+    if (!held) return;
+    app = **held;
+  }
+  if (!app) return;
+  const std::string payload =
+      "{\"source\":\"lan_put\",\"at\":" + std::to_string(unix_millis_now()) + "}";
+  try {
+    (void)app->emit_event("desktop-app-state-changed", payload);
+  } catch (...) {
+    // The document is stored and the phone answered either way.
+  }
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> load_state_value(const LanServerState& state) {
+  try {
+    auto text = read_stored_text(state);
+    if (!text) return std::nullopt;
+    if (!*text) return nlohmann::json::object();
+    return parse_stored_json(**text);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServerState& state) {
+  try {
+    auto text = read_stored_text(state);
+    if (!text) return std::nullopt;
+    if (!*text) return std::make_shared<const std::string>(kEmptyObjectText);
+    auto& cache = sorted_text_cache();
+    if (auto sorted = cache.find(**text)) return sorted;
+    auto value = parse_stored_json(**text);
+    if (!value) return std::nullopt;
+    auto sorted = std::make_shared<const std::string>(write_json_compact(*value));
+    auto stored = **text == *sorted ? sorted : std::make_shared<const std::string>(std::move(**text));
+    cache.remember(std::move(stored), sorted);
+    return sorted;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+LanJsonReply handle_get_lan_state(const LanServerState& state, int auth_status) {
+  if (auth_status != 0) return LanJsonReply::bare(static_cast<unsigned>(auth_status));
+  auto text = load_state_text(state);
+  if (!text) return LanJsonReply::bare(500);
+  return LanJsonReply::json(**text);
+}
+
+LanJsonReply handle_put_lan_state(const LanServerState& state, int auth_status,
+                                  const nlohmann::json& body) {
+  if (auth_status != 0) return LanJsonReply::bare(static_cast<unsigned>(auth_status));
+  if (!body.is_object()) return LanJsonReply::bare(400);
+  try {
+    auto path = lan_db_path(state);
+    if (!path) return LanJsonReply::bare(500);
+    auto db = open_state_db(*path);
+    if (!db) return LanJsonReply::bare(500);
+    auto text = std::make_shared<const std::string>(write_json_compact(body));
+    if (!upsert_state_row(db.value().get(), *text, unix_seconds_text())) {
+      return LanJsonReply::bare(500);
+    }
+    db.value().reset();
+    // The stored text is already compact and sorted: it is its own reply to the next GET.
+    sorted_text_cache().remember(text, text);
+  } catch (...) {
+    return LanJsonReply::bare(500);
+  }
+  broadcast_state_changed(state, "lan_put");
+  tell_desktop(state);
+  return LanJsonReply::json(kSavedReply);
+}
+
+}  // namespace quorix_telu

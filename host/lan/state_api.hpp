@@ -1,0 +1,41 @@
+#pragma once
+// The stored document over HTTP: reading it as a JSON value, and the GET and PUT handlers of
+// /api/lan/state. Every call opens its own store connection; the only thing kept between
+// requests is the compact sorted text of the last document seen, keyed on the exact stored
+// text, so that repeated reads of an unchanged row skip parsing and re-writing.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lan/lan_state.hpp"
+
+namespace quorix_telu {
+
+// A handler's answer: a bare status with an empty body, or 200 with a compact JSON body.
+struct LanJsonReply {
+  unsigned status = 200;
+  std::string body;  // sent as application/json when not empty
+
+  static LanJsonReply bare(unsigned code) { return {code, {}}; }
+  static LanJsonReply json(std::string text) { return {200, std::move(text)}; }
+};
+
+// The stored document as one JSON value, an empty object when nothing is stored, or nothing
+// (status 500) when the path is unset, the store fails or the text is not one JSON value.
+std::optional<nlohmann::json> load_state_value(const LanServerState& state);
+
+// The stored document as compact sorted JSON text; nothing means status 500.
+std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServerState& state);
+
+// GET /api/lan/state once the request passed the Bearer check (`auth_status` 0), otherwise
+// the bare status the check gave.
+LanJsonReply handle_get_lan_state(const LanServerState& state, int auth_status);
+
+// PUT /api/lan/state with the body already read as one JSON value.
+LanJsonReply handle_put_lan_state(const LanServerState& state, int auth_status,
+                                  const nlohmann::json& body);
+
+}  // namespace quorix_telu
