@@ -21,7 +21,7 @@ namespace detail {
 
 template <class T>
 struct BroadcastCore {
-  explicit BroadcastCore(std::size_t capacity) : capacity(capacity) {}
+  explicit BroadcastCore(std::size_t max_kept) : capacity(max_kept) {}
 
   std::mutex mutex;
   const std::size_t capacity;

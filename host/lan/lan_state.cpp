@@ -1,0 +1,96 @@
+#include "lan/lan_state.hpp"
+
+#include <chrono>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace quorix_telu {
+
+LanServerState LanServerState::create(LanEventSender events) {
+  LanServerState state;
+  state.status = make_shared_guarded<LanServerStatus>();
+  state.auth = make_shared_guarded<LanAuth>();
+  state.db_path = make_shared_guarded<std::optional<std::filesystem::path>>();
+  state.app_handle = make_shared_guarded<AppHandlePtr>();
+  state.control = make_shared_guarded<std::shared_ptr<LanServerControl>>();
+  state.events = std::make_shared<LanEventSender>(std::move(events));
+  return state;
+}
+
+Result<void> set_lan_db_path(const LanServerState& state, std::filesystem::path path) {
+  auto held = state.db_path->lock();
+  if (!held) return Error{"Unable to lock LAN DB path"};
+  **held = std::move(path);
+  return success();
+}
+
+Result<void> set_lan_app_handle(const LanServerState& state, AppHandlePtr app) {
+  auto held = state.app_handle->lock();
+  if (!held) return Error{"Unable to lock LAN app handle"};
+  **held = std::move(app);
+  return success();
+}
+
+Result<LanServerStatus> get_lan_server_status(const LanServerState& state) {
+  auto held = state.status->lock();
+  if (!held) return Error{"Unable to lock LAN status"};
+  return LanServerStatus(**held);
+}
+
+namespace {
+
+nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
+  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json lan_url_json(const LanUrl& entry) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["url"] = entry.url;
+  out["host"] = entry.host;
+  out["interfaceName"] = optional_text(entry.interface_name);
+  out["isPrimary"] = entry.is_primary;
+  return out;
+}
+
+}  // namespace
+
+std::string lan_status_reply_body(const LanServerStatus& status) {
+  nlohmann::ordered_json urls = nlohmann::ordered_json::array();
+  for (const LanUrl& entry : status.lan_urls) urls.push_back(lan_url_json(entry));
+
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["enabled"] = status.enabled;
+  out["starting"] = status.starting;
+  out["host"] = status.host;
+  out["port"] = status.port;
+  out["lanUrl"] = optional_text(status.lan_url);
+  out["lanUrls"] = std::move(urls);
+  out["pairCode"] = optional_text(status.pair_code);
+  out["tokenIssued"] = status.token_issued;
+  out["networkWarning"] = optional_text(status.network_warning);
+  out["lastError"] = optional_text(status.last_error);
+  // Texts in the status come from the system (adapter names may not be UTF-8): replace
+  // rather than throw.
+  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void broadcast_state_changed(const LanServerState& state, const std::string& source) {
+  try {
+    nlohmann::ordered_json event = nlohmann::ordered_json::object();
+    event["at"] = unix_millis_now();
+    event["source"] = source;
+    event["type"] = "state_changed";
+    if (state.events) state.events->send(event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  } catch (...) {
+    // A change notice is best effort: the write it reports has already succeeded.
+  }
+}
+
+std::uint64_t unix_millis_now() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  return millis < 0 ? 0 : static_cast<std::uint64_t>(millis);
+}
+
+}  // namespace quorix_telu

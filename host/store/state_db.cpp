@@ -1,0 +1,133 @@
+#include "store/state_db.hpp"
+
+#include <system_error>
+
+#include "store/utf8.hpp"
+
+namespace quorix_telu {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// SQLite's own message for the failing call; its code's description when it gives none.
+std::string sqlite_error_text(sqlite3* db, int code) {
+  const char* message = db ? sqlite3_errmsg(db) : nullptr;
+  if (message && *message) return message;
+  const int extended = db ? sqlite3_extended_errcode(db) : code;
+  return "Error code " + std::to_string(extended) + ": " + sqlite3_errstr(extended);
+}
+
+Result<Statement> prepare(sqlite3* db, std::string_view sql, int parameters) {
+  sqlite3_stmt* raw = nullptr;
+  const int code = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), 0, &raw, nullptr);
+  Statement statement(raw);
+  if (code != SQLITE_OK) {
+    const int offset = sqlite3_error_offset(db);
+    if (code == SQLITE_ERROR && offset >= 0)
+      return Error{sqlite_error_text(db, code) + " in " + std::string(sql) + " at offset " + std::to_string(offset)};
+    return Error{sqlite_error_text(db, code)};
+  }
+  if (!statement) return Error{"Statement is empty: " + std::string(sql)};
+  const int expected = sqlite3_bind_parameter_count(statement.get());
+  if (expected != parameters)
+    return Error{"Statement expects " + std::to_string(expected) + " parameters but " + std::to_string(parameters) +
+                 " were given"};
+  return statement;
+}
+
+Result<void> bind_text(sqlite3* db, sqlite3_stmt* statement, int index, const std::string& text) {
+  const int code = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (code != SQLITE_OK) return Error{sqlite_error_text(db, code)};
+  return success();
+}
+
+// Steps a statement run for its effect: a row in reply is an error.
+Result<void> step_to_done(sqlite3* db, sqlite3_stmt* statement) {
+  const int code = sqlite3_step(statement);
+  if (code == SQLITE_DONE) return success();
+  if (code == SQLITE_ROW) return Error{"Statement returned a row where none was expected"};
+  return Error{sqlite_error_text(db, code)};
+}
+
+Result<std::string> path_as_utf8(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  if (text.find('\0') != std::string::npos) return Error{"Database path contains a NUL character"};
+  if (!is_valid_utf8(text)) return Error{"Database path is not valid UTF-8"};
+  return text;
+}
+
+}  // namespace
+
+void StateDbCloser::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+
+Result<StateDbConnection> open_state_db(const std::filesystem::path& path) {
+  auto utf8 = path_as_utf8(path);
+  if (!utf8) return Error{utf8.error()};
+
+  sqlite3* raw = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int code = sqlite3_open_v2(utf8.value().c_str(), &raw, flags, nullptr);
+  StateDbConnection db(raw);
+  if (code != SQLITE_OK) {
+    std::string text = sqlite_error_text(db.get(), code);
+    if ((code & 0xFF) == SQLITE_CANTOPEN) text += ": " + utf8.value();
+    return Error{std::move(text)};
+  }
+  sqlite3_extended_result_codes(db.get(), 1);
+  const int busy = sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  if (busy != SQLITE_OK) return Error{sqlite_error_text(db.get(), busy)};
+  return db;
+}
+
+Result<void> init_state_db(const std::filesystem::path& path) {
+  const std::filesystem::path parent = path.parent_path();
+  if (!parent.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return Error{ec.message() + " (os error " + std::to_string(ec.value()) + ")"};
+  }
+  auto db = open_state_db(path);
+  if (!db) return Error{db.error()};
+  auto statement = prepare(db.value().get(), kCreateStateTableSql, 0);
+  if (!statement) return Error{statement.error()};
+  return step_to_done(db.value().get(), statement.value().get());
+}
+
+Result<int> upsert_state_row(sqlite3* db, const std::string& state_json, const std::string& updated_at) {
+  auto statement = prepare(db, kUpsertStateRowSql, 2);
+  if (!statement) return Error{statement.error()};
+  sqlite3_stmt* raw = statement.value().get();
+  if (auto bound = bind_text(db, raw, 1, state_json); !bound) return Error{bound.error()};
+  if (auto bound = bind_text(db, raw, 2, updated_at); !bound) return Error{bound.error()};
+  if (auto stepped = step_to_done(db, raw); !stepped) return Error{stepped.error()};
+  return sqlite3_changes(db);
+}
+
+Result<std::optional<std::string>> read_state_row(sqlite3* db) {
+  auto statement = prepare(db, kReadStateRowSql, 0);
+  if (!statement) return Error{statement.error()};
+  sqlite3_stmt* raw = statement.value().get();
+  const int code = sqlite3_step(raw);
+  if (code == SQLITE_DONE) return std::optional<std::string>();
+  if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
+  if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) return Error{"Stored state_json is not text"};
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+  std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+  if (!is_valid_utf8(text)) return Error{"Stored state_json is not valid UTF-8 text"};
+  return std::optional<std::string>(std::move(text));
+}
+
+std::string unix_seconds_text_at(std::chrono::system_clock::time_point when) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+  return seconds <= 0 ? "0" : std::to_string(static_cast<unsigned long long>(seconds));
+}
+
+std::string unix_seconds_text() { return unix_seconds_text_at(std::chrono::system_clock::now()); }
+
+}  // namespace quorix_telu

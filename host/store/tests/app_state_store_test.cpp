@@ -1,0 +1,162 @@
+#include "store/app_state_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "store/state_db.hpp"
+#include "store/tests/temp_dir.hpp"
+
+namespace quorix_telu {
+namespace {
+
+using testing::TempDir;
+
+struct StoreFixture : ::testing::Test {
+  StoreFixture()
+      : store(AppStateStore::create()),
+        channel(make_broadcast_channel<std::string>(kLanEventCapacity)),
+        lan(LanServerState::create(channel.first)) {}
+
+  void init() {
+    ASSERT_TRUE(init_state_db(path).ok());
+    ASSERT_TRUE(set_state_db_path(store, path).ok());
+  }
+
+  int notices() {
+    int count = 0;
+    while (channel.second.try_recv().status == LanEventReceiver::Status::message) ++count;
+    return count;
+  }
+
+  TempDir dir;
+  std::filesystem::path path = dir / "pelmacori.db";
+  AppStateStore store;
+  std::pair<LanEventSender, LanEventReceiver> channel;
+  LanServerState lan;
+};
+
+TEST_F(StoreFixture, ReadBeforeAnyWriteIsNull) {
+  init();
+  auto read = read_persisted_app_state(store);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_FALSE(read.value().has_value());
+}
+
+TEST_F(StoreFixture, WriteThenReadReturnsTheTextUnchanged) {
+  init();
+  for (const std::string text : {"{\"version\":1}", "", "not json at all"}) {
+    ASSERT_TRUE(write_persisted_app_state(text, store, lan).ok());
+    auto read = read_persisted_app_state(store);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read.value(), std::optional<std::string>(text));
+  }
+}
+
+TEST_F(StoreFixture, CommandsBeforeThePathIsSetOpenNothing) {
+  auto read = read_persisted_app_state(store);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), "State database is not initialized");
+  auto write = write_persisted_app_state("{}", store, lan);
+  ASSERT_FALSE(write.ok());
+  EXPECT_EQ(write.error(), "State database is not initialized");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_EQ(notices(), 0);
+}
+
+TEST_F(StoreFixture, BrokenPathLockFailsEveryStep) {
+  store.db_path->break_lock();
+  EXPECT_EQ(set_state_db_path(store, path).error(), "Unable to lock state DB path");
+  EXPECT_EQ(state_db_path(store).error(), "Unable to lock state DB path");
+  EXPECT_EQ(read_persisted_app_state(store).error(), "Unable to lock state DB path");
+  EXPECT_EQ(write_persisted_app_state("{}", store, lan).error(), "Unable to lock state DB path");
+}
+
+TEST_F(StoreFixture, PathSetThroughOneCopyIsSeenThroughAnother) {
+  AppStateStore copy = store;
+  ASSERT_TRUE(set_state_db_path(copy, path).ok());
+  auto seen = state_db_path(store);
+  ASSERT_TRUE(seen.ok());
+  EXPECT_EQ(seen.value(), path);
+}
+
+TEST_F(StoreFixture, EverySuccessfulWritePutsOneDesktopNoticeOnTheChannel) {
+  init();
+  ASSERT_TRUE(write_persisted_app_state("{}", store, lan).ok());
+  auto got = channel.second.try_recv();
+  ASSERT_EQ(got.status, LanEventReceiver::Status::message);
+  const auto json = *got.message;
+  EXPECT_EQ(json.rfind("{\"at\":", 0), 0u) << json;
+  EXPECT_NE(json.find(",\"source\":\"desktop_save\",\"type\":\"state_changed\"}"), std::string::npos) << json;
+  EXPECT_EQ(notices(), 0);
+}
+
+TEST_F(StoreFixture, WriteWithoutAnyListenerStillStores) {
+  init();
+  { LanEventReceiver released = std::move(channel.second); }
+  ASSERT_TRUE(write_persisted_app_state("alone", store, lan).ok());
+  EXPECT_EQ(read_persisted_app_state(store).value(), std::optional<std::string>("alone"));
+}
+
+TEST_F(StoreFixture, TwoWritesLeaveOneRowWithTheLaterTextAndTime) {
+  init();
+  const auto before = std::stoull(unix_seconds_text());
+  ASSERT_TRUE(write_persisted_app_state("one", store, lan).ok());
+  ASSERT_TRUE(write_persisted_app_state("two", store, lan).ok());
+  const auto after = std::stoull(unix_seconds_text());
+
+  auto db = open_state_db(path);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db.value().get(), "SELECT count(*), max(state_json), max(updated_at) FROM app_state_store", -1,
+                     &statement, nullptr);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), "two");
+  const auto stamp = std::stoull(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)));
+  sqlite3_finalize(statement);
+  EXPECT_GE(stamp, before);
+  EXPECT_LE(stamp, after);
+}
+
+TEST_F(StoreFixture, DeletedFileIsNotRecreatedWithItsTable) {
+  init();
+  ASSERT_TRUE(write_persisted_app_state("before", store, lan).ok());
+  notices();
+  std::filesystem::remove(path);
+
+  auto read = read_persisted_app_state(store);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().rfind("no such table: app_state_store", 0), 0u) << read.error();
+  auto write = write_persisted_app_state("after", store, lan);
+  ASSERT_FALSE(write.ok());
+  EXPECT_EQ(write.error().rfind("no such table: app_state_store", 0), 0u) << write.error();
+  EXPECT_EQ(notices(), 0);
+}
+
+// Holds SQLite's write lock for longer than the busy timeout: the write waits, then fails
+// with SQLite's busy message and leaves the stored document as it was.
+TEST_F(StoreFixture, WriteLockHeldPastTheBusyTimeoutFailsTheWrite) {
+  init();
+  ASSERT_TRUE(write_persisted_app_state("earlier", store, lan).ok());
+  notices();
+
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto write = write_persisted_app_state("later", store, lan);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+
+  ASSERT_FALSE(write.ok());
+  EXPECT_EQ(write.error(), "database is locked");
+  EXPECT_GE(waited, std::chrono::milliseconds(4900));
+  EXPECT_EQ(notices(), 0);
+  EXPECT_EQ(read_persisted_app_state(store).value(), std::optional<std::string>("earlier"));
+}
+
+}  // namespace
+}  // namespace quorix_telu

@@ -1,0 +1,10 @@
+#pragma once
+// Strict UTF-8 check: no overlong forms, no surrogates, nothing above U+10FFFF.
+
+#include <string_view>
+
+namespace quorix_telu {
+
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace quorix_telu
