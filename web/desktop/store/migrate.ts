@@ -1,0 +1,146 @@
+// Normalises a stored document (ours, an older one, or a phone's) into a document that keeps
+// every rule. Throws when the document cannot be taken; the loader then falls back.
+import { createDefaultAppState, DEFAULT_FOOTER_NOTE, defaultSettings } from "./defaults";
+import type { DocumentEnv } from "./env";
+import { timestampNow } from "./env";
+import { rememberServices, sortInvoices, withTotals } from "./rules";
+import type { AppState, Client, Invoice, LineItem, Service, Settings } from "./types";
+import { isPlainObject, readNumber, safeMerge, withoutUndefined, type PlainObject } from "./values";
+
+export class UnloadableDocumentError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "UnloadableDocumentError";
+  }
+}
+
+const isMissing = (value: unknown): boolean => value === undefined || value === null;
+// "Empty" also covers the falsy values an older writer may have left.
+const isEmpty = (value: unknown): boolean =>
+  isMissing(value) || value === "" || value === 0 || value === false || Number.isNaN(value);
+
+/** A present list, an empty list for a missing/empty value, else the document is refused. */
+function listOf(value: unknown, what: string): unknown[] {
+  if (isEmpty(value)) return [];
+  if (!Array.isArray(value)) throw new UnloadableDocumentError(`${what} is not a list`);
+  return value;
+}
+
+function entryOf(value: unknown, what: string): PlainObject {
+  if (!isPlainObject(value)) throw new UnloadableDocumentError(`${what} entry is not an object`);
+  return value;
+}
+
+/** A text that the rules trim or compare: refused when present but not a text. */
+function textOrEmpty(value: unknown, what: string): string {
+  if (isEmpty(value)) return "";
+  if (typeof value !== "string") throw new UnloadableDocumentError(`${what} is not a text`);
+  return value;
+}
+
+function optionalTrimmed(value: unknown, what: string): string | undefined {
+  const text = textOrEmpty(value, what).trim();
+  return text === "" ? undefined : text;
+}
+
+/** A displayed text: numbers from other writers become their text, other values the fallback. */
+function displayText(value: unknown, fallback: string): string {
+  if (typeof value === "string" && value !== "") return value;
+  if (typeof value === "number" && Number.isFinite(value) && value !== 0) return String(value);
+  return fallback;
+}
+
+function migrateLineItem(raw: unknown, env: DocumentEnv): LineItem {
+  const line = entryOf(raw, "line item");
+  const price = readNumber(line.price, 0);
+  return withoutUndefined<LineItem>({
+    id: isEmpty(line.id) ? env.newId("line") : (line.id as string),
+    description: textOrEmpty(line.description, "line description"),
+    priceExpression: displayText(line.priceExpression, String(price)),
+    price,
+    qty: readNumber(line.qty, 1),
+    unit: optionalTrimmed(line.unit, "line unit"),
+    note: optionalTrimmed(line.note, "line note"),
+  });
+}
+
+function migrateInvoice(raw: unknown, env: DocumentEnv): Invoice {
+  const stored = entryOf(raw, "invoice");
+  const payments = listOf(stored.payments, "payments").map((payment) =>
+    safeMerge(entryOf(payment, "payment")),
+  );
+  const invoice = safeMerge<Invoice>(stored, {
+    payments,
+    invoiceImages: isEmpty(stored.invoiceImages) ? [] : stored.invoiceImages,
+    lineItems: listOf(stored.lineItems, "lineItems").map((line) => migrateLineItem(line, env)),
+    createdAt: isEmpty(stored.createdAt) ? timestampNow(env) : stored.createdAt,
+    updatedAt: isEmpty(stored.updatedAt) ? timestampNow(env) : stored.updatedAt,
+  });
+  return withTotals(invoice);
+}
+
+function migrateSettings(raw: unknown): Settings {
+  const stored = isPlainObject(raw) ? raw : {};
+  const settings = safeMerge<Settings>(defaultSettings, stored);
+  settings.paperSize = isEmpty(stored.paperSize) ? "A4" : (stored.paperSize as string);
+  settings.printTemplateId = isEmpty(stored.printTemplateId)
+    ? "template-1"
+    : (stored.printTemplateId as string);
+  settings.footerNote = isMissing(stored.footerNote) ? DEFAULT_FOOTER_NOTE : (stored.footerNote as string);
+  settings.showIce = isMissing(stored.showIce) ? true : (stored.showIce as boolean);
+  settings.showRc = isMissing(stored.showRc) ? true : (stored.showRc as boolean);
+  settings.showAddress = isMissing(stored.showAddress) ? true : (stored.showAddress as boolean);
+  settings.watermark = isMissing(stored.watermark) ? "" : (stored.watermark as string);
+  return settings;
+}
+
+export function migrateClient(raw: unknown): Client {
+  const stored = entryOf(raw, "client");
+  const city = displayText(stored.city, "");
+  return withoutUndefined<Client>({
+    id: stored.id as string,
+    fullName: displayText(stored.fullName, ""),
+    phone: displayText(stored.phone, ""),
+    city,
+    address: displayText(stored.address, city),
+    notes: isMissing(stored.notes) ? undefined : (stored.notes as string),
+    createdAt: isMissing(stored.createdAt) ? undefined : (stored.createdAt as string),
+  });
+}
+
+export function migrateService(raw: unknown, env: DocumentEnv): Service {
+  const stored = entryOf(raw, "service");
+  return withoutUndefined<Service>({
+    id: stored.id as string,
+    name: textOrEmpty(stored.name, "service name"),
+    defaultPrice: readNumber(stored.defaultPrice, 0),
+    defaultQty: readNumber(stored.defaultQty, 1),
+    defaultUnit: optionalTrimmed(stored.defaultUnit, "service unit"),
+    defaultNote: optionalTrimmed(stored.defaultNote, "service note"),
+    createdAt: isEmpty(stored.createdAt) ? timestampNow(env) : (stored.createdAt as string),
+  });
+}
+
+export function migrateAppState(raw: unknown, env: DocumentEnv): AppState {
+  if (isEmpty(raw) || !isPlainObject(raw)) return createDefaultAppState();
+
+  const storedInvoices = listOf(raw.invoices, "invoices");
+  const invoices = storedInvoices.map((invoice) => migrateInvoice(invoice, env));
+  if (invoices.length >= 2 && invoices.some((invoice) => typeof invoice.issueDate !== "string")) {
+    throw new UnloadableDocumentError("an invoice's issueDate is not a text");
+  }
+  const clients = listOf(raw.clients, "clients").map(migrateClient);
+  const storedServices = listOf(raw.services, "services").map((service) =>
+    migrateService(service, env),
+  );
+  const counter = Math.floor(readNumber(raw.nextInvoiceNumber, 1)) || 1;
+
+  return {
+    version: 1,
+    settings: migrateSettings(raw.settings),
+    clients,
+    services: rememberServices(storedServices, invoices, env),
+    invoices: sortInvoices(invoices),
+    nextInvoiceNumber: Math.max(counter, invoices.length + 1),
+  };
+}

@@ -1,0 +1,46 @@
+// The list of late, unpaid invoices the host turns into its daily reminder.
+import { calendarDaysBetween, localDay, parseIsoDateTime } from "./dates";
+import { clientById } from "./rules";
+import type { AppState, ReminderEntry, ReminderSnapshot } from "./types";
+import { readNumber } from "./values";
+
+const DEFAULT_REMINDER_DAYS = 7;
+
+/** The host refuses the whole snapshot unless this is a whole number, so it is always one. */
+export function reminderDaysOf(setting: unknown): number {
+  const days = readNumber(setting, DEFAULT_REMINDER_DAYS);
+  if (days < 1 || days > Number.MAX_SAFE_INTEGER) return DEFAULT_REMINDER_DAYS;
+  return Math.floor(days);
+}
+
+/** Due date when it names a real date, else the issue date. */
+function referenceDate(invoice: { dueDate?: unknown; issueDate?: unknown }): Date | null {
+  return parseIsoDateTime(invoice.dueDate) ?? parseIsoDateTime(invoice.issueDate);
+}
+
+export function buildReminderSnapshot(state: AppState, now: Date = new Date()): ReminderSnapshot {
+  const reminderDays = reminderDaysOf(state.settings.reminderDays);
+  const today = localDay(now);
+  const reminders: ReminderEntry[] = [];
+  for (const invoice of state.invoices) {
+    const remainingAmount = readNumber(invoice.remainingAmount, 0);
+    if (!(remainingAmount > 0)) continue;
+    const client = clientById(state, invoice.clientId);
+    if (!client) continue;
+    const reference = referenceDate(invoice);
+    if (!reference) continue;
+    const overdueDays = calendarDaysBetween(localDay(reference), today);
+    if (overdueDays < reminderDays) continue;
+    reminders.push({
+      invoiceId: String(invoice.id),
+      invoiceNumber: String(invoice.invoiceNumber ?? ""),
+      clientName: String(client.fullName ?? ""),
+      phone: String(client.phone ?? ""),
+      remainingAmount,
+      overdueDays,
+    });
+  }
+  // Stable sort: equal lateness keeps document order.
+  reminders.sort((a, b) => b.overdueDays - a.overdueDays);
+  return { reminderDays, reminders };
+}

@@ -1,0 +1,149 @@
+// The rules that keep the document consistent: numbering, line cleaning, totals, order, services.
+import { sortByFrenchName } from "./collation";
+import { calendarYearOf } from "./dates";
+import type { DocumentEnv } from "./env";
+import { roundMoney } from "./money";
+import type {
+  AppState,
+  Client,
+  Invoice,
+  InvoiceTotals,
+  LineItem,
+  LineItemInput,
+  Service,
+} from "./types";
+import { readNumber, trimmedOrAbsent, withoutUndefined } from "./values";
+
+/**
+ * Prefix, year of the issue date and the counter padded to four digits. An issue date that
+ * names no real date takes the year of `today`.
+ */
+export function formatInvoiceNumber(
+  prefix: unknown,
+  counter: number,
+  issueDate: unknown,
+  today: Date = new Date(),
+): string {
+  const head = typeof prefix === "string" && prefix !== "" ? prefix : "FAC";
+  const year = calendarYearOf(issueDate) ?? String(today.getFullYear()).padStart(4, "0");
+  return `${head}-${year}-${String(counter).padStart(4, "0")}`;
+}
+
+/** Keeps lines with a description or a positive price, each with a new id. */
+export function cleanLineItems(
+  inputs: readonly LineItemInput[],
+  env: Pick<DocumentEnv, "newId">,
+): LineItem[] {
+  const lines: LineItem[] = [];
+  for (const input of inputs) {
+    const description = typeof input.description === "string" ? input.description.trim() : "";
+    const price = readNumber(input.price, 0);
+    if (description === "" && !(price > 0)) continue;
+    const expression = typeof input.priceExpression === "string" ? input.priceExpression.trim() : "";
+    lines.push(
+      withoutUndefined<LineItem>({
+        id: env.newId("line"),
+        description,
+        priceExpression: expression !== "" ? expression : String(price),
+        price: Math.max(0, roundMoney(price)),
+        qty: input.qty ?? 1,
+        unit: trimmedOrAbsent(input.unit),
+        note: trimmedOrAbsent(input.note),
+      }),
+    );
+  }
+  return lines;
+}
+
+/** The quantity billed: a number (or numeric text) above 0, otherwise 1. */
+export function lineQuantity(line: { qty?: unknown }): number {
+  const qty = readNumber(line.qty ?? 1, 1);
+  return qty > 0 ? qty : 1;
+}
+
+export function lineAmount(line: { price?: unknown; qty?: unknown }): number {
+  return roundMoney(readNumber(line.price, 0) * lineQuantity(line));
+}
+
+export function computeInvoiceTotals(invoice: Invoice): InvoiceTotals {
+  let linesSum = 0;
+  for (const line of invoice.lineItems ?? []) linesSum += lineAmount(line);
+  const totalHT = roundMoney(linesSum);
+  const tvaAmount =
+    invoice.tvaEnabled === true ? roundMoney((totalHT * readNumber(invoice.tvaRate, 0)) / 100) : 0;
+  const total = roundMoney(totalHT + tvaAmount);
+  let paymentsSum = 0;
+  for (const payment of invoice.payments ?? []) paymentsSum += readNumber(payment.amount, 0);
+  const paidAmount = roundMoney(paymentsSum);
+  const remainingAmount = Math.max(0, roundMoney(total - paidAmount));
+  const paymentStatus =
+    remainingAmount === 0
+      ? "paid"
+      : paidAmount > 0 || invoice.paymentProofImage
+        ? "partial"
+        : "unpaid";
+  return { totalHT, tvaAmount, total, paidAmount, remainingAmount, paymentStatus };
+}
+
+export function withTotals(invoice: Invoice): Invoice {
+  return { ...invoice, ...computeInvoiceTotals(invoice) };
+}
+
+/** Latest issue date first; stable, so equal dates keep their given order. */
+export function sortInvoices(invoices: readonly Invoice[]): Invoice[] {
+  return [...invoices].sort((a, b) => {
+    const left = String(a.issueDate ?? "");
+    const right = String(b.issueDate ?? "");
+    return left < right ? 1 : left > right ? -1 : 0;
+  });
+}
+
+function serviceKey(text: unknown): string {
+  return typeof text === "string" ? text.trim().toLowerCase() : "";
+}
+
+/** Adds a service for every line description not yet known, then orders by name. */
+export function rememberServices(
+  services: readonly Service[],
+  invoices: readonly Invoice[],
+  env: Pick<DocumentEnv, "newId">,
+): Service[] {
+  const known = new Set<string>();
+  for (const service of services) known.add(serviceKey(service.name));
+  const added: Service[] = [];
+  for (const invoice of invoices) {
+    for (const line of invoice.lineItems ?? []) {
+      const key = serviceKey(line.description);
+      if (key === "" || known.has(key)) continue;
+      known.add(key);
+      added.push(
+        withoutUndefined<Service>({
+          id: env.newId("srv"),
+          name: line.description.trim(),
+          defaultPrice: line.price,
+          defaultQty: (line.qty ?? 1) as number,
+          defaultUnit: line.unit,
+          defaultNote: line.note,
+          createdAt: invoice.createdAt,
+        }),
+      );
+    }
+  }
+  return sortByFrenchName([...services, ...added], (service) => service.name);
+}
+
+export function applyInvoiceList(
+  state: AppState,
+  invoices: readonly Invoice[],
+  env: Pick<DocumentEnv, "newId">,
+): AppState {
+  return {
+    ...state,
+    invoices: sortInvoices(invoices.map(withTotals)),
+    services: rememberServices(state.services, invoices, env),
+  };
+}
+
+export function clientById(state: AppState, clientId: string): Client | undefined {
+  return state.clients.find((client) => client.id === clientId);
+}
