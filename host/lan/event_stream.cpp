@@ -1,9 +1,10 @@
 #include "lan/event_stream.hpp"
 
 #include <atomic>
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+
+#include "lan/lan_auth.hpp"
 
 
 namespace quorix_telu {
@@ -140,32 +141,58 @@ std::optional<bool> lan_query_token_matches(const LanServerState& state,
   return held.has_value() && same_bytes(*held, presented);
 }
 
-std::shared_ptr<LanEventStream> LanEventStream::open(const LanServerState& state,
-                                                     asio::any_io_executor executor,
-                                                     std::shared_ptr<LanEventSink> sink) {
-  return std::make_shared<LanEventStream>(state.events->subscribe(), std::move(executor),
-                                          std::move(sink), lan_keepalive_interval());
+void handle_lan_events(const LanServerState& state, const HttpExchangePtr& exchange) {
+  const auto& request = exchange->request();
+  auto query = read_lan_events_query(request.query);
+  if (!query.query) {
+    exchange->respond(HttpResponse::text(400, "Failed to deserialize query string: " + query.error));
+    return;
+  }
+  auto query_ok = lan_query_token_matches(state, query.query->token);
+  if (!query_ok) {
+    exchange->respond(HttpResponse::empty(500));
+    return;
+  }
+  if (!*query_ok) {
+    if (int refused = authorize_lan_request(state, request); refused != 0) {
+      exchange->respond(HttpResponse::empty(static_cast<unsigned>(refused)));
+      return;
+    }
+  }
+  // Subscribe before the head goes out, so no notice after the answer is missed.
+  auto receiver = state.events->subscribe();
+  auto body = exchange->start_stream(
+      200, {{"content-type", "text/event-stream"}, {"cache-control", "no-cache"}});
+  auto stream = std::make_shared<LanEventStream>(std::move(receiver), std::move(body),
+                                                 lan_keepalive_interval());
+  stream->start();
 }
 
-LanEventStream::LanEventStream(LanEventReceiver receiver, asio::any_io_executor executor,
-                               std::shared_ptr<LanEventSink> sink,
+std::shared_ptr<LanEventStream> LanEventStream::open(const LanServerState& state,
+                                                     HttpBodyStreamPtr body) {
+  return std::make_shared<LanEventStream>(state.events->subscribe(), std::move(body),
+                                          lan_keepalive_interval());
+}
+
+LanEventStream::LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body,
                                std::chrono::milliseconds interval)
-    : strand_(asio::make_strand(executor)),
-      keepalive_(strand_),
-      sink_(std::move(sink)),
-      interval_(interval) {
+    : executor_(body->executor()), body_(std::move(body)), interval_(interval) {
   receiver_.emplace(std::move(receiver));
+  keepalive_.emplace(executor_);
 }
 
 void LanEventStream::start() {
-  asio::dispatch(strand_, [self = shared_from_this()] {
+  auto self = shared_from_this();
+  // The body keeps the stream alive until it closes, whoever closes it.
+  body_->on_closed([self] { self->end(); });
+  asio::dispatch(executor_, [self] {
     if (self->ended_) return;
     self->send(std::make_shared<const std::string>(lan_greeting_text(unix_millis_now())));
   });
 }
 
 void LanEventStream::stop() {
-  asio::dispatch(strand_, [self = shared_from_this()] { self->end(); });
+  asio::dispatch(executor_, [self = shared_from_this()] { self->end(); });
 }
 
 void LanEventStream::pump() {
@@ -179,10 +206,12 @@ void LanEventStream::pump() {
     case Status::lagged:
       send(std::make_shared<const std::string>(lan_lagged_text(unix_millis_now())));
       break;
-    case Status::closed:
-      if (sink_) sink_->finish();
+    case Status::closed: {
+      auto body = body_;
       end();
+      body->finish();
       break;
+    }
     case Status::empty:
       wait_for_news();
       break;
@@ -191,9 +220,11 @@ void LanEventStream::pump() {
 
 void LanEventStream::wait_for_news() {
   waiting_ = true;
-  // Runs on the sender's thread: only hop over to the strand.
-  receiver_->on_ready([weak = weak_from_this(), strand = strand_] {
-    asio::post(strand, [weak] {
+  // Runs on the sender's thread: only hop over to the body's strand.
+  receiver_->on_ready([weak = weak_from_this(), body = std::weak_ptr<HttpBodyStream>(body_)] {
+    auto live_body = body.lock();
+    if (!live_body) return;
+    live_body->post([weak] {
       if (auto self = weak.lock()) {
         self->waiting_ = false;
         self->pump();
@@ -212,8 +243,9 @@ void LanEventStream::send(std::shared_ptr<const std::string> text) {
   } else {
     piece = {asio::buffer(kLanKeepaliveComment)};
   }
-  sink_->write_piece(std::move(piece), [self = shared_from_this()](bool ok) {
-    asio::dispatch(self->strand_, [self, ok] { self->on_written(ok); });
+  auto body = body_;  // a write that fails at once ends the stream inside this call
+  body->write(std::move(piece), [self = shared_from_this()](bool ok) {
+    asio::dispatch(self->executor_, [self, ok] { self->on_written(ok); });
   });
 }
 
@@ -228,8 +260,8 @@ void LanEventStream::on_written(bool ok) {
 }
 
 void LanEventStream::arm_keepalive() {
-  keepalive_.expires_after(interval_);
-  keepalive_.async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+  keepalive_->expires_after(interval_);
+  keepalive_->async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
     if (ec) return;  // restarted or ended
     auto self = weak.lock();
     if (!self || self->ended_) return;
@@ -241,9 +273,10 @@ void LanEventStream::arm_keepalive() {
 void LanEventStream::end() {
   if (ended_) return;
   ended_ = true;
-  keepalive_.cancel();
+  // Nothing may hold the server's executor once the stream is over.
+  keepalive_.reset();
   receiver_.reset();  // drops the subscription and any pending wake-up
-  sink_.reset();
+  body_.reset();
 }
 
 }  // namespace quorix_telu

@@ -6,10 +6,7 @@
 // most one message; the channel drops what it cannot keep, and the stream later tells the
 // client with a "lagged" notice, so no stream grows memory or holds up the senders.
 
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/buffer.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lan/http_exchange.hpp"
 #include "lan/lan_state.hpp"
 
 namespace quorix_telu {
@@ -27,18 +25,6 @@ inline constexpr std::chrono::milliseconds kLanKeepaliveInterval{20'000};
 // The keep-alive interval of streams opened from now on (tests shorten it).
 void set_lan_keepalive_interval(std::chrono::milliseconds interval);
 std::chrono::milliseconds lan_keepalive_interval();
-
-// Where a stream's body goes: the connection that carries it.
-class LanEventSink {
- public:
-  virtual ~LanEventSink() = default;
-  // Writes one piece of the body. The buffers stay valid until `done` runs; `done(false)`
-  // means the client is gone and the stream ends.
-  virtual void write_piece(std::vector<boost::asio::const_buffer> piece,
-                           std::function<void(bool ok)> done) = 0;
-  // Ends the body after the channel closed.
-  virtual void finish() = 0;
-};
 
 // Wire forms of the stream's pieces.
 std::string lan_event_message(std::string_view data);
@@ -62,20 +48,22 @@ LanEventsQueryResult read_lan_events_query(std::string_view query_string);
 std::optional<bool> lan_query_token_matches(const LanServerState& state,
                                             const std::optional<std::string>& token);
 
+// GET /api/lan/events: the query token or the Bearer header, then the stream.
+void handle_lan_events(const LanServerState& state, const HttpExchangePtr& exchange);
+
 class LanEventStream : public std::enable_shared_from_this<LanEventStream> {
  public:
   // Subscribes at once, so nothing sent after this call is missed.
   static std::shared_ptr<LanEventStream> open(const LanServerState& state,
-                                              boost::asio::any_io_executor executor,
-                                              std::shared_ptr<LanEventSink> sink);
+                                              HttpBodyStreamPtr body);
 
   // Sends the greeting and starts forwarding.
   void start();
-  // Stops forwarding (server shutdown); the sink is released.
+  // Stops forwarding; the body is released.
   void stop();
 
-  LanEventStream(LanEventReceiver receiver, boost::asio::any_io_executor executor,
-                 std::shared_ptr<LanEventSink> sink, std::chrono::milliseconds interval);
+  LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body,
+                 std::chrono::milliseconds interval);
 
  private:
   void pump();
@@ -85,10 +73,10 @@ class LanEventStream : public std::enable_shared_from_this<LanEventStream> {
   void arm_keepalive();
   void end();
 
-  boost::asio::strand<boost::asio::any_io_executor> strand_;
-  boost::asio::steady_timer keepalive_;
+  boost::asio::any_io_executor executor_;    // the body's strand
+  std::optional<boost::asio::steady_timer> keepalive_;  // dropped when the stream ends
   std::optional<LanEventReceiver> receiver_;  // dropped when the stream ends
-  std::shared_ptr<LanEventSink> sink_;
+  HttpBodyStreamPtr body_;
   std::chrono::milliseconds interval_;
   bool writing_ = false;
   bool waiting_ = false;

@@ -155,7 +155,7 @@ std::string invoice_list_json(const LanInvoiceList& list) {
 
 std::string invoice_detail_json(const LanInvoiceDetail& detail) {
   std::string out = "{\"invoice\":";
-  append_json_value(out, *detail.invoice);
+  append_json(out, *detail.invoice);
   out += ",\"clientName\":";
   append_json_string(out, detail.client_name);
   out += '}';

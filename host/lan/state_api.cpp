@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lan/json_writer.hpp"
+#include "lan/lan_auth.hpp"
 #include "lan/stored_json.hpp"
 #include "store/state_db.hpp"
 
@@ -107,7 +108,7 @@ std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServe
     if (auto sorted = cache.find(**text)) return sorted;
     auto value = parse_stored_json(**text);
     if (!value) return std::nullopt;
-    auto sorted = std::make_shared<const std::string>(write_json_compact(*value));
+    auto sorted = std::make_shared<const std::string>(write_json(*value));
     auto stored = **text == *sorted ? sorted : std::make_shared<const std::string>(std::move(**text));
     cache.remember(std::move(stored), sorted);
     return sorted;
@@ -116,35 +117,39 @@ std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServe
   }
 }
 
-LanJsonReply handle_get_lan_state(const LanServerState& state, int auth_status) {
-  if (auth_status != 0) return LanJsonReply::bare(static_cast<unsigned>(auth_status));
+HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest& request) {
+  if (int refused = authorize_lan_request(state, request); refused != 0) {
+    return HttpResponse::empty(static_cast<unsigned>(refused));
+  }
   auto text = load_state_text(state);
-  if (!text) return LanJsonReply::bare(500);
-  return LanJsonReply::json(**text);
+  if (!text) return HttpResponse::empty(500);
+  return HttpResponse::json(**text);
 }
 
-LanJsonReply handle_put_lan_state(const LanServerState& state, int auth_status,
-                                  const nlohmann::json& body) {
-  if (auth_status != 0) return LanJsonReply::bare(static_cast<unsigned>(auth_status));
-  if (!body.is_object()) return LanJsonReply::bare(400);
+HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest& request) {
+  if (int refused = authorize_lan_request(state, request); refused != 0) {
+    return HttpResponse::empty(static_cast<unsigned>(refused));
+  }
+  const nlohmann::json& body = request.json;
+  if (!body.is_object()) return HttpResponse::empty(400);
   try {
     auto path = lan_db_path(state);
-    if (!path) return LanJsonReply::bare(500);
+    if (!path) return HttpResponse::empty(500);
     auto db = open_state_db(*path);
-    if (!db) return LanJsonReply::bare(500);
-    auto text = std::make_shared<const std::string>(write_json_compact(body));
+    if (!db) return HttpResponse::empty(500);
+    auto text = std::make_shared<const std::string>(write_json(body));
     if (!upsert_state_row(db.value().get(), *text, unix_seconds_text())) {
-      return LanJsonReply::bare(500);
+      return HttpResponse::empty(500);
     }
     db.value().reset();
     // The stored text is already compact and sorted: it is its own reply to the next GET.
     sorted_text_cache().remember(text, text);
   } catch (...) {
-    return LanJsonReply::bare(500);
+    return HttpResponse::empty(500);
   }
   broadcast_state_changed(state, "lan_put");
   tell_desktop(state);
-  return LanJsonReply::json(kSavedReply);
+  return HttpResponse::json(kSavedReply);
 }
 
 }  // namespace quorix_telu

@@ -10,18 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lan/http_exchange.hpp"
 #include "lan/lan_state.hpp"
 
 namespace quorix_telu {
-
-// A handler's answer: a bare status with an empty body, or 200 with a compact JSON body.
-struct LanJsonReply {
-  unsigned status = 200;
-  std::string body;  // sent as application/json when not empty
-
-  static LanJsonReply bare(unsigned code) { return {code, {}}; }
-  static LanJsonReply json(std::string text) { return {200, std::move(text)}; }
-};
 
 // The stored document as one JSON value, an empty object when nothing is stored, or nothing
 // (status 500) when the path is unset, the store fails or the text is not one JSON value.
@@ -30,12 +22,10 @@ std::optional<nlohmann::json> load_state_value(const LanServerState& state);
 // The stored document as compact sorted JSON text; nothing means status 500.
 std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServerState& state);
 
-// GET /api/lan/state once the request passed the Bearer check (`auth_status` 0), otherwise
-// the bare status the check gave.
-LanJsonReply handle_get_lan_state(const LanServerState& state, int auth_status);
+// GET /api/lan/state: the stored document as compact sorted JSON.
+HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest& request);
 
-// PUT /api/lan/state with the body already read as one JSON value.
-LanJsonReply handle_put_lan_state(const LanServerState& state, int auth_status,
-                                  const nlohmann::json& body);
+// PUT /api/lan/state with the body already read as one JSON value (`request.json`).
+HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest& request);
 
 }  // namespace quorix_telu

@@ -1,0 +1,124 @@
+#pragma once
+// A running LAN server on 127.0.0.1 over a fresh database in a temporary folder, with a
+// paired token and a desktop window that records the events it is sent.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lan/lan_commands.hpp"
+#include "lan/lan_state.hpp"
+#include "lan/tests/raw_http_client.hpp"
+#include "store/app_state_store.hpp"
+#include "store/state_db.hpp"
+
+namespace quorix_telu::testing {
+
+class RecordingDesktop : public AppHandle {
+ public:
+  Result<void> emit_event(const std::string& event, const std::string& payload_json) override {
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(event, payload_json);
+    return success();
+  }
+  Result<void> show_notification(const std::string&, const std::string&) override { return success(); }
+  Result<void> open_url(const std::string&) override { return success(); }
+
+  std::vector<std::pair<std::string, std::string>> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> events_;
+};
+
+inline const std::string kTestToken = "Tk0aZ9testtokenForTheLanDataApi0000000001";
+
+struct DataServerOptions {
+  std::size_t channel_capacity = kLanEventCapacity;
+  bool with_desktop = true;
+  bool with_db_path = true;
+  bool paired = true;
+};
+
+class DataServer {
+ public:
+  explicit DataServer(DataServerOptions options = {}) {
+    std::random_device random;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qt-lan-data-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(dir_);
+    db_path = dir_ / "pelmacori.db";
+    if (!init_state_db(db_path)) throw std::runtime_error("init_state_db");
+
+    auto [sender, first] = make_broadcast_channel<std::string>(options.channel_capacity);
+    state = LanServerState::create(std::move(sender));
+    store = AppStateStore::create();
+    (void)set_state_db_path(store, db_path);
+    if (options.with_db_path) (void)set_lan_db_path(state, db_path);
+    if (options.with_desktop) (void)set_lan_app_handle(state, desktop);
+
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      port = free_loopback_port();
+      auto started = start_lan_server("1234", port, state);
+      if (started) break;
+      port = 0;
+    }
+    if (port == 0) throw std::runtime_error("LAN server did not start");
+    if (options.paired) (**state.auth->lock()).token = kTestToken;
+  }
+
+  ~DataServer() {
+    (void)stop_lan_server(state);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  DataServer(const DataServer&) = delete;
+  DataServer& operator=(const DataServer&) = delete;
+
+  // The row as the store holds it.
+  std::optional<std::string> stored_text() {
+    auto db = open_state_db(db_path);
+    auto row = read_state_row(db.value().get());
+    return row ? row.value() : std::nullopt;
+  }
+
+  // A write as the desktop makes it: the text unchanged, then a "desktop_save" notice.
+  void desktop_write(const std::string& text) {
+    auto written = write_persisted_app_state(text, store, state);
+    ASSERT_TRUE(written) << written.error();
+  }
+
+  HttpReply get(const std::string& target, bool with_token = true) {
+    RequestSpec spec{"GET", target, {}, std::nullopt};
+    if (with_token) spec.headers.emplace_back("Authorization", "Bearer " + kTestToken);
+    return http_request(port, spec);
+  }
+
+  HttpReply put_state(const std::string& body, bool with_token = true,
+                      const std::string& content_type = "application/json") {
+    RequestSpec spec{"PUT", "/api/lan/state", {}, body};
+    if (!content_type.empty()) spec.headers.emplace_back("Content-Type", content_type);
+    if (with_token) spec.headers.emplace_back("Authorization", "Bearer " + kTestToken);
+    return http_request(port, spec);
+  }
+
+  std::filesystem::path db_path;
+  LanServerState state;
+  AppStateStore store;
+  std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
+  std::uint16_t port = 0;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace quorix_telu::testing

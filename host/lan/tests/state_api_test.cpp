@@ -1,0 +1,275 @@
+// GET and PUT /api/lan/state through the real server on 127.0.0.1.
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <regex>
+#include <thread>
+
+#include "lan/tests/data_api_fixture.hpp"
+
+namespace quorix_telu::testing {
+namespace {
+
+const std::string kSaved = R"({"ok":true,"saved":true})";
+const std::string kParsePrefix = "Failed to parse the request body as JSON: ";
+
+std::string nested_arrays(int levels) {
+  // An object holding arrays: `levels` containers in all.
+  return "{\"a\":" + std::string(static_cast<std::size_t>(levels - 1), '[') +
+         std::string(static_cast<std::size_t>(levels - 1), ']') + "}";
+}
+
+// Every notice a subscriber taken now will see.
+struct NoticeLog {
+  explicit NoticeLog(const LanServerState& state) : receiver(state.events->subscribe()) {}
+  std::vector<std::string> drain() {
+    std::vector<std::string> out;
+    for (;;) {
+      auto got = receiver.try_recv();
+      if (got.status != LanEventReceiver::Status::message) return out;
+      out.push_back(*got.message);
+    }
+  }
+  LanEventReceiver receiver;
+};
+
+TEST(LanStatePut, StoresCompactSortedTextAndAnswersItOnGet) {
+  struct Case {
+    const char* body;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {R"({"b":1,"a":2,"a2":3})", R"({"a":2,"a2":3,"b":1})"},
+      {R"({"x":1,"x":"last"})", R"({"x":"last"})"},
+      {R"({ "p" : 1.50, "e": 1e2, "big": 18446744073709551615, "neg": -5, "f": -0.25 })",
+       R"({"big":18446744073709551615,"e":100.0,"f":-0.25,"neg":-5,"p":1.5})"},
+      {R"({"a":1}{"b":2})", R"({"a":1})"},
+      {R"({"a":1} trailing text)", R"({"a":1})"},
+      {"{}", "{}"},
+      {R"({"z":{"b":[{"d":1,"c":"\u00e9/\n"}],"a":null,"Z":true}})",
+       "{\"z\":{\"Z\":true,\"a\":null,\"b\":[{\"c\":\"\xC3\xA9/\\n\",\"d\":1}]}}"},
+  };
+  DataServer server;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto put = server.put_state(c.body);
+    EXPECT_EQ(put.status, 200);
+    EXPECT_EQ(put.header("content-type"), "application/json");
+    EXPECT_EQ(put.body, kSaved);
+    EXPECT_EQ(server.stored_text(), c.stored);
+    auto get = server.get("/api/lan/state");
+    EXPECT_EQ(get.status, 200);
+    EXPECT_EQ(get.header("content-type"), "application/json");
+    EXPECT_EQ(get.body, c.stored);
+  }
+}
+
+TEST(LanStateGet, AnswersWhatTheDesktopStoredInSortedForm) {
+  DataServer server;
+  auto empty = server.get("/api/lan/state");
+  EXPECT_EQ(empty.status, 200);
+  EXPECT_EQ(empty.body, "{}");
+
+  struct Case {
+    const char* stored;
+    int status;
+    const char* body;
+  };
+  const Case cases[] = {
+      {R"( {"b": 1.50, "a": [3, {"z": 1, "y": 2e0}]} )", 200, R"({"a":[3,{"y":2.0,"z":1}],"b":1.5})"},
+      {"[2, 1]", 200, "[2,1]"},
+      {"42", 200, "42"},
+      {"not json", 500, ""},
+      {R"({"a":1} {"b":2})", 500, ""},
+      {"", 500, ""},
+      // The same text twice in a row, then another one: the kept text must follow the row.
+      {R"({"k":"one"})", 200, R"({"k":"one"})"},
+      {R"({"k":"one"})", 200, R"({"k":"one"})"},
+      {R"({"k":"two"})", 200, R"({"k":"two"})"},
+      {"{\"k\":\"one\"}", 200, R"({"k":"one"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    server.desktop_write(c.stored);
+    auto get = server.get("/api/lan/state");
+    EXPECT_EQ(get.status, c.status);
+    EXPECT_EQ(get.body, c.body);
+    if (c.status != 200) EXPECT_FALSE(get.header("content-type").has_value());
+  }
+}
+
+TEST(LanStatePut, NestingOf127LevelsIsStoredAnd128Refused) {
+  DataServer server;
+  auto deep = server.put_state(nested_arrays(127));
+  EXPECT_EQ(deep.status, 200);
+  EXPECT_EQ(server.stored_text(), nested_arrays(127));
+  EXPECT_EQ(server.get("/api/lan/state").body, nested_arrays(127));
+
+  auto too_deep = server.put_state(nested_arrays(128));
+  EXPECT_EQ(too_deep.status, 400);
+  EXPECT_EQ(too_deep.body.rfind(kParsePrefix, 0), 0u) << too_deep.body;
+  EXPECT_EQ(server.stored_text(), nested_arrays(127));
+}
+
+TEST(LanStatePut, RefusalsComeInOrderAndStoreNothing) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool token;
+    std::string content_type;
+    int status;
+    std::string reply;  // exact, or a prefix when it ends in ": "
+  };
+  const Case cases[] = {
+      {"array with token", "[1]", true, "application/json", 400, ""},
+      {"text with token", R"("text")", true, "application/json", 400, ""},
+      {"null with token", "null", true, "application/json", 400, ""},
+      {"number with token", "12", true, "application/json", 400, ""},
+      {"array without token", "[1]", false, "application/json", 401, ""},
+      {"object without token", R"({"a":1})", false, "application/json", 401, ""},
+      {"unreadable without token", R"({"a":)", false, "application/json", 400, kParsePrefix},
+      {"empty without token", "", false, "application/json", 400, kParsePrefix},
+      {"plain text type", R"({"a":1})", false, "text/plain", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {"no type", R"({"a":1})", true, "", 415,
+       "Expected request with `Content-Type: application/json`"},
+  };
+  DataServer server;
+  server.desktop_write("kept");
+  NoticeLog notices(server.state);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reply = server.put_state(c.body, c.token, c.content_type);
+    EXPECT_EQ(reply.status, c.status);
+    if (c.reply.ends_with(": ")) {
+      EXPECT_EQ(reply.body.rfind(c.reply, 0), 0u) << reply.body;
+    } else {
+      EXPECT_EQ(reply.body, c.reply);
+    }
+    EXPECT_EQ(server.stored_text(), "kept");
+  }
+  EXPECT_TRUE(notices.drain().empty());
+  EXPECT_TRUE(server.desktop->events().empty());
+}
+
+TEST(LanStatePut, TakesBodiesUpTo2MiBAndRefusesOneByteMore) {
+  constexpr std::size_t kLimit = 2'097'152;
+  auto body_of = [](std::size_t size) {
+    std::string head = "{\"pad\":\"";
+    return head + std::string(size - head.size() - 2, 'x') + "\"}";
+  };
+  DataServer server;
+  auto fits = server.put_state(body_of(kLimit));
+  EXPECT_EQ(fits.status, 200);
+  EXPECT_EQ(server.stored_text(), body_of(kLimit));
+
+  server.desktop_write("before");
+  auto over = server.put_state(body_of(kLimit + 1));
+  EXPECT_EQ(over.status, 413);
+  EXPECT_EQ(over.body, "Failed to buffer the request body: length limit exceeded");
+  EXPECT_EQ(server.stored_text(), "before");
+}
+
+TEST(LanStatePut, NotifiesStreamsAndTheDesktopOnce) {
+  DataServer server;
+  NoticeLog notices(server.state);
+  auto put = server.put_state("{}");
+  EXPECT_EQ(put.body, kSaved);
+
+  auto sent = notices.drain();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(std::regex_match(sent[0], std::regex(R"(\{"at":[1-9][0-9]*,"source":"lan_put","type":"state_changed"\})")))
+      << sent[0];
+  auto events = server.desktop->events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, "desktop-app-state-changed");
+  EXPECT_TRUE(std::regex_match(events[0].second, std::regex(R"(\{"source":"lan_put","at":[1-9][0-9]*\})")))
+      << events[0].second;
+}
+
+TEST(LanStatePut, WithoutDesktopHandleStillStoresAndNotifies) {
+  DataServer server({.with_desktop = false});
+  NoticeLog notices(server.state);
+  EXPECT_EQ(server.put_state(R"({"a":1})").status, 200);
+  EXPECT_EQ(server.stored_text(), R"({"a":1})");
+  EXPECT_EQ(notices.drain().size(), 1u);
+  EXPECT_TRUE(server.desktop->events().empty());
+}
+
+TEST(LanState, StoreFailuresAnswer500AndNotifyNobody) {
+  DataServer no_path({.with_db_path = false});
+  EXPECT_EQ(no_path.get("/api/lan/state").status, 500);
+  EXPECT_EQ(no_path.put_state("{}").status, 500);
+
+  DataServer server;
+  NoticeLog notices(server.state);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(server.db_path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE app_state_store", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  auto put = server.put_state("{}");
+  EXPECT_EQ(put.status, 500);
+  EXPECT_EQ(put.body, "");
+  EXPECT_EQ(server.get("/api/lan/state").status, 500);
+  EXPECT_TRUE(notices.drain().empty());
+  EXPECT_TRUE(server.desktop->events().empty());
+}
+
+// Several phones and the desktop write at once: the row always holds one writer's whole
+// document, and every successful write sends exactly one notice.
+TEST(LanStateReliability, ConcurrentWritersNeverMixAndEachWriteNotifiesOnce) {
+  DataServer server({.channel_capacity = 100'000});
+  NoticeLog notices(server.state);
+  constexpr int kPhones = 6;
+  constexpr int kWritesEach = 15;
+  auto document = [](int writer, int round) {
+    std::string tag = std::to_string(writer) + "-" + std::to_string(round);
+    return R"({"head":")" + tag + R"(","pad":")" + std::string(50'000, 'p') + R"(","tail":")" + tag + "\"}";
+  };
+  std::atomic<int> ok_puts{0};
+  std::atomic<bool> mixed{false};
+  std::vector<std::thread> writers;
+  for (int phone = 0; phone < kPhones; ++phone) {
+    writers.emplace_back([&, phone] {
+      for (int round = 0; round < kWritesEach; ++round) {
+        if (server.put_state(document(phone, round)).status == 200) ++ok_puts;
+      }
+    });
+  }
+  writers.emplace_back([&] {
+    for (int round = 0; round < kWritesEach; ++round) server.desktop_write(document(99, round));
+  });
+  writers.emplace_back([&] {
+    for (int round = 0; round < 3 * kWritesEach; ++round) {
+      auto reply = server.get("/api/lan/state");
+      if (reply.status != 200) continue;
+      auto value = nlohmann::json::parse(reply.body, nullptr, false);
+      if (value.is_discarded() || value["head"] != value["tail"]) mixed = true;
+    }
+  });
+  for (auto& t : writers) t.join();
+
+  EXPECT_FALSE(mixed);
+  EXPECT_EQ(ok_puts.load(), kPhones * kWritesEach);
+  int lan_puts = 0;
+  int desktop_saves = 0;
+  for (const auto& notice : notices.drain()) {
+    if (notice.find("\"lan_put\"") != std::string::npos) ++lan_puts;
+    if (notice.find("\"desktop_save\"") != std::string::npos) ++desktop_saves;
+  }
+  EXPECT_EQ(lan_puts, kPhones * kWritesEach);
+  EXPECT_EQ(desktop_saves, kWritesEach);
+  EXPECT_EQ(static_cast<int>(server.desktop->events().size()), kPhones * kWritesEach);
+
+  // Whoever wrote last is what is stored.
+  server.desktop_write(R"({"last":"desktop"})");
+  EXPECT_EQ(server.get("/api/lan/state").body, R"({"last":"desktop"})");
+  EXPECT_EQ(server.put_state(R"({"last":"phone"})").status, 200);
+  EXPECT_EQ(server.stored_text(), R"({"last":"phone"})");
+}
+
+}  // namespace
+}  // namespace quorix_telu::testing
