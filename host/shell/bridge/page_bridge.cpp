@@ -1,0 +1,119 @@
+#include "shell/bridge/page_bridge.hpp"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "shell/files/stored_files.hpp"
+
+namespace quorix_telu {
+namespace {
+
+using nlohmann::json;
+
+BridgeReply reject(std::string text) { return {false, std::move(text)}; }
+BridgeReply resolve(const json& value) { return {true, value.dump()}; }
+
+// A string field of the message, or nullptr.
+const std::string* string_field(const json& message, const char* key) {
+  const auto it = message.find(key);
+  return it != message.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
+}  // namespace
+
+PageBridge::PageBridge(std::filesystem::path app_data_dir, CommandHandler commands)
+    : app_data_dir_(std::move(app_data_dir)), commands_(std::move(commands)) {}
+
+BridgeReply PageBridge::handle(std::string_view message_json) const {
+  try {
+    return handle_checked(message_json);
+  } catch (const std::exception& error) {
+    return reject(std::string("Shell call failed: ") + error.what());
+  } catch (...) {
+    return reject("Shell call failed");
+  }
+}
+
+BridgeReply PageBridge::handle_checked(std::string_view message_json) const {
+  const json message = json::parse(message_json, nullptr, false);
+  if (!message.is_object()) return reject("Malformed shell call");
+  const std::string* op = string_field(message, "op");
+  if (!op) return reject("Malformed shell call");
+
+  if (*op == "invoke") {
+    const std::string* name = string_field(message, "cmd");
+    if (!name) return reject("Malformed shell call: missing command name");
+    const auto args = message.find("args");
+    const std::string args_json = args == message.end() || args->is_null() ? "{}" : args->dump();
+    return commands_(*name, args_json);
+  }
+  if (*op == "appDataDir") {
+    return resolve(app_data_dir_.lexically_normal().string());
+  }
+  if (*op == "join") {
+    const auto parts = message.find("parts");
+    if (parts == message.end() || !parts->is_array()) return reject("join needs a list of texts");
+    std::filesystem::path joined;
+    for (const auto& part : *parts) {
+      if (!part.is_string()) return reject("join needs a list of texts");
+      joined /= part.get<std::string>();
+    }
+    std::string text = joined.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return resolve(text);
+  }
+  if (*op == "mkdir") {
+    const std::string* path = string_field(message, "path");
+    if (!path) return reject("mkdir needs a path");
+    auto made = make_folder_inside(app_data_dir_, *path);
+    return made ? resolve(nullptr) : reject(made.error());
+  }
+  if (*op == "writeFile") {
+    const std::string* path = string_field(message, "path");
+    const std::string* data = string_field(message, "data");
+    if (!path || !data) return reject("writeFile needs a path and bytes");
+    std::string bytes;
+    if (!decode_base64(*data, bytes)) return reject("writeFile: the bytes are not valid Base64");
+    auto written = write_file_inside(app_data_dir_, *path, bytes);
+    return written ? resolve(nullptr) : reject(written.error());
+  }
+  return reject("Unknown shell call " + *op);
+}
+
+bool decode_base64(std::string_view text, std::string& out) {
+  auto value_of = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (text.size() % 4 != 0) return false;
+  out.clear();
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    int values[4];
+    int padding = 0;
+    for (int j = 0; j < 4; ++j) {
+      const char c = text[i + static_cast<std::size_t>(j)];
+      if (c == '=' && last && j >= 2) {
+        ++padding;
+        values[j] = 0;
+        continue;
+      }
+      if (padding > 0) return false;  // data after padding
+      values[j] = value_of(c);
+      if (values[j] < 0) return false;
+    }
+    const unsigned group = (static_cast<unsigned>(values[0]) << 18) | (static_cast<unsigned>(values[1]) << 12) |
+                           (static_cast<unsigned>(values[2]) << 6) | static_cast<unsigned>(values[3]);
+    out.push_back(static_cast<char>((group >> 16) & 0xff));
+    if (padding < 2) out.push_back(static_cast<char>((group >> 8) & 0xff));
+    if (padding < 1) out.push_back(static_cast<char>(group & 0xff));
+  }
+  return true;
+}
+
+}  // namespace quorix_telu

@@ -1,0 +1,93 @@
+#include "shell/bridge/shell_api_script.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quorix_telu {
+namespace {
+
+constexpr const char* kScript = R"JS((() => {
+  "use strict";
+  if (window.__QUORIX_SHELL__ || !window.webkit || !window.webkit.messageHandlers.ipc) return;
+  const channel = window.webkit.messageHandlers.ipc;
+  const call = (message) =>
+    channel.postMessage(JSON.stringify(message)).then((reply) => JSON.parse(reply));
+
+  const listeners = new Map();
+  Object.defineProperty(window, "__QUORIX_SHELL_EVENT__", {
+    value: (event, payload) => {
+      for (const handler of Array.from(listeners.get(event) || [])) {
+        try {
+          handler(payload);
+        } catch (error) {
+          console.error("shell event handler failed", event, error);
+        }
+      }
+    },
+  });
+
+  const toBase64 = (bytes) => {
+    let binary = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(binary);
+  };
+
+  const shell = {
+    invoke: (cmd, args) => call({ op: "invoke", cmd: String(cmd), args: args ?? {} }),
+    listen: (event, handler) => {
+      const name = String(event);
+      if (!listeners.has(name)) listeners.set(name, new Set());
+      const entry = (payload) => handler(payload);
+      listeners.get(name).add(entry);
+      return Promise.resolve(() => {
+        const set = listeners.get(name);
+        if (set) set.delete(entry);
+      });
+    },
+    appDataDir: () => call({ op: "appDataDir" }),
+    join: (...parts) => call({ op: "join", parts: parts.map(String) }),
+    mkdir: (relativePath) => call({ op: "mkdir", path: String(relativePath) }).then(() => undefined),
+    writeFile: (relativePath, bytes) =>
+      Promise.resolve()
+        .then(() => call({ op: "writeFile", path: String(relativePath), data: toBase64(new Uint8Array(bytes)) }))
+        .then(() => undefined),
+    fileUrl: (absolutePath) =>
+      "asset://localhost" + String(absolutePath).split("/").map(encodeURIComponent).join("/"),
+  };
+  Object.defineProperty(window, "__QUORIX_SHELL__", { value: Object.freeze(shell) });
+
+  const processStart = __PROCESS_START_MS__;
+  if (window.top === window && processStart > 0) {
+    window.addEventListener("load", () => {
+      requestAnimationFrame(() =>
+        requestAnimationFrame(() =>
+          console.info("quorix-telu: first render " + (Date.now() - processStart) + " ms after process start"),
+        ),
+      );
+    });
+  }
+})();
+)JS";
+
+}  // namespace
+
+std::string shell_api_script(std::int64_t process_start_ms) {
+  std::string script(kScript);
+  constexpr std::string_view kPlaceholder = "__PROCESS_START_MS__";
+  script.replace(script.find(kPlaceholder), kPlaceholder.size(), std::to_string(process_start_ms));
+  return script;
+}
+
+std::string event_delivery_script(const std::string& event, const std::string& payload_json) {
+  using nlohmann::json;
+  // Re-encoding makes the text ASCII and proves the payload is JSON, not script.
+  json payload = json::parse(payload_json, nullptr, false);
+  if (payload.is_discarded()) payload = nullptr;
+  const std::string event_text = json(event).dump(-1, ' ', true, json::error_handler_t::replace);
+  const std::string payload_text = payload.dump(-1, ' ', true, json::error_handler_t::replace);
+  return std::string("window.") + kEventReceiver + " && window." + kEventReceiver + "(" + event_text + ", " +
+         payload_text + ");";
+}
+
+}  // namespace quorix_telu

@@ -1,0 +1,273 @@
+#include "shell/gtk/main_window.hpp"
+
+#include <dirent.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "shell/assets/app_origin.hpp"
+#include "shell/bridge/navigation_rules.hpp"
+#include "shell/bridge/shell_api_script.hpp"
+#include "shell/gtk/scheme_handlers.hpp"
+
+namespace quorix_telu {
+namespace {
+
+// Without a render node there is no GPU: software GL then costs memory and gains nothing.
+bool has_gpu_render_node() {
+  DIR* dir = opendir("/dev/dri");
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
+  }
+  closedir(dir);
+  return found;
+}
+
+// Only the main thread touches the view; the sink hops there before looking at it.
+struct EventTarget {
+  WebKitWebView* view = nullptr;
+};
+
+struct PendingEvent {
+  std::shared_ptr<EventTarget> target;
+  std::string script;
+};
+
+}  // namespace
+
+struct MainWindow::Internals {
+  MainWindowOptions options;
+  std::filesystem::path app_data_dir;
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content_manager = nullptr;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::shared_ptr<EventTarget> event_target = std::make_shared<EventTarget>();
+  std::unique_ptr<PageBridge> bridge;
+  bool view_handed_to_automation = false;
+};
+
+namespace {
+
+using Internals = MainWindow::Internals;
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  // Only pages of the application's own origin may call the host.
+  const char* page_uri = self->view ? webkit_web_view_get_uri(self->view) : nullptr;
+  if (!page_uri || !is_app_origin_uri(page_uri)) {
+    webkit_script_message_reply_return_error_message(reply, "Calls are only accepted from the application's page");
+    return TRUE;
+  }
+  if (!self->bridge) {
+    webkit_script_message_reply_return_error_message(reply, "The application is not ready yet");
+    return TRUE;
+  }
+  if (!jsc_value_is_string(message)) {
+    webkit_script_message_reply_return_error_message(reply, "Malformed shell call");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(message);
+  const BridgeReply answer = self->bridge->handle(text ? text : "");
+  g_free(text);
+  if (answer.ok) {
+    JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.body.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  } else {
+    webkit_script_message_reply_return_error_message(reply, answer.body.c_str());
+  }
+  return TRUE;
+}
+
+void open_if_allowed(Internals* self, const NavigationRequest& request, NavigationVerdict verdict) {
+  if (verdict == NavigationVerdict::open_externally && self->options.open_external) {
+    self->options.open_external(std::string(request.uri));
+  }
+}
+
+NavigationRequest describe(WebKitNavigationAction* action, bool new_window) {
+  WebKitURIRequest* uri_request = webkit_navigation_action_get_request(action);
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  NavigationRequest request;
+  request.uri = webkit_uri_request_get_uri(uri_request);
+  request.new_window = new_window;
+  request.link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                       (new_window && webkit_navigation_action_is_user_gesture(action));
+  request.mouse_button = webkit_navigation_action_get_mouse_button(action);
+  request.ctrl = modifiers & GDK_CONTROL_MASK;
+  request.shift = modifiers & GDK_SHIFT_MASK;
+  request.meta_or_alt = modifiers & (GDK_META_MASK | GDK_MOD1_MASK);
+  return request;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer user_data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* self = static_cast<Internals*>(user_data);
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  const NavigationRequest request = describe(webkit_navigation_policy_decision_get_navigation_action(navigation),
+                                             type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+  const NavigationVerdict verdict = judge_navigation(request);
+  if (verdict == NavigationVerdict::allow) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+    open_if_allowed(self, request, verdict);
+  }
+  return TRUE;
+}
+
+// window.open(): never a second window; an external address goes to the system handler.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  const NavigationRequest request = describe(action, true);
+  open_if_allowed(self, request, judge_navigation(request));
+  return nullptr;
+}
+
+void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
+  if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
+}
+
+void on_view_close(WebKitWebView*, gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  if (self->window) gtk_widget_destroy(self->window);
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  if (self->view_handed_to_automation) return nullptr;  // one window only
+  self->view_handed_to_automation = true;
+  return self->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer user_data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "quorix-telu");
+  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), user_data);
+}
+
+WebKitWebContext* create_web_context(const std::filesystem::path& app_data_dir) {
+  const std::string data_dir = (app_data_dir / "webview").string();
+  const std::string cache_dir =
+      (std::filesystem::path(g_get_user_cache_dir()) / "com.pelmacori.desktop" / "webview").string();
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
+                       const std::filesystem::path& app_data_dir, MainWindowOptions options)
+    : internals_(std::make_unique<Internals>()) {
+  Internals* self = internals_.get();
+  self->options = std::move(options);
+  self->app_data_dir = app_data_dir;
+
+  self->web_context = create_web_context(app_data_dir);
+  register_app_scheme(self->web_context, context.assets);
+  register_file_scheme(self->web_context, &self->app_data_dir);
+  if (self->options.automation) {
+    webkit_web_context_set_automation_allowed(self->web_context, TRUE);
+    g_signal_connect(self->web_context, "automation-started", G_CALLBACK(on_automation_started), self);
+  }
+
+  self->content_manager = webkit_user_content_manager_new();
+  g_signal_connect(self->content_manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_script_message),
+                   self);
+  webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager, "ipc", nullptr);
+  const std::string script_text = shell_api_script(self->options.process_start_ms);
+  const char* allow_list[] = {"app://localhost/*", nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(self->content_manager, script);
+  webkit_user_script_unref(script);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (!has_gpu_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  self->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", self->web_context,
+                                            "user-content-manager", self->content_manager, "settings", settings,
+                                            "is-controlled-by-automation", self->options.automation, nullptr));
+  g_object_unref(settings);
+  self->event_target->view = self->view;
+  g_signal_connect(self->view, "decide-policy", G_CALLBACK(on_decide_policy), self);
+  g_signal_connect(self->view, "create", G_CALLBACK(on_create), self);
+  g_signal_connect(self->view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
+  g_signal_connect(self->view, "close", G_CALLBACK(on_view_close), self);
+
+  const WindowConfig& config = context.window;
+  self->window = gtk_application_window_new(application);
+  GtkWindow* window = GTK_WINDOW(self->window);
+  gtk_window_set_role(window, std::string(config.label).c_str());
+  gtk_window_set_title(window, std::string(config.title).c_str());
+  gtk_window_set_default_size(window, config.width, config.height);
+  GdkGeometry hints{};
+  hints.min_width = config.min_width;
+  hints.min_height = config.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  GdkPixbuf* icon = icon_pixbuf(context.icon);
+  gtk_window_set_icon(window, icon);
+  g_object_unref(icon);
+  gtk_container_add(GTK_CONTAINER(self->window), GTK_WIDGET(self->view));
+  g_signal_connect(self->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* internals = static_cast<Internals*>(data);
+                     internals->event_target->view = nullptr;
+                     internals->view = nullptr;
+                     internals->window = nullptr;
+                   }),
+                   self);
+  gtk_widget_show_all(self->window);
+  gtk_window_present(window);
+}
+
+MainWindow::~MainWindow() {
+  if (internals_->content_manager) g_object_unref(internals_->content_manager);
+  if (internals_->web_context) g_object_unref(internals_->web_context);
+}
+
+PageEventSink MainWindow::event_sink() const {
+  std::shared_ptr<EventTarget> target = internals_->event_target;
+  return [target](const std::string& event, const std::string& payload_json) -> Result<void> {
+    if (!nlohmann::json::accept(payload_json)) return Error{"Event payload is not JSON"};
+    auto* pending = new PendingEvent{target, event_delivery_script(event, payload_json)};
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* job = static_cast<PendingEvent*>(data);
+          if (job->target->view) {
+            webkit_web_view_evaluate_javascript(job->target->view, job->script.c_str(),
+                                                static_cast<gssize>(job->script.size()), nullptr, nullptr, nullptr,
+                                                nullptr, nullptr);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        pending, [](gpointer data) { delete static_cast<PendingEvent*>(data); });
+    return success();
+  };
+}
+
+void MainWindow::install_bridge(std::unique_ptr<PageBridge> bridge) { internals_->bridge = std::move(bridge); }
+
+void MainWindow::load_page() {
+  if (internals_->view) webkit_web_view_load_uri(internals_->view, "app://localhost/");
+}
+
+}  // namespace quorix_telu

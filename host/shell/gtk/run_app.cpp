@@ -1,0 +1,87 @@
+#include "shell/gtk/run_app.hpp"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+
+#include "app/host.hpp"
+#include "app/host_app_handle.hpp"
+#include "reminders/notifier.hpp"
+#include "shell/gtk/app_context.hpp"
+#include "shell/gtk/main_window.hpp"
+#include "shell/gtk/process_clock.hpp"
+
+namespace quorix_telu {
+namespace {
+
+struct Runtime {
+  RunOptions options;
+  std::int64_t process_start_ms = 0;
+  std::optional<HostStates> states;          // the managed copy, handed to the commands
+  std::optional<HostStates> hook_states;     // the setup hook's copy
+  std::optional<AppContext> context;
+  std::unique_ptr<MainWindow> window;
+  AppHandlePtr app_handle;
+  bool activated = false;
+};
+
+void on_activate(GtkApplication* application, gpointer user_data) {
+  auto* runtime = static_cast<Runtime*>(user_data);
+  if (runtime->activated) return;  // one window only
+  runtime->activated = true;
+
+  auto app_data_dir = resolve_app_data_dir();
+  if (!app_data_dir) fatal_error("Unable to resolve the application data folder: " + app_data_dir.error());
+
+  auto url_opener = std::make_shared<GioUrlOpener>();
+  MainWindowOptions window_options;
+  window_options.automation = runtime->options.automation;
+  window_options.process_start_ms = runtime->process_start_ms;
+  window_options.open_external = [url_opener](const std::string& url) {
+    if (auto opened = url_opener->open_url(url); !opened) {
+      g_warning("Unable to open %s: %s", url.c_str(), opened.error().c_str());
+    }
+  };
+  runtime->window =
+      std::make_unique<MainWindow>(application, *runtime->context, app_data_dir.value(), std::move(window_options));
+  runtime->app_handle = std::make_shared<HostAppHandle>(std::make_shared<LibnotifyNotifier>("Quorix Telu"),
+                                                        url_opener, runtime->window->event_sink());
+
+  // The window exists; the hook runs once before the page can make its first call.
+  if (auto hooked = setup_hook(app_data_dir.value(), runtime->app_handle, *runtime->hook_states); !hooked) {
+    fatal_error("setup failed: " + hooked.error());
+  }
+  runtime->window->install_bridge(std::make_unique<PageBridge>(
+      app_data_dir.value(), [runtime](const std::string& name, const std::string& args_json) {
+        const CommandReply reply = command_dispatcher(name, args_json, *runtime->states, runtime->app_handle);
+        return BridgeReply{reply.ok, reply.body};
+      }));
+  runtime->window->load_page();
+}
+
+}  // namespace
+
+int run_app(const RunOptions& options) {
+  // Lives until the process ends: the reminder thread keeps using the states.
+  static Runtime runtime;
+  runtime.options = options;
+  runtime.process_start_ms = process_start_unix_ms();
+
+  runtime.states.emplace(create_host_states());
+  runtime.hook_states.emplace(*runtime.states);
+  runtime.context.emplace(build_app_context_on_own_thread(embedded_assets()));
+
+  GtkApplication* application = gtk_application_new(kAppIdentifier, G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), &runtime);
+  // Our own flags are read by main; GTK sees none of them.
+  char program_name[] = "quorix-telu";
+  char* arguments[] = {program_name, nullptr};
+  const int status = g_application_run(G_APPLICATION(application), 1, arguments);
+  runtime.window.reset();
+  g_object_unref(application);
+  if (status != 0) fatal_error("running the application failed: exit status " + std::to_string(status));
+  return 0;
+}
+
+}  // namespace quorix_telu

@@ -1,0 +1,114 @@
+#include "shell/bridge/page_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "shell/bridge/shell_api_script.hpp"
+#include "temp_folder.hpp"
+
+namespace quorix_telu {
+namespace {
+
+using nlohmann::json;
+using testing::read_text;
+using testing::TempFolder;
+
+struct RecordedCall {
+  std::string name;
+  std::string args_json;
+};
+
+class PageBridgeTest : public ::testing::Test {
+ protected:
+  TempFolder temp_;  // before the bridge, which keeps its path
+  std::vector<RecordedCall> calls_;
+  PageBridge bridge{temp_.path(), [this](const std::string& name, const std::string& args) {
+                      calls_.push_back({name, args});
+                      if (name == "throws") throw std::runtime_error("boom");
+                      if (name == "read_persisted_app_state") return BridgeReply{true, "null"};
+                      return BridgeReply{false, "Command " + name + " not found"};
+                    }};
+  BridgeReply send(const json& message) { return bridge.handle(message.dump()); }
+};
+
+TEST_F(PageBridgeTest, CommandsGoToTheDispatcherWithTheirArguments) {
+  const BridgeReply read = send({{"op", "invoke"}, {"cmd", "read_persisted_app_state"}});
+  EXPECT_TRUE(read.ok);
+  EXPECT_EQ(read.body, "null");
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].args_json, "{}");
+
+  const BridgeReply unknown =
+      send({{"op", "invoke"}, {"cmd", "Read_Persisted_App_State"}, {"args", {{"pin", "1234"}}}});
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.body, "Command Read_Persisted_App_State not found");
+  EXPECT_EQ(json::parse(calls_[1].args_json), json({{"pin", "1234"}}));
+}
+
+TEST_F(PageBridgeTest, EveryMalformedOrFailingCallStillGetsOneRejection) {
+  for (const std::string& message : std::vector<std::string>
+       {std::string("not json"), std::string("[]"), json({{"op", 3}}).dump(), json({{"op", "invoke"}}).dump(),
+        json({{"op", "launchMissiles"}}).dump(), json({{"op", "invoke"}, {"cmd", "throws"}}).dump(),
+        json({{"op", "join"}, {"parts", {1, 2}}}).dump(), json({{"op", "mkdir"}}).dump(),
+        json({{"op", "writeFile"}, {"path", "a.bin"}, {"data", "%%%"}}).dump()}) {
+    const BridgeReply reply = bridge.handle(message);
+    EXPECT_FALSE(reply.ok) << message;
+    EXPECT_FALSE(reply.body.empty()) << message;
+  }
+}
+
+TEST_F(PageBridgeTest, PathServices) {
+  EXPECT_EQ(json::parse(send({{"op", "appDataDir"}}).body), temp_.path().string());
+  EXPECT_EQ(json::parse(send({{"op", "join"}, {"parts", {"/data/app", "attachments", "fac-1", "p.png"}}}).body),
+            "/data/app/attachments/fac-1/p.png");
+  EXPECT_EQ(json::parse(send({{"op", "join"}, {"parts", {"/data/app/", "x/"}}}).body), "/data/app/x");
+}
+
+TEST_F(PageBridgeTest, FolderAndFileWritesAreScopedToTheAppDataFolder) {
+  EXPECT_TRUE(send({{"op", "mkdir"}, {"path", "attachments/fac-1"}}).ok);
+  const BridgeReply written =
+      send({{"op", "writeFile"}, {"path", "attachments/fac-1/proof-1.png"}, {"data", "AAH/aGk="}});
+  ASSERT_TRUE(written.ok) << written.body;
+  EXPECT_EQ(written.body, "null");
+  EXPECT_EQ(read_text(temp_.path() / "attachments/fac-1/proof-1.png"), std::string("\x00\x01\xffhi", 5));
+
+  EXPECT_FALSE(send({{"op", "mkdir"}, {"path", "../outside"}}).ok);
+  EXPECT_FALSE(send({{"op", "writeFile"}, {"path", "/tmp/evil.txt"}, {"data", ""}}).ok);
+  EXPECT_FALSE(std::filesystem::exists(temp_.path().parent_path() / "outside"));
+}
+
+TEST(Base64, DecodeTable) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"", true, ""},           {"aGk=", true, "hi"},   {"aGVs", true, "hel"}, {"aA==", true, "h"},
+      {"aGk", false, ""},       {"a=Gk", false, ""},    {"aG=k", false, ""},   {"aGk=aGk=", false, ""},
+      {"aG k", false, ""},      {"////", true, "\xff\xff\xff"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(decode_base64(c.text, out), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.bytes) << c.text;
+    }
+  }
+}
+
+TEST(EventDelivery, ScriptIsAsciiAndCarriesOnlyJson) {
+  const std::string script = event_delivery_script("desktop-app-state-changed", R"({"source":"lan_put","at":1,"n":"é"})");
+  for (unsigned char c : script) EXPECT_LT(c, 0x80);
+  EXPECT_NE(script.find(R"("desktop-app-state-changed", {"at":1,"n":"\u00e9","source":"lan_put"})"), std::string::npos)
+      << script;
+  // Text that is not JSON never becomes script.
+  const std::string refused = event_delivery_script("e", "alert(1)");
+  EXPECT_EQ(refused.find("alert"), std::string::npos);
+  EXPECT_NE(event_delivery_script("e\"); alert(1); (\"", "null").find(R"("e\"); alert(1); (\"")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorix_telu

@@ -1,0 +1,121 @@
+// Starts the real application under WebKitWebDriver, each run with its own temporary home,
+// and drives it with selenium-webdriver. The display comes from xvfb-run around the tests.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Builder } from "selenium-webdriver";
+
+export const APP_ORIGIN = "app://localhost";
+export const appBinary = process.env.QT_APP_BINARY;
+export const webDist = process.env.QT_WEB_DIST;
+if (!appBinary) throw new Error("QT_APP_BINARY must name the built application");
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitUntil(condition, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    if (await condition()) return;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// A user profile: HOME and the XDG folders, kept across restarts until removed.
+export function makeProfile() {
+  const home = mkdtempSync(join(tmpdir(), "quorix-telu-e2e-"));
+  return {
+    home,
+    dataHome: join(home, "data"),
+    appDataDir: join(home, "data", "com.pelmacori.desktop"),
+    env: {
+      HOME: home,
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      NO_AT_BRIDGE: "1",
+    },
+    remove: () => rmSync(home, { recursive: true, force: true }),
+  };
+}
+
+// Launches the application for a profile; returns the driver and a stop function.
+export async function launchApp(profile) {
+  const port = await freePort();
+  const output = [];
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: { ...process.env, ...profile.env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  driverProcess.stdout.on("data", (chunk) => output.push(String(chunk)));
+  driverProcess.stderr.on("data", (chunk) => output.push(String(chunk)));
+  const url = `http://127.0.0.1:${port}`;
+  await waitUntil(
+    async () => {
+      try {
+        return (await fetch(`${url}/status`)).ok;
+      } catch {
+        return false;
+      }
+    },
+    10_000,
+    "WebKitWebDriver",
+  );
+
+  let driver;
+  try {
+    driver = await new Builder()
+      .usingServer(url)
+      .withCapabilities({
+        browserName: "quorix-telu",
+        "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation"] },
+      })
+      .build();
+    await driver.manage().setTimeouts({ pageLoad: 10_000, script: 10_000 });
+    await driver.get(`${APP_ORIGIN}/`);
+    await waitForFrame(driver);
+  } catch (error) {
+    driverProcess.kill();
+    throw new Error(`${error.message}\n--- driver output ---\n${output.join("")}`);
+  }
+
+  const stop = async () => {
+    try {
+      await driver.quit();
+    } finally {
+      driverProcess.kill();
+      await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
+    }
+  };
+  return { driver, stop, output };
+}
+
+export function waitForFrame(driver) {
+  return driver.wait(
+    async () => driver.executeScript("return document.querySelector('#root .app-nav') !== null"),
+    10_000,
+    "the page's frame",
+  );
+}
+
+// Runs an async function body in the page and returns its result (or throws its message).
+export async function inPage(driver, body, ...args) {
+  const outcome = await driver.executeScript(
+    `const run = async (...args) => { ${body} };
+     return run(...arguments).then((value) => ({ ok: true, value }), (error) => ({ ok: false, message: String(error && error.message || error) }));`,
+    ...args,
+  );
+  if (!outcome.ok) throw new Error(outcome.message);
+  return outcome.value;
+}

@@ -1,0 +1,97 @@
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { inPage, launchApp, makeProfile } from "./harness.mjs";
+
+// A 1 x 1 PNG.
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+describe("the shell API in the window", () => {
+  const profile = makeProfile();
+  let app;
+  before(async () => {
+    app = await launchApp(profile);
+  });
+  after(async () => {
+    await app?.stop();
+    profile.remove();
+  });
+
+  test("a document written through the command channel reads back, also after a restart", async () => {
+    const doc = JSON.stringify({ version: 1, settings: { companyName: "Atelier Fès — ٢" }, invoices: [] });
+    assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`), null);
+    assert.equal(
+      await inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, doc),
+      null,
+    );
+    assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`), doc);
+    assert.ok(existsSync(join(profile.appDataDir, "pelmacori.db")));
+
+    await app.stop();
+    app = await launchApp(profile);
+    assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`), doc);
+  });
+
+  test("unknown commands and bad arguments are rejected with the host's text", async () => {
+    await assert.rejects(inPage(app.driver, `return __QUORIX_SHELL__.invoke("no_such_command")`), {
+      message: "Command no_such_command not found",
+    });
+    await assert.rejects(
+      inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { app_state_json: "{}" })`),
+      /invalid args `appStateJson` for command `write_persisted_app_state`/,
+    );
+  });
+
+  test("paths: the application-data folder and joining", async () => {
+    const dir = await inPage(app.driver, `return __QUORIX_SHELL__.appDataDir()`);
+    assert.equal(dir, profile.appDataDir);
+    assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.join(arguments[0], "attachments", "a.png")`, dir),
+      join(profile.appDataDir, "attachments", "a.png"));
+  });
+
+  test("a stored file loads through the file protocol; a file outside the folder is refused", async () => {
+    const outsideDir = join(profile.home, "Documents");
+    mkdirSync(outsideDir, { recursive: true });
+    writeFileSync(join(outsideDir, "private.png"), PNG);
+
+    const result = await inPage(
+      app.driver,
+      `const shell = __QUORIX_SHELL__;
+       const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+       await shell.mkdir("attachments/fac-2026-0007");
+       await shell.writeFile("attachments/fac-2026-0007/proof-1.png", bytes);
+       const inside = await shell.join(await shell.appDataDir(), "attachments", "fac-2026-0007", "proof-1.png");
+       const load = (src) => new Promise((resolve) => {
+         const img = new Image();
+         img.onload = () => resolve("loaded " + img.naturalWidth);
+         img.onerror = () => resolve("refused");
+         img.src = src;
+       });
+       return { inside: await load(shell.fileUrl(inside)), outside: await load(shell.fileUrl(arguments[1])),
+                climbing: await load(shell.fileUrl(inside).replace("attachments", "attachments/%2E%2E/%2E%2E/%2E%2E/Documents")) };`,
+      PNG.toString("base64"),
+      join(outsideDir, "private.png"),
+    );
+    assert.deepEqual(result, { inside: "loaded 1", outside: "refused", climbing: "refused" });
+    assert.deepEqual(readFileSync(join(profile.appDataDir, "attachments/fac-2026-0007/proof-1.png")), PNG);
+  });
+
+  test("writing or creating outside the application-data folder is refused", async () => {
+    const outside = join(profile.home, "Documents", "written.txt");
+    for (const path of ["../../Documents/written.txt", outside, "attachments/../../escape.txt"]) {
+      await assert.rejects(
+        inPage(app.driver, `return __QUORIX_SHELL__.writeFile(arguments[0], new Uint8Array([1, 2, 3]))`, path),
+        Error,
+        path,
+      );
+    }
+    await assert.rejects(inPage(app.driver, `return __QUORIX_SHELL__.mkdir("../../Documents/new")`), Error);
+    assert.equal(existsSync(outside), false);
+    assert.equal(existsSync(join(profile.home, "Documents", "new")), false);
+    assert.equal(existsSync(join(profile.dataHome, "escape.txt")), false);
+  });
+});

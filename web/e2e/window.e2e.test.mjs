@@ -1,0 +1,101 @@
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { APP_ORIGIN, inPage, launchApp, makeProfile, waitForFrame, webDist } from "./harness.mjs";
+
+describe("the main window", () => {
+  const profile = makeProfile();
+  let app;
+  before(async () => {
+    app = await launchApp(profile);
+  });
+  after(async () => {
+    await app?.stop();
+    profile.remove();
+  });
+
+  test("opens at 1440 x 920 and cannot be made smaller than 1120 x 760", async () => {
+    const { driver } = app;
+    assert.deepEqual(await driver.executeScript("return [window.innerWidth, window.innerHeight]"), [1440, 920]);
+    assert.equal(await driver.getTitle(), "Quorix Telu");
+
+    await driver.manage().window().setRect({ width: 800, height: 600 });
+    await driver.wait(async () => (await driver.executeScript("return window.innerWidth")) !== 1440, 5_000);
+    assert.deepEqual(await driver.executeScript("return [window.innerWidth, window.innerHeight]"), [1120, 760]);
+
+    await driver.manage().window().setRect({ width: 1500, height: 950 });
+    await driver.wait(async () => (await driver.executeScript("return window.innerWidth")) === 1500, 5_000);
+  });
+
+  test("a reload on a client-side route serves the page", async () => {
+    const { driver } = app;
+    await driver.get(`${APP_ORIGIN}/invoices/inv-1/edit`);
+    await waitForFrame(driver);
+    await driver.navigate().refresh();
+    await waitForFrame(driver);
+    assert.equal(await driver.executeScript("return location.pathname"), "/invoices/inv-1/edit");
+    assert.equal(await driver.executeScript("return document.documentElement.lang"), "en");
+  });
+
+  test("leaving the application's origin is refused", async () => {
+    const { driver } = app;
+    await driver.get(`${APP_ORIGIN}/settings`);
+    await waitForFrame(driver);
+    await driver.executeScript("location.href = 'https://example.invalid/'");
+    await driver.executeScript("return 1"); // let the navigation be decided
+    assert.match(await driver.getCurrentUrl(), /^app:\/\/localhost\/settings/);
+    assert.equal(await driver.executeScript("return window.open('https://example.invalid/')"), null);
+  });
+
+  test("the policy admits the bundle by its one hash and refuses inline scripts and web fonts", async () => {
+    const { driver } = app;
+    await driver.get(`${APP_ORIGIN}/`);
+    await waitForFrame(driver);
+    const outcome = await inPage(
+      driver,
+      `const violation = new Promise((resolve) =>
+         document.addEventListener("securitypolicyviolation", (event) => resolve({
+           directive: event.effectiveDirective, policy: event.originalPolicy }), { once: true }));
+       const script = document.createElement("script");
+       script.textContent = "window.inlineScriptRan = true";
+       document.head.appendChild(script);
+       const seen = await violation;
+       const fontLink = [...document.querySelectorAll("link[rel=stylesheet]")].find((l) => l.href.includes("fonts."));
+       return { ...seen, ran: window.inlineScriptRan === true, fontSheetLoaded: Boolean(fontLink && fontLink.sheet) };`,
+    );
+    assert.equal(outcome.ran, false);
+    assert.equal(outcome.directive, "script-src-elem");
+    assert.equal(outcome.fontSheetLoaded, false);
+    const scriptSrc = outcome.policy.split(";").map((d) => d.trim()).find((d) => d.startsWith("script-src "));
+    const hashes = scriptSrc.split(" ").filter((s) => s.startsWith("'sha256-"));
+    assert.equal(hashes.length, 1, scriptSrc);
+    assert.ok(scriptSrc.startsWith("script-src 'self' "), scriptSrc);
+    if (webDist) {
+      const bundle = readdirSync(join(webDist, "assets")).find((name) => name.endsWith(".js"));
+      const digest = createHash("sha256").update(readFileSync(join(webDist, "assets", bundle))).digest("base64");
+      assert.equal(hashes[0], `'sha256-${digest}'`);
+    }
+  });
+});
+
+describe("web storage", () => {
+  test("survives a restart of the application", async () => {
+    const profile = makeProfile();
+    try {
+      const first = await launchApp(profile);
+      await first.driver.executeScript("localStorage.setItem('pelmacori.app.v1', '{\"kept\":true}')");
+      await first.stop();
+
+      const second = await launchApp(profile);
+      try {
+        assert.equal(await second.driver.executeScript("return localStorage.getItem('pelmacori.app.v1')"), '{"kept":true}');
+      } finally {
+        await second.stop();
+      }
+    } finally {
+      profile.remove();
+    }
+  });
+});
