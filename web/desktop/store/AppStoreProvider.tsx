@@ -29,9 +29,6 @@ function browserDeps(): AppStoreDeps {
     storage: browserStorage(),
     env: systemEnv,
     toast,
-    setLanguageTag: (tag) => {
-      if (typeof document !== "undefined") document.documentElement.lang = tag;
-    },
   };
 }
 

@@ -84,11 +84,16 @@ export const UNREADABLE_DOCUMENT_TITLE = "Impossible de lire les données enregi
 export const UNREADABLE_DOCUMENT_DESCRIPTION =
   "Les données affichées viennent de la copie locale. Vos changements restent dans cette copie et ne remplacent pas les données enregistrées tant qu'elles ne sont pas lisibles.";
 
+const setPageLanguage = (tag: "ar" | "fr") => {
+  if (typeof document !== "undefined") document.documentElement.lang = tag;
+};
+
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export function createAppStore(deps: AppStoreDeps): AppStore {
   const { bridge, storage, env, toast } = deps;
   const sleep = deps.sleep ?? defaultSleep;
+  const setLanguageTag = deps.setLanguageTag ?? setPageLanguage;
   const retries = deps.loadRetries ?? { attempts: 4, delayMs: 500 };
 
   let snapshot: AppStoreSnapshot = { hydrated: false, state: createDefaultAppState() };
@@ -125,7 +130,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     writeWebStorageCopy(storage, text);
     if (!hostWritesBlocked) void bridge.writePersistedAppState(text);
     void bridge.syncReminderSnapshot(buildReminderSnapshot(state, env.now()));
-    deps.setLanguageTag?.(state.settings.language === "darija" ? "ar" : "fr");
+    setLanguageTag(state.settings.language === "darija" ? "ar" : "fr");
   }
 
   function apply<T>(outcome: Outcome<T>): T {

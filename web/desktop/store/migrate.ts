@@ -53,15 +53,19 @@ function displayText(value: unknown, fallback: string): string {
 function migrateLineItem(raw: unknown, env: DocumentEnv): LineItem {
   const line = entryOf(raw, "line item");
   const price = readNumber(line.price, 0);
-  return withoutUndefined<LineItem>({
+  const migrated: LineItem = {
     id: isEmpty(line.id) ? env.newId("line") : (line.id as string),
     description: textOrEmpty(line.description, "line description"),
     priceExpression: displayText(line.priceExpression, String(price)),
     price,
     qty: readNumber(line.qty, 1),
-    unit: optionalTrimmed(line.unit, "line unit"),
-    note: optionalTrimmed(line.note, "line note"),
-  });
+  };
+  // Built key by key: this runs for every line of every invoice on each load.
+  const unit = optionalTrimmed(line.unit, "line unit");
+  if (unit !== undefined) migrated.unit = unit;
+  const note = optionalTrimmed(line.note, "line note");
+  if (note !== undefined) migrated.note = note;
+  return migrated;
 }
 
 function migrateInvoice(raw: unknown, env: DocumentEnv): Invoice {

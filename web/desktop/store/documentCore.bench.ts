@@ -1,0 +1,41 @@
+// One frame is 16 ms: an action plus the whole-document serialisation, and the load of a large
+// document, must both fit in it.
+import { bench, describe } from "vitest";
+import * as actions from "./actions";
+import { migrateAppState } from "./migrate";
+import { serializeAppState } from "./persistence";
+import { buildReminderSnapshot } from "./reminders";
+import { createTestEnv, largeDocument } from "./testSupport";
+
+const env = createTestEnv("2026-03-05T10:00:00.000Z");
+const state = migrateAppState(JSON.parse(serializeAppState(largeDocument(1000, 300))), env);
+const storedText = serializeAppState(state);
+const target = state.invoices[500]?.id ?? "";
+const newInvoice = {
+  clientId: "client-7",
+  issueDate: "2026-03-05",
+  lineItems: [
+    { description: "Peinture façade", priceExpression: "2*150+40", price: 340, qty: 2 },
+    { description: "Nouveau service", priceExpression: "99", price: 99 },
+  ],
+};
+
+describe("1,000 invoices and 300 clients", () => {
+  bench("createInvoice + serialise the document", () => {
+    serializeAppState(actions.createInvoice(state, env, newInvoice).state);
+  });
+
+  bench("addPayment + serialise the document", () => {
+    serializeAppState(actions.addPayment(state, env, target, { amount: 10, method: "cash" }).state);
+  });
+
+  bench("addPayment + serialise + reminder snapshot (a whole save)", () => {
+    const next = actions.addPayment(state, env, target, { amount: 10, method: "cash" }).state;
+    serializeAppState(next);
+    buildReminderSnapshot(next, new Date(2026, 2, 5));
+  });
+
+  bench("load: parse + migrate the stored text", () => {
+    migrateAppState(JSON.parse(storedText), env);
+  });
+});
