@@ -8,8 +8,12 @@ const env = createTestEnv("2026-03-05T10:00:00.000Z");
 const migrate = (raw: unknown) => migrateAppState(raw, env);
 
 describe("migrateAppState", () => {
-  it.each([undefined, null, false, 0, "", 5, [], "text"])("gives the defaults for %j", (raw) => {
+  it.each([undefined, null, false, 0, ""])("gives the defaults for %j", (raw) => {
     expect(migrate(raw)).toEqual(createDefaultAppState());
+  });
+
+  it.each([5, [], "text", true])("refuses %j, which is no document", (raw) => {
+    expect(() => migrate(raw)).toThrow();
   });
 
   it("normalises an old, partial document", () => {

@@ -126,7 +126,9 @@ export function migrateService(raw: unknown, env: DocumentEnv): Service {
 }
 
 export function migrateAppState(raw: unknown, env: DocumentEnv): AppState {
-  if (isEmpty(raw) || !isPlainObject(raw)) return createDefaultAppState();
+  if (isEmpty(raw)) return createDefaultAppState();
+  // A list or a bare value is no document: it must not pass for an empty one.
+  if (!isPlainObject(raw)) throw new UnloadableDocumentError("the document is not an object");
 
   const storedInvoices = listOf(raw.invoices, "invoices");
   const invoices = storedInvoices.map((invoice) => migrateInvoice(invoice, env));
