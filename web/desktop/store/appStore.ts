@@ -213,7 +213,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
       const isLive = () => !stopped && session === generation;
       readyPromise = hydrate(isLive, (stop) => {
         // An unsubscribe that arrives after the stop is called at once.
-        if (stopped) stop();
+        if (!isLive()) stop();
         else cleanup = stop;
       }).catch((error) => logFailure("app_state_load_error", error));
       return () => {
