@@ -4,7 +4,8 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
-#include "lan/lan_auth.hpp"
+#include "lan/pairing_api.hpp"
+#include "lan/text_rules.hpp"
 
 
 namespace quorix_telu {
@@ -41,51 +42,6 @@ std::string form_decode(std::string_view text) {
     }
   }
   return out;
-}
-
-// Length of the Unicode white-space character (White_Space property) starting at `at`, or 0.
-std::size_t white_space_at(std::string_view s, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char c = byte(at);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  if (c == 0xC2 && at + 1 < s.size() && (byte(at + 1) == 0x85 || byte(at + 1) == 0xA0)) return 2;
-  if (at + 2 >= s.size()) return 0;
-  unsigned code = ((c & 0x0Fu) << 12) | ((byte(at + 1) & 0x3Fu) << 6) | (byte(at + 2) & 0x3Fu);
-  if ((c & 0xF0u) != 0xE0u) return 0;
-  bool space = code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 ||
-               code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000;
-  return space ? 3 : 0;
-}
-
-bool white_space_ends_at(std::string_view s, std::size_t end, std::size_t& length) {
-  for (std::size_t n = 1; n <= 3 && n <= end; ++n) {
-    if (white_space_at(s, end - n) == n) {
-      length = n;
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string_view trim_white_space(std::string_view s) {
-  std::size_t begin = 0;
-  while (begin < s.size()) {
-    auto n = white_space_at(s, begin);
-    if (n == 0) break;
-    begin += n;
-  }
-  std::size_t end = s.size();
-  std::size_t n = 0;
-  while (end > begin && white_space_ends_at(s.substr(0, end), end, n)) end -= n;
-  return s.substr(begin, end - begin);
-}
-
-// Compares without an early exit, so the time taken says nothing about the held token.
-bool same_bytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
 }
 
 }  // namespace
@@ -133,12 +89,12 @@ LanEventsQueryResult read_lan_events_query(std::string_view query_string) {
 std::optional<bool> lan_query_token_matches(const LanServerState& state,
                                             const std::optional<std::string>& token) {
   if (!token) return false;
-  auto presented = trim_white_space(*token);
+  auto presented = trim_unicode_whitespace(*token);
   if (presented.empty()) return false;
   auto auth = state.auth->lock();
   if (!auth) return std::nullopt;
   const auto& held = (*auth)->token;
-  return held.has_value() && same_bytes(*held, presented);
+  return held.has_value() && constant_time_equals(*held, presented);
 }
 
 void handle_lan_events(const LanServerState& state, const HttpExchangePtr& exchange) {
@@ -154,7 +110,7 @@ void handle_lan_events(const LanServerState& state, const HttpExchangePtr& excha
     return;
   }
   if (!*query_ok) {
-    if (int refused = authorize_lan_request(state, request); refused != 0) {
+    if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
       exchange->respond(HttpResponse::empty(static_cast<unsigned>(refused)));
       return;
     }

@@ -1,13 +1,13 @@
 #include "lan/invoices_api.hpp"
 
 #include "lan/invoice_summaries.hpp"
-#include "lan/lan_auth.hpp"
+#include "lan/pairing_api.hpp"
 #include "lan/state_api.hpp"
 
 namespace quorix_telu {
 
 HttpResponse handle_lan_invoices(const LanServerState& state, const HttpRequest& request) {
-  if (int refused = authorize_lan_request(state, request); refused != 0) {
+  if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
     return HttpResponse::empty(static_cast<unsigned>(refused));
   }
   auto document = load_state_value(state);
@@ -16,7 +16,7 @@ HttpResponse handle_lan_invoices(const LanServerState& state, const HttpRequest&
 }
 
 HttpResponse handle_lan_invoice_detail(const LanServerState& state, const HttpRequest& request) {
-  if (int refused = authorize_lan_request(state, request); refused != 0) {
+  if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
     return HttpResponse::empty(static_cast<unsigned>(refused));
   }
   auto document = load_state_value(state);

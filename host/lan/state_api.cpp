@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "lan/json_writer.hpp"
-#include "lan/lan_auth.hpp"
+#include "lan/pairing_api.hpp"
 #include "lan/stored_json.hpp"
 #include "store/state_db.hpp"
 
@@ -118,7 +118,7 @@ std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServe
 }
 
 HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest& request) {
-  if (int refused = authorize_lan_request(state, request); refused != 0) {
+  if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
     return HttpResponse::empty(static_cast<unsigned>(refused));
   }
   auto text = load_state_text(state);
@@ -127,7 +127,7 @@ HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest
 }
 
 HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest& request) {
-  if (int refused = authorize_lan_request(state, request); refused != 0) {
+  if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
     return HttpResponse::empty(static_cast<unsigned>(refused));
   }
   const nlohmann::json& body = request.json;

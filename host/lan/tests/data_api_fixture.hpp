@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "lan/lan_commands.hpp"
+#include "lan/http_server.hpp"
+#include "lan/lan_routes.hpp"
 #include "lan/lan_state.hpp"
 #include "lan/tests/raw_http_client.hpp"
 #include "store/app_state_store.hpp"
@@ -65,18 +67,18 @@ class DataServer {
     if (options.with_db_path) (void)set_lan_db_path(state, db_path);
     if (options.with_desktop) (void)set_lan_app_handle(state, desktop);
 
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      port = free_loopback_port();
-      auto started = start_lan_server("1234", port, state);
-      if (started) break;
-      port = 0;
-    }
-    if (port == 0) throw std::runtime_error("LAN server did not start");
     if (options.paired) (**state.auth->lock()).token = kTestToken;
+    // The server core with the real route table, on an ephemeral loopback port.
+    http_ = std::make_unique<HttpServer>(build_lan_router(state));
+    auto listening = http_->listen("127.0.0.1", 0);
+    if (!listening) throw std::runtime_error(listening.error());
+    port = http_->port();
+    thread_ = std::thread([this] { http_->run(); });
   }
 
   ~DataServer() {
-    (void)stop_lan_server(state);
+    http_->shutdown();
+    thread_.join();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -119,6 +121,8 @@ class DataServer {
 
  private:
   std::filesystem::path dir_;
+  std::unique_ptr<HttpServer> http_;
+  std::thread thread_;
 };
 
 }  // namespace quorix_telu::testing

@@ -95,7 +95,9 @@ TEST(LanStateGet, AnswersWhatTheDesktopStoredInSortedForm) {
     auto get = server.get("/api/lan/state");
     EXPECT_EQ(get.status, c.status);
     EXPECT_EQ(get.body, c.body);
-    if (c.status != 200) EXPECT_FALSE(get.header("content-type").has_value());
+    if (c.status != 200) {
+      EXPECT_FALSE(get.header("content-type").has_value());
+    }
   }
 }
 

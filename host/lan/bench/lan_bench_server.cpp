@@ -1,0 +1,57 @@
+// Runs a LAN server on a loopback-reachable port over a temporary database that holds the
+// 2 MiB sample document, for the wrk comparison. Writes the exact bytes GET answers to the
+// file named by the first argument, prints "<port> <token>", and serves until stdin closes.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+
+#include "lan/bench/sample_document.hpp"
+#include "lan/json_writer.hpp"
+#include "lan/lan_commands.hpp"
+#include "lan/lan_state.hpp"
+#include "store/app_state_store.hpp"
+#include "store/state_db.hpp"
+
+using namespace quorix_telu;
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: lan_bench_server <reply-file> <port>\n";
+    return 2;
+  }
+  std::random_device random;
+  auto dir = std::filesystem::temp_directory_path() / ("qt-lan-bench-" + std::to_string(random()));
+  std::filesystem::create_directories(dir);
+  auto db_path = dir / "pelmacori.db";
+  if (!init_state_db(db_path)) return 1;
+
+  auto [sender, first] = make_broadcast_channel<std::string>(kLanEventCapacity);
+  auto state = LanServerState::create(std::move(sender));
+  auto store = AppStateStore::create();
+  (void)set_state_db_path(store, db_path);
+  (void)set_lan_db_path(state, db_path);
+
+  const auto document = bench::sample_document();
+  if (!write_persisted_app_state(document, store, state)) return 1;
+  std::ofstream(argv[1], std::ios::binary) << write_json(nlohmann::json::parse(document));
+
+  auto started = start_lan_server("1234", static_cast<std::uint16_t>(std::stoi(argv[2])), state);
+  if (!started) {
+    std::cerr << started.error() << "\n";
+    return 1;
+  }
+  const std::string token = "BenchToken0000000000000000000000000000000";
+  (**state.auth->lock()).token = token;
+  std::cout << argv[2] << " " << token << std::endl;
+
+  char c;
+  while (::read(0, &c, 1) > 0) {
+  }
+  (void)stop_lan_server(state);
+  std::filesystem::remove_all(dir);
+  return 0;
+}

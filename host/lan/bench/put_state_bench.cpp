@@ -1,0 +1,60 @@
+// PUT of a 2 MiB document, from request to stored row (the reply is sent after the upsert),
+// beside a bare sqlite3 upsert of the same text on a connection of its own.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include "lan/bench/sample_document.hpp"
+#include "lan/tests/data_api_fixture.hpp"
+
+namespace quorix_telu::testing {
+namespace {
+
+const std::string& document() {
+  static const std::string text = bench::sample_document();
+  return text;
+}
+
+void BM_PutState2MiB(benchmark::State& bench) {
+  DataServer server;
+  RawConnection conn(server.port);
+  const std::string head = "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                           "Authorization: Bearer " + kTestToken + "\r\nContent-Length: " +
+                           std::to_string(document().size()) + "\r\n\r\n";
+  const std::string request = head + document();
+  for (auto _ : bench) {
+    conn.send_all(request);
+    bool done = conn.read_until([](const std::string& data) { return data.find("\"saved\":true}") != std::string::npos; },
+                                std::chrono::seconds(30));
+    if (!done) {
+      bench.SkipWithError("no reply");
+      return;
+    }
+    conn.received().clear();
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
+}
+BENCHMARK(BM_PutState2MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
+  DataServer server;  // only for its fresh database
+  const std::string sql(kUpsertStateRowSql);
+  for (auto _ : bench) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(server.db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, document().data(), static_cast<int>(document().size()), SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, "1700000000", -1, SQLITE_STATIC);
+    if (sqlite3_step(stmt) != SQLITE_DONE) bench.SkipWithError("upsert failed");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
+}
+BENCHMARK(BM_BareSqliteUpsert2MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace quorix_telu::testing
+
+BENCHMARK_MAIN();

@@ -1,0 +1,30 @@
+#include "lan/data_routes.hpp"
+
+#include "lan/event_stream.hpp"
+#include "lan/invoices_api.hpp"
+#include "lan/state_api.hpp"
+
+namespace quorix_telu {
+namespace {
+
+// A handler that answers at once with what `fn` makes of the request.
+template <class Fn>
+RouteHandler answering(const LanServerState& state, Fn fn) {
+  return [state, fn](const HttpExchangePtr& exchange) {
+    exchange->respond(fn(state, exchange->request()));
+  };
+}
+
+}  // namespace
+
+void add_lan_data_routes(Router& router, const LanServerState& state) {
+  router.add("GET", "/api/lan/events", RequestBody::none,
+             [state](const HttpExchangePtr& exchange) { handle_lan_events(state, exchange); });
+  router.add("GET", "/api/lan/state", RequestBody::none, answering(state, handle_get_lan_state));
+  router.add("PUT", "/api/lan/state", RequestBody::json, answering(state, handle_put_lan_state));
+  router.add("GET", "/api/lan/invoices", RequestBody::none, answering(state, handle_lan_invoices));
+  router.add("GET", "/api/lan/invoices/:invoiceId", RequestBody::none,
+             answering(state, handle_lan_invoice_detail));
+}
+
+}  // namespace quorix_telu
