@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/host.hpp"
+#include "app/tests/fake_app.hpp"
+#include "store/state_db.hpp"
+#include "store/tests/temp_dir.hpp"
+
+namespace quorix_telu {
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ResolveAppDataDir, XdgDataHomeThenHome) {
+  const struct {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"/data/xdg", "/home/u", "/data/xdg/com.pelmacori.desktop"},
+      {nullptr, "/home/u", "/home/u/.local/share/com.pelmacori.desktop"},
+      {"", "/home/u", "/home/u/.local/share/com.pelmacori.desktop"},
+      {"relative/dir", "/home/u", "/home/u/.local/share/com.pelmacori.desktop"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    auto dir = resolve_app_data_dir();
+    ASSERT_TRUE(dir.ok()) << dir.error();
+    EXPECT_EQ(dir.value(), std::filesystem::path(c.expected));
+  }
+}
+
+struct SetupHook : ::testing::Test {
+  testing::TempDir dir;
+  HostStates states = create_host_states();
+  std::shared_ptr<testing::FakeApp> app = std::make_shared<testing::FakeApp>();
+};
+
+TEST_F(SetupHook, FirstStartCreatesAPrivateFolderTheDatabaseAndItsTable) {
+  const auto app_dir = dir / "share/com.pelmacori.desktop";
+  HostStates commands_copy = states;
+  auto done = setup_hook(app_dir, app, states);
+  ASSERT_TRUE(done.ok()) << done.error();
+
+  struct stat info{};
+  ASSERT_EQ(stat(app_dir.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(std::filesystem::exists(app_dir / "pelmacori.db"));
+
+  // The commands' copy sees what the hook stored, and the first read finds no document.
+  auto path = state_db_path(commands_copy.store);
+  ASSERT_TRUE(path.ok());
+  EXPECT_EQ(path.value(), app_dir / "pelmacori.db");
+  EXPECT_EQ(**commands_copy.lan.db_path->lock(), std::optional<std::filesystem::path>(app_dir / "pelmacori.db"));
+  EXPECT_EQ(**commands_copy.lan.app_handle->lock(), app);
+  EXPECT_EQ(command_dispatcher("read_persisted_app_state", "{}", commands_copy, app).body, "null");
+  EXPECT_FALSE(get_lan_server_status(commands_copy.lan).value().enabled);
+}
+
+TEST_F(SetupHook, ExistingFolderKeepsItsDocument) {
+  const auto app_dir = dir / "app";
+  ASSERT_TRUE(setup_hook(app_dir, app, states).ok());
+  ASSERT_TRUE(command_dispatcher("write_persisted_app_state", R"({"appStateJson":"kept"})", states, app).ok);
+
+  HostStates next_start = create_host_states();
+  ASSERT_TRUE(setup_hook(app_dir, app, next_start).ok());
+  EXPECT_EQ(command_dispatcher("read_persisted_app_state", "{}", next_start, app).body, "\"kept\"");
+}
+
+TEST_F(SetupHook, FolderThatCannotBeCreatedFailsBeforeAnyPathIsStored) {
+  std::ofstream(dir / "blocker") << "a file where a folder should be";
+  auto done = setup_hook(dir / "blocker/app", app, states);
+  ASSERT_FALSE(done.ok());
+  EXPECT_EQ(done.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(state_db_path(states.store).error(), "State database is not initialized");
+  EXPECT_FALSE((*states.lan.db_path->lock())->has_value());
+  EXPECT_EQ(**states.lan.app_handle->lock(), nullptr);
+}
+
+TEST_F(SetupHook, BrokenLocksFailWithTheirOwnTexts) {
+  const std::pair<std::function<void(HostStates&)>, std::string> cases[] = {
+      {[](HostStates& s) { s.store.db_path->break_lock(); }, "Unable to lock state DB path"},
+      {[](HostStates& s) { s.lan.db_path->break_lock(); }, "Unable to lock LAN DB path"},
+      {[](HostStates& s) { s.lan.app_handle->break_lock(); }, "Unable to lock LAN app handle"},
+  };
+  for (const auto& [breaker, text] : cases) {
+    HostStates fresh = create_host_states();
+    breaker(fresh);
+    auto done = setup_hook(dir / "app", app, fresh);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error(), text);
+  }
+}
+
+}  // namespace
+}  // namespace quorix_telu
