@@ -8,6 +8,7 @@ import { buildReminderSnapshot } from "./reminders";
 import { createTestEnv, largeDocument } from "./testSupport";
 
 const env = createTestEnv("2026-03-05T10:00:00.000Z");
+const options = { time: 1500, warmupTime: 300 };
 const state = migrateAppState(JSON.parse(serializeAppState(largeDocument(1000, 300))), env);
 const storedText = serializeAppState(state);
 const target = state.invoices[500]?.id ?? "";
@@ -23,19 +24,19 @@ const newInvoice = {
 describe("1,000 invoices and 300 clients", () => {
   bench("createInvoice + serialise the document", () => {
     serializeAppState(actions.createInvoice(state, env, newInvoice).state);
-  });
+  }, options);
 
   bench("addPayment + serialise the document", () => {
     serializeAppState(actions.addPayment(state, env, target, { amount: 10, method: "cash" }).state);
-  });
+  }, options);
 
   bench("addPayment + serialise + reminder snapshot (a whole save)", () => {
     const next = actions.addPayment(state, env, target, { amount: 10, method: "cash" }).state;
     serializeAppState(next);
     buildReminderSnapshot(next, new Date(2026, 2, 5));
-  });
+  }, options);
 
   bench("load: parse + migrate the stored text", () => {
     migrateAppState(JSON.parse(storedText), env);
-  });
+  }, options);
 });

@@ -18,7 +18,7 @@ export function makeRecordId(prefix: IdPrefix, now: Date = new Date()): string {
   return `${prefix}-${randomPart(now)}`;
 }
 
-export function timestampNow(env: Pick<DocumentEnv, "now">): string {
+export function timestampNow(env: Pick<DocumentEnv, "now"> = systemEnv): string {
   return env.now().toISOString();
 }
 

@@ -1,7 +1,7 @@
 // The rules that keep the document consistent: numbering, line cleaning, totals, order, services.
 import { sortByFrenchName } from "./collation";
 import { calendarYearOf } from "./dates";
-import type { DocumentEnv } from "./env";
+import { systemEnv, type DocumentEnv } from "./env";
 import { roundMoney } from "./money";
 import type {
   AppState,
@@ -32,7 +32,7 @@ export function formatInvoiceNumber(
 /** Keeps lines with a description or a positive price, each with a new id. */
 export function cleanLineItems(
   inputs: readonly LineItemInput[],
-  env: Pick<DocumentEnv, "newId">,
+  env: Pick<DocumentEnv, "newId"> = systemEnv,
 ): LineItem[] {
   const lines: LineItem[] = [];
   for (const input of inputs) {
@@ -106,7 +106,7 @@ function serviceKey(text: unknown): string {
 export function rememberServices(
   services: readonly Service[],
   invoices: readonly Invoice[],
-  env: Pick<DocumentEnv, "newId">,
+  env: Pick<DocumentEnv, "newId"> = systemEnv,
 ): Service[] {
   const known = new Set<string>();
   for (const service of services) known.add(serviceKey(service.name));
@@ -135,7 +135,7 @@ export function rememberServices(
 export function applyInvoiceList(
   state: AppState,
   invoices: readonly Invoice[],
-  env: Pick<DocumentEnv, "newId">,
+  env: Pick<DocumentEnv, "newId"> = systemEnv,
 ): AppState {
   return {
     ...state,
