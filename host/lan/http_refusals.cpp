@@ -1,0 +1,213 @@
+#include "lan/http_refusals.hpp"
+
+#include <string>
+
+namespace quorix_telu {
+namespace {
+
+bool is_token_char(char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool is_token(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (!is_token_char(c)) return false;
+  return true;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool is_parameter(std::string_view param) {
+  const auto eq = param.find('=');
+  if (eq == std::string_view::npos || !is_token(param.substr(0, eq))) return false;
+  const std::string_view value = param.substr(eq + 1);
+  if (is_token(value)) return true;
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return false;
+  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+    if (value[i] == '\\') ++i;
+    else if (value[i] == '"') return false;
+  }
+  return true;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decode(std::string_view text, bool plus_is_space) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 2 < text.size()) {
+      const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(plus_is_space && c == '+' ? ' ' : c);
+  }
+  return out;
+}
+
+// Length of the valid UTF-8 sequence at `i`, or 0.
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return 1;
+  std::size_t len;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2;
+  else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return 0;
+  }
+  return len;
+}
+
+std::string to_utf8_lossy(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = utf8_sequence_length(s, i);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s, i, len);
+      i += len;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_json_content_type(const std::string* value) {
+  if (value == nullptr) return false;
+  for (const char c : *value) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b != '\t' && (b < 0x20 || b > 0x7E)) return false;
+  }
+  std::string_view rest(*value);
+  const auto semi = rest.find(';');
+  const std::string_view essence = trim_blanks(rest.substr(0, semi));
+  const auto slash = essence.find('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string_view type = essence.substr(0, slash);
+  const std::string_view subtype = essence.substr(slash + 1);
+  if (!is_token(type) || !is_token(subtype)) return false;
+  if (semi != std::string_view::npos) {
+    std::string_view params = rest.substr(semi + 1);
+    while (true) {
+      const auto next = params.find(';');
+      const std::string_view param = trim_blanks(params.substr(0, next));
+      if (!param.empty() && !is_parameter(param)) return false;
+      if (next == std::string_view::npos) break;
+      params.remove_prefix(next + 1);
+    }
+  }
+  if (!iequals_ascii(type, "application")) return false;
+  if (iequals_ascii(subtype, "json")) return true;
+  return subtype.size() > 5 && iequals_ascii(subtype.substr(subtype.size() - 5), "+json");
+}
+
+HttpResponse refuse_content_type() {
+  return HttpResponse::text(415, "Expected request with `Content-Type: application/json`");
+}
+
+HttpResponse refuse_body_too_large() {
+  return HttpResponse::text(413, "Failed to buffer the request body: length limit exceeded");
+}
+
+HttpResponse refuse_unreadable_body(std::string_view reason) {
+  return HttpResponse::text(400, "Failed to buffer the request body: " + std::string(reason));
+}
+
+HttpResponse refuse_json_syntax(std::string_view description) {
+  return HttpResponse::text(400,
+                            "Failed to parse the request body as JSON: " + std::string(description));
+}
+
+HttpResponse refuse_json_shape(std::string_view description) {
+  return HttpResponse::text(
+      422, "Failed to deserialize the JSON body into the target type: " + std::string(description));
+}
+
+HttpResponse refuse_query(std::string_view message) {
+  return HttpResponse::text(400, "Failed to deserialize query string: " + std::string(message));
+}
+
+HttpResponse refuse_path_param(std::string_view name) {
+  return HttpResponse::text(400, "Invalid URL: Invalid UTF-8 in `" + std::string(name) + "`");
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = utf8_sequence_length(text, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::optional<std::string> percent_decode_utf8(std::string_view text) {
+  std::string decoded = percent_decode(text, false);
+  if (!is_valid_utf8(decoded)) return std::nullopt;
+  return decoded;
+}
+
+std::vector<std::pair<std::string, std::string>> parse_query_pairs(std::string_view query) {
+  std::vector<std::pair<std::string, std::string>> out;
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view piece = query.substr(0, amp);
+    if (!piece.empty()) {
+      const auto eq = piece.find('=');
+      const std::string_view name = piece.substr(0, eq);
+      const std::string_view value =
+          eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
+      out.emplace_back(to_utf8_lossy(percent_decode(name, true)),
+                       to_utf8_lossy(percent_decode(value, true)));
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return out;
+}
+
+}  // namespace quorix_telu

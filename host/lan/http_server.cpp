@@ -1,0 +1,750 @@
+#include "lan/http_server.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "lan/http_refusals.hpp"
+#include "lan/json_reader.hpp"
+
+namespace quorix_telu {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+constexpr std::size_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kMaxQueuedStreamBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxDrainBytes = 8 * 1024 * 1024;
+constexpr std::chrono::seconds kDrainTime{2};
+
+class Session;
+
+// Lets objects that handlers keep (exchanges, streams) reach a session only while the
+// server's io_context is alive.
+struct Gate {
+  std::mutex mutex;
+  bool open = true;
+};
+
+}  // namespace
+
+struct HttpServer::Core {
+  Core(Router r, HttpServerOptions o) : router(std::move(r)), options(o) {
+    if (options.threads == 0)
+      options.threads = std::max(2u, std::thread::hardware_concurrency());
+    ioc.emplace(static_cast<int>(options.threads));
+    acceptor.emplace(net::make_strand(*ioc));
+    timers_strand.emplace(net::make_strand(*ioc));
+  }
+
+  void accept();
+  void on_accept(beast::error_code ec, tcp::socket socket);
+  void begin_shutdown();
+  void session_gone(Session* session);
+  void force_close_all();
+  std::vector<std::shared_ptr<Session>> live_sessions();
+
+  Router router;
+  HttpServerOptions options;
+  std::optional<net::io_context> ioc;
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<net::strand<net::io_context::executor_type>> timers_strand;
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+
+  mutable std::mutex mutex;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+  bool stopping = false;
+  bool dead = false;  // the io_context is being destroyed
+  std::unique_ptr<net::steady_timer> grace_timer;
+  std::unique_ptr<net::steady_timer> hard_stop_timer;
+};
+
+namespace {
+
+using Core = HttpServer::Core;
+
+class StreamHandle;
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, Core& core)
+      : stream_(std::move(socket)), core_(core), write_timer_(stream_.get_executor()) {}
+
+  ~Session() { core_.session_gone(this); }
+
+  void start() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
+  }
+
+  // Graceful stop for server shutdown.
+  void stop() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] { self->on_stop(); });
+  }
+
+  void force_close() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      self->end_stream();
+      self->close_socket();
+      self->self_.reset();
+    });
+  }
+
+  net::any_io_executor executor() { return stream_.get_executor(); }
+
+  // Only once the server's threads have ended: lets go of the hold kept for a handler.
+  void drop_self() { self_.reset(); }
+
+  // Called on the strand, through the exchange and stream handles.
+  void send_response(std::uint64_t exchange_id, HttpResponse response);
+  void begin_stream(std::uint64_t exchange_id, std::shared_ptr<StreamHandle> handle, unsigned status,
+                    HttpHeaders headers);
+  void stream_write(std::vector<net::const_buffer> piece, std::function<void(bool)> done);
+  void stream_finish();
+  void stream_on_closed(std::function<void()> fn);
+
+ private:
+  enum class Phase { reading_header, reading_body, handling, writing, streaming, closing };
+
+  struct Piece {
+    std::vector<net::const_buffer> buffers;
+    std::function<void(bool)> done;
+    std::size_t bytes = 0;
+  };
+
+  void read_header();
+  void on_header(beast::error_code ec);
+  void read_body();
+  void on_body(beast::error_code ec);
+  void dispatch_request();
+  void refuse_and_close(HttpResponse response);
+  void write_response(HttpResponse response, bool keep_alive, bool drain_after);
+  void half_close_and_drain();
+  void drain_some();
+  void close_socket();
+  void on_stop();
+
+  void flush_stream();
+  void watch_for_disconnect();
+  void end_stream();
+
+  beast::tcp_stream stream_;
+  Core& core_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  Phase phase_ = Phase::reading_header;
+  bool stopping_ = false;
+  bool keep_alive_ = false;
+  unsigned version_ = 11;
+  HttpRequest request_;
+  RouteMatch match_;
+  std::uint64_t exchange_id_ = 0;
+  std::shared_ptr<void> in_flight_;  // the message being written
+  std::shared_ptr<Session> self_;    // keeps the session while a handler owes an answer
+  std::size_t drained_ = 0;
+  std::array<char, 4096> scratch_{};
+
+  // Streaming.
+  std::shared_ptr<StreamHandle> stream_handle_;
+  std::shared_ptr<http::response<http::empty_body>> stream_head_;
+  std::shared_ptr<http::response_serializer<http::empty_body>> stream_serializer_;
+  std::deque<Piece> queue_;
+  std::size_t queued_bytes_ = 0;
+  bool head_written_ = false;
+  bool writing_ = false;
+  bool finishing_ = false;
+  bool stream_ended_ = false;
+  std::vector<std::function<void()>> closed_callbacks_;
+  net::steady_timer write_timer_;
+};
+
+// Runs `fn(session)` on the session's strand while the server is alive; otherwise drops it.
+template <class Fn>
+bool post_to_session(const std::shared_ptr<Gate>& gate, const std::weak_ptr<Session>& weak, Fn&& fn) {
+  std::lock_guard lock(gate->mutex);
+  if (!gate->open) return false;
+  auto session = weak.lock();
+  if (!session) return false;
+  net::post(session->executor(),
+            [session, fn = std::forward<Fn>(fn)]() mutable { fn(*session); });
+  return true;
+}
+
+class StreamHandle : public HttpBodyStream {
+ public:
+  StreamHandle(std::weak_ptr<Session> session, std::shared_ptr<Gate> gate)
+      : session_(std::move(session)), gate_(std::move(gate)) {}
+
+  void write(std::vector<net::const_buffer> piece, std::function<void(bool)> done) override {
+    auto shared_done = std::make_shared<std::function<void(bool)>>(std::move(done));
+    const bool posted = post_to_session(gate_, session_, [piece = std::move(piece), shared_done](Session& s) mutable {
+      s.stream_write(std::move(piece), std::move(*shared_done));
+    });
+    if (!posted && *shared_done) (*shared_done)(false);
+  }
+  void finish() override {
+    post_to_session(gate_, session_, [](Session& s) { s.stream_finish(); });
+  }
+  void on_closed(std::function<void()> fn) override {
+    auto shared_fn = std::make_shared<std::function<void()>>(std::move(fn));
+    const bool posted = post_to_session(gate_, session_, [shared_fn](Session& s) {
+      s.stream_on_closed(std::move(*shared_fn));
+    });
+    if (!posted && *shared_fn) (*shared_fn)();
+  }
+  net::any_io_executor executor() const override {
+    std::lock_guard lock(gate_->mutex);
+    if (!gate_->open) return {};
+    auto s = session_.lock();
+    return s ? s->executor() : net::any_io_executor();
+  }
+  void post(std::function<void()> fn) override {
+    post_to_session(gate_, session_, [fn = std::move(fn), flag = closed_](Session&) {
+      if (!flag->load()) fn();
+    });
+  }
+  bool closed() const override { return closed_->load(); }
+  void mark_closed() { closed_->store(true); }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
+  std::weak_ptr<Session> session_;
+  std::shared_ptr<Gate> gate_;
+};
+
+class Exchange : public HttpExchange {
+ public:
+  Exchange(std::weak_ptr<Session> session, std::shared_ptr<Gate> gate, std::uint64_t id,
+           HttpRequest request)
+      : session_(std::move(session)), gate_(std::move(gate)), id_(id), request_(std::move(request)) {}
+
+  ~Exchange() override {
+    if (!answered_.exchange(true)) post_response(HttpResponse::empty(500));
+  }
+
+  const HttpRequest& request() const override { return request_; }
+
+  void respond(HttpResponse response) override {
+    if (answered_.exchange(true)) return;
+    post_response(std::move(response));
+  }
+
+  HttpBodyStreamPtr start_stream(unsigned status, HttpHeaders headers) override {
+    auto handle = std::make_shared<StreamHandle>(session_, gate_);
+    if (answered_.exchange(true)) {
+      handle->mark_closed();
+      return handle;
+    }
+    const auto id = id_;
+    const bool posted = post_to_session(
+        gate_, session_, [id, handle, status, headers = std::move(headers)](Session& s) mutable {
+          s.begin_stream(id, handle, status, std::move(headers));
+        });
+    if (!posted) handle->mark_closed();
+    return handle;
+  }
+
+ private:
+  void post_response(HttpResponse response) {
+    const auto id = id_;
+    post_to_session(gate_, session_, [id, response = std::move(response)](Session& s) mutable {
+      s.send_response(id, std::move(response));
+    });
+  }
+
+  std::weak_ptr<Session> session_;
+  std::shared_ptr<Gate> gate_;
+  std::uint64_t id_;
+  HttpRequest request_;
+  std::atomic<bool> answered_{false};
+};
+
+bool is_closing_error(const beast::error_code& ec) {
+  return ec == http::error::end_of_stream || ec == net::error::eof ||
+         ec == beast::error::timeout || ec == net::error::operation_aborted ||
+         ec == net::error::connection_reset || ec == net::error::broken_pipe ||
+         ec == net::error::bad_descriptor || ec == http::error::partial_message;
+}
+
+void Session::read_header() {
+  if (stopping_) return close_socket();
+  phase_ = Phase::reading_header;
+  parser_.emplace();
+  parser_->header_limit(kHeaderLimit);
+  parser_->body_limit(boost::none);
+  stream_.expires_after(core_.options.header_timeout);
+  http::async_read_header(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->on_header(ec);
+                          });
+}
+
+void Session::on_header(beast::error_code ec) {
+  if (ec) {
+    if (is_closing_error(ec) || stopping_) return close_socket();
+    // The parser refused the head (bad bytes, too long): a bare 400, then close.
+    keep_alive_ = false;
+    return refuse_and_close(HttpResponse::empty(400));
+  }
+  auto& req = parser_->get();
+  version_ = req.version();
+  keep_alive_ = req.keep_alive();
+
+  request_ = HttpRequest{};
+  request_.method = std::string(req.method_string());
+  request_.target = std::string(req.target());
+  request_.path = std::string(request_path(request_.target));
+  request_.query = std::string(request_query(request_.target));
+  for (const auto& field : req)
+    request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+
+  match_ = core_.router.match(request_.method, request_.path);
+  const bool json_route =
+      match_.kind == RouteMatch::Kind::found && match_.route->body == RequestBody::json;
+  if (json_route && !is_json_content_type(request_.header("content-type")))
+    return refuse_and_close(refuse_content_type());
+
+  if (parser_->is_done()) return dispatch_request();
+
+  const auto length = parser_->content_length();
+  if (length && *length > kMaxRequestBodyBytes) return refuse_and_close(refuse_body_too_large());
+  parser_->body_limit(kMaxRequestBodyBytes);
+
+  const std::string* expect = request_.header("expect");
+  if (expect && version_ >= 11 && beast::iequals(*expect, "100-continue")) {
+    auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
+    stream_.expires_after(core_.options.write_timeout);
+    http::async_write(stream_, *cont,
+                      [self = shared_from_this(), cont](beast::error_code wec, std::size_t) {
+                        if (wec) return self->close_socket();
+                        self->read_body();
+                      });
+    return;
+  }
+  read_body();
+}
+
+void Session::read_body() {
+  phase_ = Phase::reading_body;
+  stream_.expires_after(core_.options.body_timeout);
+  http::async_read(stream_, buffer_, *parser_,
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+}
+
+void Session::on_body(beast::error_code ec) {
+  if (ec == http::error::body_limit) return refuse_and_close(refuse_body_too_large());
+  if (ec) {
+    if (is_closing_error(ec)) return close_socket();
+    return refuse_and_close(refuse_unreadable_body(ec.message()));
+  }
+  dispatch_request();
+}
+
+void Session::dispatch_request() {
+  request_.body = std::move(parser_->get().body());
+  parser_.reset();
+  switch (match_.kind) {
+    case RouteMatch::Kind::not_found:
+      return write_response(HttpResponse::empty(404), keep_alive_, false);
+    case RouteMatch::Kind::method_not_allowed:
+      return write_response(HttpResponse::empty(405), keep_alive_, false);
+    case RouteMatch::Kind::bad_param:
+      return write_response(refuse_path_param(match_.bad_param_name), keep_alive_, false);
+    case RouteMatch::Kind::found: break;
+  }
+  const Route& route = *match_.route;
+  if (route.body == RequestBody::json) {
+    auto read = read_json_value(request_.body);
+    if (!read.ok) return write_response(refuse_json_syntax(read.error), keep_alive_, false);
+    request_.json = std::move(read.value);
+    request_.repeated_json_keys = std::move(read.repeated_top_keys);
+  }
+  request_.params = std::move(match_.params);
+
+  phase_ = Phase::handling;
+  stream_.expires_never();
+  self_ = shared_from_this();
+  const auto id = ++exchange_id_;
+  HttpExchangePtr exchange =
+      std::make_shared<Exchange>(weak_from_this(), core_.gate, id, std::move(request_));
+  try {
+    route.handler(exchange);
+  } catch (...) {
+    exchange->respond(HttpResponse::empty(500));
+  }
+}
+
+void Session::send_response(std::uint64_t exchange_id, HttpResponse response) {
+  if (exchange_id != exchange_id_ || phase_ != Phase::handling) return;
+  auto hold = std::move(self_);
+  write_response(std::move(response), keep_alive_ && !stopping_, false);
+}
+
+void Session::write_response(HttpResponse response, bool keep_alive, bool drain_after) {
+  phase_ = Phase::writing;
+  auto res = std::make_shared<http::response<http::string_body>>();
+  res->version(version_);
+  res->result(response.status);
+  if (!response.content_type.empty()) res->set(http::field::content_type, response.content_type);
+  for (auto& [name, value] : response.headers) res->insert(name, value);
+  res->body() = std::move(response.body);
+  res->keep_alive(keep_alive);
+  res->prepare_payload();
+  in_flight_ = res;
+  stream_.expires_after(core_.options.write_timeout);
+  http::async_write(stream_, *res,
+                    [self = shared_from_this(), keep_alive, drain_after](beast::error_code ec, std::size_t) {
+                      self->in_flight_.reset();
+                      if (ec) return self->close_socket();
+                      if (drain_after || !keep_alive || self->stopping_) return self->half_close_and_drain();
+                      self->read_header();
+                    });
+}
+
+// After an early refusal the client may still be sending its body: say so, close our side
+// and read what is left for a moment, so the client sees the reply instead of a reset.
+void Session::refuse_and_close(HttpResponse response) {
+  keep_alive_ = false;
+  write_response(std::move(response), false, true);
+}
+
+void Session::half_close_and_drain() {
+  phase_ = Phase::closing;
+  beast::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  if (ec) return close_socket();
+  drained_ = 0;
+  stream_.expires_after(kDrainTime);
+  drain_some();
+}
+
+void Session::drain_some() {
+  stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+    self->drained_ += n;
+    if (ec || self->drained_ > kMaxDrainBytes) return self->close_socket();
+    self->drain_some();
+  });
+}
+
+void Session::close_socket() {
+  phase_ = Phase::closing;
+  beast::error_code ec;
+  stream_.socket().close(ec);
+  write_timer_.cancel();
+}
+
+void Session::on_stop() {
+  stopping_ = true;
+  switch (phase_) {
+    case Phase::reading_header: return close_socket();
+    case Phase::streaming: return stream_finish();
+    default: return;  // the answer in progress completes, then the connection closes
+  }
+}
+
+// Streaming.
+
+void Session::begin_stream(std::uint64_t exchange_id, std::shared_ptr<StreamHandle> handle,
+                           unsigned status, HttpHeaders headers) {
+  stream_handle_ = std::move(handle);
+  if (exchange_id != exchange_id_ || phase_ != Phase::handling) return end_stream();
+  auto hold = std::move(self_);
+  phase_ = Phase::streaming;
+  stream_.expires_never();
+  stream_head_ = std::make_shared<http::response<http::empty_body>>();
+  stream_head_->version(version_);
+  stream_head_->result(status);
+  for (auto& [name, value] : headers) stream_head_->insert(name, value);
+  stream_head_->chunked(true);
+  stream_serializer_ = std::make_shared<http::response_serializer<http::empty_body>>(*stream_head_);
+  writing_ = true;
+  write_timer_.expires_after(core_.options.write_timeout);
+  write_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (!ec && self->writing_) self->end_stream();
+  });
+  http::async_write_header(stream_.socket(), *stream_serializer_,
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             self->writing_ = false;
+                             self->write_timer_.cancel();
+                             if (ec) return self->end_stream();
+                             self->head_written_ = true;
+                             self->watch_for_disconnect();
+                             if (self->stopping_) self->finishing_ = true;
+                             self->flush_stream();
+                           });
+}
+
+void Session::watch_for_disconnect() {
+  stream_.socket().async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    if (self->stream_ended_) return;
+    if (ec) return self->end_stream();
+    self->watch_for_disconnect();  // a streaming client has nothing to say; ignore it
+  });
+}
+
+void Session::stream_write(std::vector<net::const_buffer> piece, std::function<void(bool)> done) {
+  if (stream_ended_ || phase_ != Phase::streaming) {
+    if (done) net::post(stream_.get_executor(), [done = std::move(done)] { done(false); });
+    return;
+  }
+  std::size_t bytes = 0;
+  for (const auto& b : piece) bytes += b.size();
+  queued_bytes_ += bytes;
+  queue_.push_back(Piece{std::move(piece), std::move(done), bytes});
+  if (queued_bytes_ > kMaxQueuedStreamBytes) return end_stream();
+  flush_stream();
+}
+
+void Session::flush_stream() {
+  if (writing_ || stream_ended_ || !head_written_) return;
+  if (queue_.empty()) {
+    if (!finishing_) return;
+    writing_ = true;
+    net::async_write(stream_.socket(), http::make_chunk_last(),
+                     [self = shared_from_this()](beast::error_code, std::size_t) {
+                       self->writing_ = false;
+                       self->end_stream();
+                     });
+    return;
+  }
+  Piece& front = queue_.front();
+  if (front.bytes == 0) {  // an empty chunk would end the body
+    auto done = std::move(front.done);
+    queue_.pop_front();
+    if (done) done(true);
+    return flush_stream();
+  }
+  writing_ = true;
+  write_timer_.expires_after(core_.options.write_timeout);
+  write_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (!ec && self->writing_) self->end_stream();
+  });
+  net::async_write(stream_.socket(), http::make_chunk(front.buffers),
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                     self->writing_ = false;
+                     self->write_timer_.cancel();
+                     if (self->stream_ended_) return;
+                     Piece done_piece = std::move(self->queue_.front());
+                     self->queue_.pop_front();
+                     self->queued_bytes_ -= done_piece.bytes;
+                     if (done_piece.done) done_piece.done(!ec);
+                     if (ec) return self->end_stream();
+                     self->flush_stream();
+                   });
+}
+
+void Session::stream_finish() {
+  if (stream_ended_) return;
+  finishing_ = true;
+  flush_stream();
+}
+
+void Session::stream_on_closed(std::function<void()> fn) {
+  if (stream_ended_ || phase_ != Phase::streaming) {
+    if (fn) fn();
+    return;
+  }
+  closed_callbacks_.push_back(std::move(fn));
+}
+
+void Session::end_stream() {
+  if (stream_ended_) return;
+  stream_ended_ = true;
+  if (stream_handle_) stream_handle_->mark_closed();
+  close_socket();
+  auto pending = std::move(queue_);
+  queue_.clear();
+  queued_bytes_ = 0;
+  for (auto& piece : pending)
+    if (piece.done) piece.done(false);
+  auto callbacks = std::move(closed_callbacks_);
+  closed_callbacks_.clear();
+  for (auto& fn : callbacks)
+    if (fn) fn();
+}
+
+}  // namespace
+
+// Core.
+
+void Core::accept() {
+  acceptor->async_accept(net::make_strand(*ioc), [this](beast::error_code ec, tcp::socket socket) {
+    on_accept(ec, std::move(socket));
+  });
+}
+
+void Core::on_accept(beast::error_code ec, tcp::socket socket) {
+  if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
+  if (ec) {
+    // Out of descriptors or similar: try again shortly rather than spin.
+    auto timer = std::make_shared<net::steady_timer>(acceptor->get_executor(), std::chrono::milliseconds(50));
+    timer->async_wait([this, timer](beast::error_code) {
+      if (acceptor->is_open()) accept();
+    });
+    return;
+  }
+  std::shared_ptr<Session> session;
+  {
+    std::lock_guard lock(mutex);
+    if (!stopping && sessions.size() < options.max_connections) {
+      session = std::make_shared<Session>(std::move(socket), *this);
+      sessions.emplace(session.get(), session);
+    }
+  }
+  if (session) session->start();
+  else {
+    beast::error_code ignored;
+    socket.close(ignored);
+  }
+  accept();
+}
+
+std::vector<std::shared_ptr<Session>> Core::live_sessions() {
+  std::vector<std::shared_ptr<Session>> out;
+  std::lock_guard lock(mutex);
+  for (auto& [ptr, weak] : sessions)
+    if (auto s = weak.lock()) out.push_back(std::move(s));
+  return out;
+}
+
+void Core::session_gone(Session* session) {
+  std::lock_guard lock(mutex);
+  sessions.erase(session);
+  if (stopping && sessions.empty() && !dead) ioc->stop();
+}
+
+void Core::begin_shutdown() {
+  {
+    std::lock_guard lock(mutex);
+    if (stopping) return;
+    stopping = true;
+  }
+  net::post(acceptor->get_executor(), [this] {
+    beast::error_code ignored;
+    acceptor->close(ignored);
+  });
+  auto live = live_sessions();
+  for (auto& s : live) s->stop();
+  live.clear();
+  {
+    std::lock_guard lock(mutex);
+    if (sessions.empty()) {
+      ioc->stop();
+      return;
+    }
+  }
+  net::post(*timers_strand, [this] {
+    grace_timer = std::make_unique<net::steady_timer>(*timers_strand, options.shutdown_grace);
+    grace_timer->async_wait([this](beast::error_code) { force_close_all(); });
+    hard_stop_timer = std::make_unique<net::steady_timer>(
+        *timers_strand, options.shutdown_grace + std::chrono::milliseconds(1000));
+    hard_stop_timer->async_wait([this](beast::error_code) { ioc->stop(); });
+  });
+}
+
+void Core::force_close_all() {
+  for (auto& s : live_sessions()) s->force_close();
+}
+
+// HttpServer.
+
+HttpServer::HttpServer(Router router, HttpServerOptions options)
+    : core_(std::make_unique<Core>(std::move(router), options)) {}
+
+HttpServer::~HttpServer() {
+  {
+    std::lock_guard lock(core_->gate->mutex);
+    core_->gate->open = false;
+  }
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->stopping = true;
+    core_->dead = true;
+  }
+  // The threads have ended: free sessions still waiting on a handler's answer.
+  for (auto& s : core_->live_sessions()) s->drop_self();
+  core_->grace_timer.reset();
+  core_->hard_stop_timer.reset();
+  core_->acceptor.reset();
+  core_->timers_strand.reset();
+  core_->ioc.reset();  // destroys the sessions still held by pending operations
+}
+
+Result<void> HttpServer::listen(const std::string& address, std::uint16_t port) {
+  beast::error_code ec;
+  const auto ip = net::ip::make_address(address, ec);
+  if (ec) return Error{ec.message()};
+  const tcp::endpoint endpoint(ip, port);
+  auto& acceptor = *core_->acceptor;
+  acceptor.open(endpoint.protocol(), ec);
+  if (ec) return Error{ec.message()};
+  // Lets a restart bind again while old connections linger in TIME_WAIT; a port that another
+  // socket listens on is still refused.
+  acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (ec) return Error{ec.message()};
+  acceptor.bind(endpoint, ec);
+  if (ec) {
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    return Error{ec.message()};
+  }
+  acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    return Error{ec.message()};
+  }
+  return success();
+}
+
+std::uint16_t HttpServer::port() const {
+  beast::error_code ec;
+  const auto endpoint = core_->acceptor->local_endpoint(ec);
+  return ec ? 0 : endpoint.port();
+}
+
+void HttpServer::run() {
+  if (!core_->acceptor->is_open()) return;
+  net::post(core_->acceptor->get_executor(), [core = core_.get()] { core->accept(); });
+  auto serve = [this] {
+    for (;;) {
+      try {
+        core_->ioc->run();
+        return;
+      } catch (...) {
+        // A handler let an exception escape; keep serving.
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < core_->options.threads; ++i) {
+    try {
+      workers.emplace_back(serve);
+    } catch (const std::system_error&) {
+      break;  // serve with the threads we have
+    }
+  }
+  serve();
+  for (auto& t : workers) t.join();
+}
+
+// A shutdown asked before run() stops the io_context, so run() then returns at once.
+void HttpServer::shutdown() { core_->begin_shutdown(); }
+
+std::size_t HttpServer::open_connections() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->sessions.size();
+}
+
+}  // namespace quorix_telu

@@ -1,0 +1,147 @@
+#include "lan/pairing_api.hpp"
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "lan/http_refusals.hpp"
+#include "lan/json_writer.hpp"
+#include "lan/lan_random.hpp"
+#include "lan/text_rules.hpp"
+
+namespace quorix_telu {
+namespace {
+
+struct PairRequest {
+  std::string code;
+  std::string pin;
+};
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+const std::string* first_header(const HttpHeaders& headers, std::string_view name) {
+  for (const auto& [key, value] : headers)
+    if (iequals_ascii(key, name)) return &value;
+  return nullptr;
+}
+
+// Reads {"code": "...", "pin": "..."} or ["code", "pin"]; an error response otherwise.
+std::variant<PairRequest, HttpResponse> read_pair_request(const HttpRequest& request) {
+  const nlohmann::json& body = request.json;
+  if (body.is_object()) {
+    PairRequest out;
+    for (const char* field : {"code", "pin"}) {
+      if (request.repeated_json_keys.count(field))
+        return refuse_json_shape(std::string("duplicate field `") + field + "`");
+      const auto it = body.find(field);
+      if (it == body.end()) return refuse_json_shape(std::string("missing field `") + field + "`");
+      if (!it->is_string())
+        return refuse_json_shape(std::string("invalid type for `") + field + "`, expected a string");
+      (std::string_view(field) == "code" ? out.code : out.pin) = it->get<std::string>();
+    }
+    return out;
+  }
+  if (body.is_array()) {
+    if (body.size() < 2)
+      return refuse_json_shape("invalid length " + std::to_string(body.size()) +
+                               ", expected an array of code and pin");
+    if (body.size() > 2) return refuse_json_syntax("trailing elements after code and pin");
+    if (!body[0].is_string() || !body[1].is_string())
+      return refuse_json_shape("invalid type in array, expected strings");
+    return PairRequest{body[0].get<std::string>(), body[1].get<std::string>()};
+  }
+  return refuse_json_shape("invalid type, expected an object with `code` and `pin`");
+}
+
+HttpResponse too_many_attempts(std::chrono::seconds wait) {
+  HttpResponse response = HttpResponse::empty(429);
+  response.headers.emplace_back("retry-after", std::to_string(wait.count()));
+  return response;
+}
+
+}  // namespace
+
+int authorize_lan_request(const LanServerState& state, const HttpHeaders& headers) {
+  const std::string* value = first_header(headers, "authorization");
+  if (value == nullptr) return 401;
+  for (const char c : *value) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b != '\t' && (b < 0x20 || b > 0x7E)) return 401;
+  }
+  const std::string_view text(*value);
+  const auto space = text.find(' ');
+  if (space == std::string_view::npos || !iequals_ascii(text.substr(0, space), "bearer")) return 401;
+  std::string_view presented = text.substr(space + 1);
+  while (!presented.empty() && (presented.front() == ' ' || presented.front() == '\t'))
+    presented.remove_prefix(1);
+  while (!presented.empty() && (presented.back() == ' ' || presented.back() == '\t'))
+    presented.remove_suffix(1);
+
+  auto auth = state.auth->lock();
+  if (!auth) return 500;
+  const auto& held = (*auth)->token;
+  if (!held || held->empty()) return 401;
+  return constant_time_equals(*held, presented) ? 0 : 401;
+}
+
+HttpResponse handle_lan_pair(const LanServerState& state, PairThrottle& throttle,
+                             const HttpRequest& request) {
+  auto parsed = read_pair_request(request);
+  if (auto* refusal = std::get_if<HttpResponse>(&parsed)) return std::move(*refusal);
+  const auto& pair = std::get<PairRequest>(parsed);
+
+  if (auto wait = throttle.blocked_for()) return too_many_attempts(*wait);
+
+  std::string token;
+  {
+    auto auth = state.auth->lock();
+    if (!auth) return HttpResponse::empty(500);
+    const std::string code = trim_unicode_whitespace(pair.code);
+    const std::string pin = trim_unicode_whitespace(pair.pin);
+    // Both checks always run, so the time taken does not tell which one failed. An empty
+    // stored code or PIN (no server, or one stopping) never pairs.
+    const bool code_ok = constant_time_equals((*auth)->pair_code, code);
+    const bool pin_ok = constant_time_equals((*auth)->pin, pin);
+    if (!code_ok || !pin_ok || (*auth)->pair_code.empty() || (*auth)->pin.empty()) {
+      throttle.record_failure();
+      return HttpResponse::empty(401);
+    }
+    token = new_lan_token();
+    (*auth)->token = token;
+  }
+  throttle.record_success();
+  if (auto status = state.status->lock()) (*status)->token_issued = true;
+
+  JsonRecordWriter reply;
+  reply.text("token", token);
+  return HttpResponse::json(std::move(reply).finish());
+}
+
+HttpResponse handle_lan_me(const LanServerState& state, const HttpRequest& request) {
+  const int verdict = authorize_lan_request(state, request.headers);
+  if (verdict != 0) return HttpResponse::empty(static_cast<unsigned>(verdict));
+  return HttpResponse::json(R"({"authenticated":true})");
+}
+
+HttpResponse handle_lan_bootstrap(const LanServerState& state) {
+  bool held;
+  {
+    auto auth = state.auth->lock();
+    if (!auth) return HttpResponse::empty(500);
+    held = (*auth)->token.has_value();
+  }
+  JsonRecordWriter reply;
+  reply.boolean("requiresPairing", !held).boolean("tokenIssued", held);
+  return HttpResponse::json(std::move(reply).finish());
+}
+
+}  // namespace quorix_telu

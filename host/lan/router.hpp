@@ -1,0 +1,53 @@
+#pragma once
+// Routes on the raw request path. A pattern segment ":name" matches one whole, non-empty
+// segment and hands it to the handler percent-decoded under `name`. A path no route matches
+// is 404, a method its route does not take 405; a parameter that does not decode to UTF-8 is
+// 400 "Invalid URL: ...". No fallback, no layers.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lan/http_exchange.hpp"
+
+namespace quorix_telu {
+
+enum class RequestBody {
+  none,  // the body is not read (nor refused)
+  json,  // Content-Type must be JSON; the first JSON value is read before the handler runs
+};
+
+using RouteHandler = std::function<void(const HttpExchangePtr&)>;
+
+struct Route {
+  std::string method;
+  std::string pattern;
+  RequestBody body = RequestBody::none;
+  RouteHandler handler;
+  std::vector<std::string> segments;
+};
+
+struct RouteMatch {
+  enum class Kind { found, not_found, method_not_allowed, bad_param } kind = Kind::not_found;
+  const Route* route = nullptr;
+  std::map<std::string, std::string> params;
+  std::string bad_param_name;
+};
+
+class Router {
+ public:
+  void add(std::string method, std::string pattern, RequestBody body, RouteHandler handler);
+  RouteMatch match(std::string_view method, std::string_view raw_path) const;
+  const std::vector<Route>& routes() const { return routes_; }
+
+ private:
+  std::vector<Route> routes_;
+};
+
+// The path part of a request target ("/a/b?x" -> "/a/b"), also of an absolute-form target.
+std::string_view request_path(std::string_view target);
+std::string_view request_query(std::string_view target);
+
+}  // namespace quorix_telu

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <thread>
+
+#include "lan/http_refusals.hpp"
+#include "lan/http_server.hpp"
+#include "lan_test_client.hpp"
+
+namespace quorix_telu {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Connection;
+
+// A server on 127.0.0.1 with a few routes that show what the layer hands to handlers.
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Router router;
+    router.add("GET", "/hello", RequestBody::none,
+               [](const HttpExchangePtr& ex) { ex->respond(HttpResponse::json(R"({"hi":true})")); });
+    router.add("PUT", "/hello", RequestBody::json, [](const HttpExchangePtr& ex) {
+      ex->respond(HttpResponse::json(write_dump(ex->request())));
+    });
+    router.add("GET", "/items/:itemId", RequestBody::none, [](const HttpExchangePtr& ex) {
+      ex->respond(HttpResponse::text(200, ex->request().params.at("itemId")));
+    });
+    router.add("GET", "/later", RequestBody::none, [this](const HttpExchangePtr& ex) {
+      {
+        std::lock_guard lock(mutex_);
+        ++later_started_;
+        cv_.notify_all();
+      }
+      std::thread([ex] {
+        std::this_thread::sleep_for(20ms);
+        ex->respond(HttpResponse::text(200, "later"));
+      }).detach();
+    });
+    router.add("GET", "/forget", RequestBody::none, [](const HttpExchangePtr&) {});
+    router.add("GET", "/throws", RequestBody::none,
+               [](const HttpExchangePtr&) { throw std::runtime_error("boom"); });
+    router.add("GET", "/stream", RequestBody::none, [this](const HttpExchangePtr& ex) {
+      auto stream = ex->start_stream(200, {{"content-type", "text/event-stream"}});
+      stream->on_closed([this] {
+        std::lock_guard lock(mutex_);
+        ++streams_closed_;
+        cv_.notify_all();
+      });
+      {
+        std::lock_guard lock(mutex_);
+        streams_.push_back(stream);
+        cv_.notify_all();
+      }
+      static const std::string greeting = "data: hello\n\n";
+      stream->write({boost::asio::buffer(greeting)}, [](bool) {});
+    });
+    HttpServerOptions options;
+    options.threads = 2;
+    options.max_connections = 8;
+    options.shutdown_grace = 1500ms;
+    server_ = std::make_unique<HttpServer>(std::move(router), options);
+    ASSERT_TRUE(server_->listen("127.0.0.1", 0).ok());
+    port_ = server_->port();
+    runner_ = std::thread([this] { server_->run(); });
+  }
+
+  void TearDown() override { stop(); }
+
+  void stop() {
+    if (!runner_.joinable()) return;
+    server_->shutdown();
+    runner_.join();
+  }
+
+  static std::string write_dump(const HttpRequest& r) {
+    return r.json.dump() + (r.repeated_json_keys.empty() ? "" : " repeated");
+  }
+
+  template <class Pred>
+  bool wait_for(Pred pred, std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limit, pred);
+  }
+
+  std::unique_ptr<HttpServer> server_;
+  std::uint16_t port_ = 0;
+  std::thread runner_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<HttpBodyStreamPtr> streams_;
+  int streams_closed_ = 0;
+  int later_started_ = 0;
+};
+
+TEST_F(HttpServerTest, RoutesAndRefusals) {
+  const std::string big(kMaxRequestBodyBytes + 1, ' ');
+  const struct {
+    std::string request;
+    int status;
+    std::string body;
+  } cases[] = {
+      {testing::get_request("/hello"), 200, R"({"hi":true})"},
+      {testing::get_request("/hello?x=1"), 200, R"({"hi":true})"},
+      {testing::get_request("/nowhere"), 404, ""},
+      {testing::get_request("/hello/"), 404, ""},
+      {testing::get_request("/%68ello"), 404, ""},
+      {testing::json_request("POST", "/hello", "{}"), 405, ""},
+      {testing::get_request("/items/a%20b%C3%A9"), 200, "a b\xC3\xA9"},
+      {testing::get_request("/items/100%"), 200, "100%"},
+      {testing::get_request("/items/%FF"), 400, "Invalid URL: Invalid UTF-8 in `itemId`"},
+      {testing::get_request("/items/"), 404, ""},
+      {testing::json_request("PUT", "/hello", R"({"b":1,"a":[1.5]} tail)"), 200, R"({"a":[1.5],"b":1})"},
+      {testing::json_request("PUT", "/hello", R"({"a":1,"a":2})"), 200, R"({"a":2} repeated)"},
+      {testing::json_request("PUT", "/hello", "{}", "application/json; charset=utf-8"), 200, "{}"},
+      {testing::json_request("PUT", "/hello", "{}", "Application/Problem+JSON"), 200, "{}"},
+      {testing::json_request("PUT", "/hello", "{}", ""), 415,
+       "Expected request with `Content-Type: application/json`"},
+      {testing::json_request("PUT", "/hello", "{}", "text/plain"), 415,
+       "Expected request with `Content-Type: application/json`"},
+      {testing::json_request("PUT", "/hello", "{}", "application/jsonx"), 415,
+       "Expected request with `Content-Type: application/json`"},
+      {testing::json_request("PUT", "/hello", "", "application/json"), 400, ""},
+      {testing::json_request("PUT", "/hello", "{\"a\":", "application/json"), 400, ""},
+      {testing::json_request("PUT", "/hello", big), 413,
+       "Failed to buffer the request body: length limit exceeded"},
+      {"GET /hello HTTP/1.1\r\nHost: t\r\nX-Bad: a\x7f" "b\r\n\r\n", 400, ""},
+      {testing::get_request("/forget"), 500, ""},
+      {testing::get_request("/throws"), 500, ""},
+      {testing::get_request("/later"), 200, "later"},
+  };
+  for (const auto& c : cases) {
+    const auto reply = testing::exchange(port_, c.request);
+    ASSERT_TRUE(reply) << c.request.substr(0, 60);
+    EXPECT_EQ(reply->status, c.status) << c.request.substr(0, 60);
+    if (c.status == 400 && c.body.empty() && reply->header("content-type").find("text/plain") == 0) {
+      EXPECT_EQ(reply->body.rfind("Failed to parse the request body as JSON: ", 0), 0u) << reply->body;
+    } else {
+      EXPECT_EQ(reply->body, c.body) << c.request.substr(0, 60);
+    }
+    if (c.status >= 400 && !c.body.empty()) {
+      EXPECT_EQ(reply->header("content-type"), "text/plain; charset=utf-8");
+    }
+  }
+}
+
+TEST_F(HttpServerTest, BodyOfExactlyTheLimitIsRead) {
+  std::string body = "\"" + std::string(kMaxRequestBodyBytes - 2, 'x') + "\"";
+  const auto reply = testing::exchange(port_, testing::json_request("PUT", "/hello", body));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->body.size(), body.size());
+}
+
+TEST_F(HttpServerTest, ChunkedBodyOverTheLimitIs413) {
+  Connection c(port_);
+  ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+                     "Transfer-Encoding: chunked\r\n\r\n"));
+  const std::string piece(1 << 20, ' ');
+  char size_line[32];
+  std::snprintf(size_line, sizeof size_line, "%zx\r\n", piece.size());
+  for (int i = 0; i < 3; ++i)
+    if (!c.send(size_line + piece + "\r\n")) break;
+  const auto reply = c.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 413);
+  EXPECT_EQ(reply->body, "Failed to buffer the request body: length limit exceeded");
+}
+
+TEST_F(HttpServerTest, AnswersExpectContinueAndRefusesEarlyWithoutIt) {
+  {
+    Connection c(port_);
+    ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+                       "Content-Length: 7\r\nExpect: 100-continue\r\n\r\n"));
+    const auto interim = c.read_reply(2s);
+    ASSERT_TRUE(interim);
+    EXPECT_EQ(interim->status, 100);
+    ASSERT_TRUE(c.send("{\"a\":1}"));
+    const auto reply = c.read_reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, R"({"a":1})");
+  }
+  {
+    // A refused body is never asked for: 415 before any 100 Continue, then the close.
+    Connection c(port_);
+    ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: t\r\nContent-Type: text/plain\r\n"
+                       "Content-Length: 3000000\r\nExpect: 100-continue\r\n\r\n"));
+    const auto reply = c.read_reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 415);
+    EXPECT_EQ(reply->header("connection"), "close");
+    EXPECT_TRUE(c.wait_closed());
+  }
+}
+
+TEST_F(HttpServerTest, EarlyRefusalReachesAClientStillSendingItsBody) {
+  Connection c(port_);
+  ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+                     "Content-Length: 3000000\r\n\r\n"));
+  std::thread sender([&] { c.send(std::string(3000000, ' ')); });
+  const auto reply = c.read_reply();
+  sender.join();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 413);
+}
+
+TEST_F(HttpServerTest, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
+  Connection c(port_);
+  ASSERT_TRUE(c.send(testing::get_request("/later") + testing::get_request("/hello") +
+                     testing::get_request("/items/x")));
+  const auto a = c.read_reply(), b = c.read_reply(), d = c.read_reply();
+  ASSERT_TRUE(a && b && d);
+  EXPECT_EQ(a->body, "later");
+  EXPECT_EQ(b->body, R"({"hi":true})");
+  EXPECT_EQ(d->body, "x");
+}
+
+TEST_F(HttpServerTest, StreamsEndWhenTheClientLeavesAndOnShutdown) {
+  {
+    Connection c(port_);
+    ASSERT_TRUE(c.send(testing::get_request("/stream")));
+    ASSERT_TRUE(c.read_until([](const std::string& d) { return d.find("data: hello\n\n") != std::string::npos; }));
+    EXPECT_NE(c.buffer().find("chunked"), std::string::npos);
+  }
+  EXPECT_TRUE(wait_for([this] { return streams_closed_ == 1; }));
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_TRUE(streams_.back()->closed());
+  }
+
+  Connection open_stream(port_);
+  ASSERT_TRUE(open_stream.send(testing::get_request("/stream")));
+  ASSERT_TRUE(wait_for([this] { return streams_.size() == 2; }));
+  Connection idle(port_);
+  ASSERT_TRUE(idle.connected());
+
+  const auto started = std::chrono::steady_clock::now();
+  stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_TRUE(open_stream.wait_closed());
+  EXPECT_TRUE(idle.wait_closed());
+  // The stream ended with its last chunk, so the client saw a complete reply.
+  EXPECT_NE(open_stream.buffer().find("0\r\n\r\n"), std::string::npos);
+  EXPECT_TRUE(wait_for([this] { return streams_closed_ == 2; }));
+}
+
+TEST_F(HttpServerTest, ShutdownLetsAnAnswerInProgressFinish) {
+  Connection c(port_);
+  ASSERT_TRUE(c.send(testing::get_request("/later")));
+  ASSERT_TRUE(wait_for([this] { return later_started_ == 1; }));  // its reply comes 20 ms later
+  stop();
+  const auto reply = c.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "later");
+}
+
+TEST_F(HttpServerTest, CapsOpenConnections) {
+  std::vector<std::unique_ptr<Connection>> held;
+  for (int i = 0; i < 8; ++i) {
+    held.push_back(std::make_unique<Connection>(port_));
+    ASSERT_TRUE(held.back()->send(testing::get_request("/hello")));
+    ASSERT_TRUE(held.back()->read_reply());
+  }
+  Connection extra(port_);
+  extra.send(testing::get_request("/hello"));
+  EXPECT_FALSE(extra.read_reply(2s));
+  held.pop_back();
+  // Once a slot is free, new connections are served again.
+  std::optional<testing::Reply> reply;
+  for (int attempt = 0; attempt < 50 && !reply; ++attempt) {
+    reply = testing::exchange(port_, testing::get_request("/hello"));
+    if (!reply) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(reply);
+}
+
+TEST(HttpServerListen, ReportsAPortInUse) {
+  HttpServer first{Router{}};
+  ASSERT_TRUE(first.listen("127.0.0.1", 0).ok());
+  HttpServer second{Router{}};
+  const auto taken = second.listen("127.0.0.1", first.port());
+  ASSERT_FALSE(taken.ok());
+  EXPECT_EQ(taken.error(), "Address already in use");
+}
+
+}  // namespace
+}  // namespace quorix_telu
