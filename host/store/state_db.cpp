@@ -58,7 +58,7 @@ Result<void> step_to_done(sqlite3* db, sqlite3_stmt* statement) {
 Result<std::string> path_as_utf8(const std::filesystem::path& path) {
   const std::string& text = path.native();
   if (text.find('\0') != std::string::npos) return Error{"Database path contains a NUL character"};
-  if (!is_valid_utf8(text)) return Error{"Database path is not valid UTF-8"};
+  if (!utf8::is_valid(text)) return Error{"Database path is not valid UTF-8"};
   return text;
 }
 
@@ -119,7 +119,7 @@ Result<std::optional<std::string>> read_state_row(sqlite3* db) {
   if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) return Error{"Stored state_json is not text"};
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
   std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
-  if (!is_valid_utf8(text)) return Error{"Stored state_json is not valid UTF-8 text"};
+  if (!utf8::is_valid(text)) return Error{"Stored state_json is not valid UTF-8 text"};
   return std::optional<std::string>(std::move(text));
 }
 

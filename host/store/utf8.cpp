@@ -1,8 +1,8 @@
 #include "store/utf8.hpp"
 
-namespace quorix_telu {
+namespace quorix_telu::utf8 {
 
-bool is_valid_utf8(std::string_view text) {
+bool is_valid(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = 0;
@@ -36,4 +36,4 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-}  // namespace quorix_telu
+}  // namespace quorix_telu::utf8

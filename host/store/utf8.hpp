@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-namespace quorix_telu {
+namespace quorix_telu::utf8 {
 
-bool is_valid_utf8(std::string_view text);
+bool is_valid(std::string_view text);
 
-}  // namespace quorix_telu
+}  // namespace quorix_telu::utf8

@@ -209,7 +209,7 @@ TEST(Utf8, AcceptsWellFormedAndRefusesTheRest) {
       {"\xED\xA0\x80", false},    {"\xF4\x90\x80\x80", false}, {"\xC3", false},     {"\xFF", false},
       {"a\x80", false},
   };
-  for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_utf8(text), valid) << ::testing::PrintToString(text);
+  for (const auto& [text, valid] : cases) EXPECT_EQ(utf8::is_valid(text), valid) << ::testing::PrintToString(text);
 }
 
 }  // namespace
