@@ -43,6 +43,8 @@ Result<std::optional<std::uint16_t>> CommandArgs::port(const std::string& key) c
     if (number > 65535) return Error{invalid(key, "invalid value: integer out of range, " + expected)};
     return std::optional<std::uint16_t>(static_cast<std::uint16_t>(number));
   }
+  // "-0" is read as a signed integer; it is still the whole number 0.
+  if (found->is_number_integer() && found->get<std::int64_t>() == 0) return std::optional<std::uint16_t>(0);
   if (found->is_number_integer()) return Error{invalid(key, "invalid value: integer out of range, " + expected)};
   return Error{invalid(key, "invalid type: " + json_kind(*found) + ", " + expected)};
 }

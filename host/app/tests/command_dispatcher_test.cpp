@@ -93,7 +93,7 @@ TEST_F(Dispatcher, ArgumentErrorsNameTheKeyAndCommand) {
 
 TEST(CommandArgsPort, MissingOrNullMeansNoneAndTheRangeIsTheBodysBusiness) {
   const std::pair<const char*, std::optional<std::uint16_t>> cases[] = {
-      {R"({})", std::nullopt}, {R"({"port":null})", std::nullopt}, {R"({"port":0})", 0},
+      {R"({})", std::nullopt}, {R"({"port":null})", std::nullopt}, {R"({"port":0})", 0}, {R"({"port":-0})", 0},
       {R"({"port":80})", 80},  {R"({"port":65535})", 65535},
   };
   for (const auto& [text, expected] : cases) {
