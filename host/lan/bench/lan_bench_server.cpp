@@ -1,4 +1,4 @@
-// Runs a LAN server on a loopback-reachable port over a temporary database that holds the
+// Runs the LAN server core on a 127.0.0.1 port over a temporary database that holds the
 // 2 MiB sample document, for the wrk comparison. Writes the exact bytes GET answers to the
 // file named by the first argument, prints "<port> <token>", and serves until stdin closes.
 
@@ -8,10 +8,12 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <thread>
 
 #include "lan/bench/sample_document.hpp"
 #include "lan/json_writer.hpp"
-#include "lan/lan_commands.hpp"
+#include "lan/http_server.hpp"
+#include "lan/lan_routes.hpp"
 #include "lan/lan_state.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
@@ -39,19 +41,23 @@ int main(int argc, char** argv) {
   if (!write_persisted_app_state(document, store, state)) return 1;
   std::ofstream(argv[1], std::ios::binary) << write_json(nlohmann::json::parse(document));
 
-  auto started = start_lan_server("1234", static_cast<std::uint16_t>(std::stoi(argv[2])), state);
-  if (!started) {
-    std::cerr << started.error() << "\n";
-    return 1;
-  }
   const std::string token = "BenchToken0000000000000000000000000000000";
   (**state.auth->lock()).token = token;
-  std::cout << argv[2] << " " << token << std::endl;
+  // The server core with the real route table, on loopback only.
+  HttpServer server(build_lan_router(state));
+  auto listening = server.listen("127.0.0.1", static_cast<std::uint16_t>(std::stoi(argv[2])));
+  if (!listening) {
+    std::cerr << listening.error() << "\n";
+    return 1;
+  }
+  std::thread serving([&server] { server.run(); });
+  std::cout << server.port() << " " << token << std::endl;
 
   char c;
   while (::read(0, &c, 1) > 0) {
   }
-  (void)stop_lan_server(state);
+  server.shutdown();
+  serving.join();
   std::filesystem::remove_all(dir);
   return 0;
 }

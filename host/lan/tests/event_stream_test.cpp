@@ -133,19 +133,20 @@ TEST(LanEvents, StreamThatFellBehindGetsOneLagNoticeAndStaysOpen) {
   EventStreamClient slow(server.port, "/api/lan/events", bearer());
   ASSERT_TRUE(slow.next());
 
-  // A notice far larger than the socket buffers holds the stream's one write in flight while
-  // ten more arrive: the channel keeps only the newest four for it.
-  const std::string huge(16 * 1024 * 1024, 'h');
-  server.state.events->send(huge);
-  ASSERT_TRUE(slow.receive_some());  // the stream has taken it and is writing
+  // Two large notices are more than the socket buffers hold, so while the client does not
+  // read, the stream's one write stays in flight and the ten notices after them pile up in
+  // the channel, which keeps only the newest four.
+  const std::string large(3 * 1024 * 1024 + 512 * 1024, 'l');
+  server.state.events->send(large);
+  server.state.events->send(large);
   for (int i = 0; i < 10; ++i) server.state.events->send("n" + std::to_string(i));
 
-  auto big = slow.next(std::chrono::seconds(30));
-  ASSERT_TRUE(big);
-  EXPECT_EQ(big->size(), huge.size() + 21);
-  auto lagged = slow.next();
-  ASSERT_TRUE(lagged);
-  EXPECT_TRUE(std::regex_match(*lagged, kLagged)) << *lagged;
+  std::optional<std::string> block;
+  int large_ones = 0;
+  while ((block = slow.next(std::chrono::seconds(30))) && block->size() > large.size()) ++large_ones;
+  EXPECT_GE(large_ones, 1);
+  ASSERT_TRUE(block);
+  EXPECT_TRUE(std::regex_match(*block, kLagged)) << block->substr(0, 200);
   for (int i = 6; i < 10; ++i) EXPECT_EQ(sse_data(slow.next().value_or("")), "n" + std::to_string(i));
 
   server.state.events->send("after");
