@@ -3,7 +3,7 @@
 import { createDefaultAppState, DEFAULT_FOOTER_NOTE, defaultSettings } from "./defaults";
 import type { DocumentEnv } from "./env";
 import { timestampNow } from "./env";
-import { rememberServices, sortInvoices, withTotals } from "./rules";
+import { computeInvoiceTotals, rememberServices, sortInvoices } from "./rules";
 import type { AppState, Client, Invoice, LineItem, Service, Settings } from "./types";
 import { isPlainObject, readNumber, safeMerge, withoutUndefined, type PlainObject } from "./values";
 
@@ -80,7 +80,8 @@ function migrateInvoice(raw: unknown, env: DocumentEnv): Invoice {
     createdAt: isEmpty(stored.createdAt) ? timestampNow(env) : stored.createdAt,
     updatedAt: isEmpty(stored.updatedAt) ? timestampNow(env) : stored.updatedAt,
   });
-  return withTotals(invoice);
+  // The invoice is a fresh copy: its totals can be set in place (one copy less per invoice).
+  return Object.assign(invoice, computeInvoiceTotals(invoice));
 }
 
 function migrateSettings(raw: unknown): Settings {
