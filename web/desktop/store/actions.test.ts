@@ -39,8 +39,8 @@ describe("settings and clients", () => {
 
   it("createClient places the new client in French name order; updateClient keeps the order", () => {
     const { state, env } = setup();
-    const { state: added, result } = actions.createClient(state, env, { fullName: "Élodie", phone: "06" });
-    expect(result).toEqual({ id: "client-1", createdAt: "2026-03-05T10:00:00.000Z", fullName: "Élodie", phone: "06" });
+    const { state: added, result } = actions.createClient(state, env, { fullName: "Élodie", phone: "06", notes: undefined });
+    expect(result).toStrictEqual({ id: "client-1", createdAt: "2026-03-05T10:00:00.000Z", fullName: "Élodie", phone: "06" });
     expect(added.clients.map((c) => c.fullName)).toEqual(["", "Amal", "Badr", "Élodie"]);
     const renamed = actions.updateClient(added, "client-2", { fullName: "Zineb" }).state;
     expect(renamed.clients.map((c) => c.fullName)).toEqual(["", "Amal", "Zineb", "Élodie"]);

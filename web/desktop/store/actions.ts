@@ -80,11 +80,12 @@ function replaceInvoice(
 }
 
 export function saveSettings(state: AppState, patch: Partial<Settings>): Outcome<void> {
-  return done({ ...state, settings: safeMerge<Settings>(state.settings, patch) }, undefined);
+  return done({ ...state, settings: safeMerge<Settings>(state.settings, withoutUndefined(patch)) }, undefined);
 }
 
 export function createClient(state: AppState, env: DocumentEnv, fields: ClientInput): Outcome<Client> {
-  const client = safeMerge<Client>({ id: env.newId("client"), createdAt: timestampNow(env) }, fields);
+  // Fields left undefined by a form must not erase the new id or time.
+  const client = safeMerge<Client>({ id: env.newId("client"), createdAt: timestampNow(env) }, withoutUndefined(fields));
   const clients = sortByFrenchName([...state.clients, client], (c) => c.fullName);
   return done({ ...state, clients }, client);
 }

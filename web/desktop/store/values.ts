@@ -38,7 +38,7 @@ export function safeMerge<T extends object>(...sources: unknown[]): T {
 export function withoutUndefined<T extends object>(record: T): T {
   const result: PlainObject = {};
   for (const [key, value] of Object.entries(record)) {
-    if (value !== undefined) result[key] = value;
+    if (value !== undefined && !UNSAFE_KEYS.has(key)) result[key] = value;
   }
   return result as T;
 }
