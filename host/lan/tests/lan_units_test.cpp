@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "lan/lan_addresses.hpp"
+#include "lan/lan_random.hpp"
+#include "lan/pair_throttle.hpp"
+#include "lan/text_rules.hpp"
+
+namespace quorix_telu {
+namespace {
+
+constexpr std::uint32_t ip(unsigned a, unsigned b, unsigned c, unsigned d) {
+  return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+TEST(LanAddresses, NameBonuses) {
+  const struct {
+    const char* name;
+    int bonus;
+  } cases[] = {
+      {"Wi-Fi", 35},        {"WLAN 2", 35},          {"wlp2s0", 35},       {"Intel WiFi virtual", 35},
+      {"vEthernet (WSL)", -20}, {"Ethernet 3", 25},  {"Local Area Connection", 25},
+      {"enp3s0", 25},       {"eth0", 25},            {"VirtualBox Host-Only", -20},
+      {"Hyper-V Switch", -20}, {"docker0", -20},     {"br-1a2b", -20},     {"virbr0", -20},
+      {"veth12ab", -20},    {"vmnet8", -20},         {"vboxnet0", -20},    {"tun0", -20},
+      {"tap0", -20},        {"zt7nnig26", -20},      {"tailscale0", -20},  {"lo", 0},
+      {"W\xC4\xB0" "FI", 0},  // a keyword spelled with a non-ASCII capital does not fold
+  };
+  for (const auto& c : cases) EXPECT_EQ(interface_name_bonus(c.name), c.bonus) << c.name;
+}
+
+TEST(LanAddresses, SkippedAndPrivateBlocks) {
+  for (auto a : {ip(127, 0, 0, 1), ip(0, 0, 0, 0), ip(255, 255, 255, 255), ip(224, 0, 0, 1),
+                 ip(239, 1, 2, 3), ip(169, 254, 1, 1)})
+    EXPECT_TRUE(is_skipped_ipv4(a)) << ipv4_text(a);
+  for (auto a : {ip(10, 0, 0, 1), ip(172, 16, 0, 1), ip(172, 31, 255, 1), ip(192, 168, 1, 2)})
+    EXPECT_TRUE(is_private_ipv4(a)) << ipv4_text(a);
+  for (auto a : {ip(172, 32, 0, 1), ip(100, 64, 0, 1), ip(8, 8, 8, 8), ip(192, 169, 0, 1)})
+    EXPECT_FALSE(is_private_ipv4(a) || is_skipped_ipv4(a)) << ipv4_text(a);
+}
+
+struct Expected {
+  std::string host;
+  std::optional<std::string> name;
+};
+
+void expect_list(const LanDiscovery& found, const std::vector<Expected>& want) {
+  ASSERT_EQ(found.lan_urls.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(found.lan_urls[i].host, want[i].host) << i;
+    EXPECT_EQ(found.lan_urls[i].interface_name, want[i].name) << i;
+    EXPECT_EQ(found.lan_urls[i].is_primary, i == 0);
+    EXPECT_EQ(found.lan_urls[i].url, "http://" + want[i].host + ":8787");
+  }
+  if (want.empty()) {
+    EXPECT_FALSE(found.lan_url);
+    EXPECT_EQ(found.network_warning, kLanWarningNone);
+  } else {
+    EXPECT_EQ(found.lan_url, found.lan_urls.front().url);
+    EXPECT_EQ(found.network_warning, kLanWarningFound);
+  }
+}
+
+TEST(LanAddresses, Ranking) {
+  const auto v6 = std::optional<std::uint32_t>{};
+  // Only loopback, link-local and IPv6, no route: nothing to offer.
+  expect_list(rank_lan_addresses({{"lo", ip(127, 0, 0, 1)}, {"eth0", ip(169, 254, 3, 4)}, {"eth0", v6}},
+                                 std::nullopt, 8787),
+              {});
+  // Wi-Fi (135) before Ethernet (125); the probe finding the Wi-Fi address adds nothing.
+  expect_list(rank_lan_addresses({{"Ethernet", ip(192, 168, 1, 5)}, {"Wi-Fi", ip(192, 168, 1, 9)}},
+                                 ip(192, 168, 1, 9), 8787),
+              {{"192.168.1.9", "Wi-Fi"}, {"192.168.1.5", "Ethernet"}});
+  // The probe (95) beats an adapter scoring 80 with the same address and keeps no name.
+  expect_list(rank_lan_addresses({{"vEthernet (Default)", ip(172, 20, 0, 1)}}, ip(172, 20, 0, 1), 8787),
+              {{"172.20.0.1", std::nullopt}});
+  // Equal scores keep the system's order; the probe comes after enumerated ones of its score.
+  expect_list(rank_lan_addresses({{"a", ip(10, 0, 0, 2)}, {"b", ip(10, 0, 0, 1)}}, std::nullopt, 8787),
+              {{"10.0.0.2", "a"}, {"10.0.0.1", "b"}});
+  expect_list(rank_lan_addresses({{"x", ip(100, 64, 0, 1)}, {"Hyper-V", ip(100, 64, 0, 2)}}, ip(8, 8, 4, 4), 8787),
+              {{"8.8.4.4", std::nullopt}, {"100.64.0.1", "x"}, {"100.64.0.2", "Hyper-V"}});
+  // A public address on Wi-Fi (95) ties with a private probe (95): the adapter comes first.
+  expect_list(rank_lan_addresses({{"wlan0", ip(100, 70, 1, 1)}}, ip(192, 168, 0, 3), 8787),
+              {{"100.70.1.1", "wlan0"}, {"192.168.0.3", std::nullopt}});
+}
+
+TEST(LanAddresses, DiscoveryOnThisMachineKeepsTheRules) {
+  const auto found = discover_lan_urls(8787);
+  std::set<std::string> hosts;
+  for (const auto& entry : found.lan_urls) {
+    EXPECT_TRUE(hosts.insert(entry.host).second) << "duplicate " << entry.host;
+    EXPECT_NE(entry.host.rfind("127.", 0), 0u);
+  }
+  if (!found.lan_urls.empty()) {
+    EXPECT_EQ(found.lan_url, found.lan_urls.front().url);
+  }
+}
+
+TEST(TextRules, TrimAndCount) {
+  const struct {
+    std::string in, out;
+    std::size_t points;
+  } cases[] = {
+      {"  1234  ", "1234", 4},
+      {"\t\n\v\f\r 12 34\u0085\u00a0", "12 34", 5},
+      {"\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000x\u3000", "x", 1},
+      {"\u200bx", "\u200bx", 2},  // zero-width space is not White_Space
+      {"\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9", 2},
+      {"   ", "", 0},
+  };
+  for (const auto& c : cases) {
+    const auto trimmed = trim_unicode_whitespace(c.in);
+    EXPECT_EQ(trimmed, c.out) << c.in;
+    EXPECT_EQ(count_code_points(trimmed), c.points) << c.in;
+  }
+}
+
+TEST(TextRules, ConstantTimeEquals) {
+  EXPECT_TRUE(constant_time_equals("", ""));
+  EXPECT_TRUE(constant_time_equals("abc", "abc"));
+  EXPECT_FALSE(constant_time_equals("abc", "abd"));
+  EXPECT_FALSE(constant_time_equals("abc", "ab"));
+  EXPECT_FALSE(constant_time_equals("", "a"));
+  EXPECT_FALSE(constant_time_equals("Abc", "abc"));
+}
+
+TEST(LanRandom, CodesAndTokensHaveTheirForm) {
+  std::set<std::string> tokens;
+  std::array<int, 10> first_digit{};
+  for (int i = 0; i < 2000; ++i) {
+    const auto code = new_pair_code();
+    ASSERT_TRUE(std::regex_match(code, std::regex("[0-9]{6}"))) << code;
+    ++first_digit[static_cast<std::size_t>(code[0] - '0')];
+    const auto token = new_lan_token();
+    ASSERT_TRUE(std::regex_match(token, std::regex("[A-Za-z0-9]{40}"))) << token;
+    tokens.insert(token);
+  }
+  EXPECT_EQ(tokens.size(), 2000u);
+  for (int count : first_digit) EXPECT_GT(count, 100);  // leading zeros included, roughly even
+}
+
+TEST(PairThrottle, BlocksAfterFiveFailuresForThirtySeconds) {
+  auto now = PairThrottle::Clock::time_point{} + std::chrono::hours(1);
+  PairThrottle throttle([&] { return now; });
+  for (int i = 0; i < 4; ++i) throttle.record_failure();
+  throttle.record_success();  // a success starts the count again
+  for (int i = 0; i < 4; ++i) throttle.record_failure();
+  EXPECT_FALSE(throttle.blocked_for());
+  throttle.record_failure();
+  EXPECT_EQ(throttle.blocked_for(), std::chrono::seconds(30));
+  now += std::chrono::milliseconds(29'500);
+  EXPECT_EQ(throttle.blocked_for(), std::chrono::seconds(1));
+  now += std::chrono::milliseconds(500);
+  EXPECT_FALSE(throttle.blocked_for());
+  throttle.record_failure();
+  EXPECT_FALSE(throttle.blocked_for());
+}
+
+}  // namespace
+}  // namespace quorix_telu
