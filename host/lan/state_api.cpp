@@ -1,7 +1,10 @@
 #include "lan/state_api.hpp"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "lan/json_writer.hpp"
@@ -18,7 +21,7 @@ class SortedTextCache {
  public:
   using Text = std::shared_ptr<const std::string>;
 
-  Text find(const std::string& stored) const {
+  Text find(std::string_view stored) const {
     auto entry = current();
     if (entry.stored && *entry.stored == stored) return entry.sorted;
     return nullptr;
@@ -66,6 +69,31 @@ std::optional<std::optional<std::string>> read_stored_text(const LanServerState&
   return std::move(row.value());
 }
 
+// Reads the row and hands its text, still inside SQLite's buffer, to `use`; so a GET of an
+// unchanged row compares in place and copies the row out only when the text is new.
+// Nothing on any store failure; `use` gets nullopt when no row is stored.
+template <class Use>
+auto with_stored_text(const LanServerState& state, Use use)
+    -> std::optional<decltype(use(std::optional<std::string_view>{}))> {
+  auto path = lan_db_path(state);
+  if (!path) return std::nullopt;
+  auto db = open_state_db(*path);
+  if (!db) return std::nullopt;
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v3(db.value().get(), kReadStateRowSql.data(), static_cast<int>(kReadStateRowSql.size()),
+                         0, &raw, nullptr) != SQLITE_OK) {
+    return std::nullopt;
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  int step = sqlite3_step(stmt.get());
+  if (step == SQLITE_DONE) return use(std::nullopt);
+  if (step != SQLITE_ROW || sqlite3_column_type(stmt.get(), 0) != SQLITE_TEXT) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+  if (text == nullptr) return std::nullopt;
+  auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0));
+  return use(std::string_view(text, bytes));
+}
+
 constexpr const char* kEmptyObjectText = "{}";
 constexpr const char* kSavedReply = "{\"ok\":true,\"saved\":true}";
 
@@ -100,18 +128,21 @@ std::optional<nlohmann::json> load_state_value(const LanServerState& state) {
 }
 
 std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServerState& state) {
+  using Text = std::shared_ptr<const std::string>;
   try {
-    auto text = read_stored_text(state);
-    if (!text) return std::nullopt;
-    if (!*text) return std::make_shared<const std::string>(kEmptyObjectText);
-    auto& cache = sorted_text_cache();
-    if (auto sorted = cache.find(**text)) return sorted;
-    auto value = parse_stored_json(**text);
-    if (!value) return std::nullopt;
-    auto sorted = std::make_shared<const std::string>(write_json(*value));
-    auto stored = **text == *sorted ? sorted : std::make_shared<const std::string>(std::move(**text));
-    cache.remember(std::move(stored), sorted);
-    return sorted;
+    auto sorted = with_stored_text(state, [](std::optional<std::string_view> text) -> Text {
+      if (!text) return std::make_shared<const std::string>(kEmptyObjectText);
+      auto& cache = sorted_text_cache();
+      if (auto kept = cache.find(*text)) return kept;
+      auto value = parse_stored_json(*text);
+      if (!value) return nullptr;
+      auto fresh = std::make_shared<const std::string>(write_json(*value));
+      auto stored = *text == *fresh ? fresh : std::make_shared<const std::string>(*text);
+      cache.remember(std::move(stored), fresh);
+      return fresh;
+    });
+    if (!sorted || !*sorted) return std::nullopt;
+    return *sorted;
   } catch (...) {
     return std::nullopt;
   }
