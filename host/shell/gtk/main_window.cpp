@@ -134,6 +134,16 @@ void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
   if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
 }
 
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  g_warning("Loading %s failed: %s", uri, error ? error->message : "unknown error");
+  return FALSE;
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  g_warning("The page's process ended (%s); reloading", reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
+  webkit_web_view_load_uri(view, "app://localhost/");
+}
+
 void on_view_close(WebKitWebView*, gpointer user_data) {
   auto* self = static_cast<Internals*>(user_data);
   if (self->window) gtk_widget_destroy(self->window);
@@ -212,6 +222,8 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   g_signal_connect(self->view, "create", G_CALLBACK(on_create), self);
   g_signal_connect(self->view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
   g_signal_connect(self->view, "close", G_CALLBACK(on_view_close), self);
+  g_signal_connect(self->view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 
   const WindowConfig& config = context.window;
   self->window = gtk_application_window_new(application);

@@ -10,8 +10,8 @@
 namespace quorix_telu {
 namespace {
 
-// Content-Type goes into the headers themselves: once headers are set, WebKit ignores the
-// separate content type, and nosniff would then refuse the file.
+// Content-Type goes into the headers (nosniff checks it there) and into the response's own
+// content type, which decides whether the view shows the page at all.
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
              SoupMessageHeaders* headers) {
   const gsize size = body.size();
@@ -22,6 +22,9 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
+  if (const char* type = soup_message_headers_get_one(headers, "Content-Type")) {
+    webkit_uri_scheme_response_set_content_type(response, type);
+  }
   soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
