@@ -1,0 +1,111 @@
+// Fuzzes what a client controls: raw bytes sent to the LAN server (request head, body,
+// routes, JSON bodies) and the JSON reader and writer on their own.
+//
+// The server runs once for the whole run on 127.0.0.1, over a temporary database, with a
+// token held so that protected routes are reached too ("Bearer FuzzToken..." in the seeds).
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "lan/http_server.hpp"
+#include "lan/json_reader.hpp"
+#include "lan/json_writer.hpp"
+#include "lan/lan_routes.hpp"
+#include "lan/lan_state.hpp"
+#include "store/state_db.hpp"
+
+namespace {
+
+using namespace quorix_telu;
+
+constexpr const char* kToken = "FuzzToken0000000000000000000000000000000";
+
+// Kept for the whole run (and reachable, so the leak checker does not count them).
+LanServerState* g_state = nullptr;
+HttpServer* g_server = nullptr;
+
+std::uint16_t start_server() {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("qt-lan-fuzz-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto db = dir / "pelmacori.db";
+  if (!init_state_db(db)) std::abort();
+
+  auto [sender, first] = make_broadcast_channel<std::string>(kLanEventCapacity);
+  // Never destroyed: the server's threads run until the process ends.
+  auto* state = g_state = new LanServerState(LanServerState::create(std::move(sender)));
+  (void)set_lan_db_path(*state, db);
+  {
+    auto auth = state->auth->lock();
+    (*auth)->pair_code = "123456";
+    (*auth)->pin = "1234";
+    (*auth)->token = kToken;
+  }
+  HttpServerOptions options;
+  options.threads = 2;
+  options.header_timeout = std::chrono::milliseconds(2000);
+  options.body_timeout = std::chrono::milliseconds(2000);
+  auto* server = g_server = new HttpServer(build_lan_router(*state), options);
+  if (!server->listen("127.0.0.1", 0)) std::abort();
+  std::thread([server] { server->run(); }).detach();
+  return server->port();
+}
+
+void check_json(std::string_view text) {
+  const auto read = read_json_value(text);
+  if (!read.ok) {
+    if (read.error.empty() || read.error.find('\n') != std::string::npos) std::abort();
+    return;
+  }
+  // Our own output reads back to the same text.
+  const std::string written = write_json(read.value);
+  const auto again = read_json_value(written);
+  if (!again.ok || write_json(again.value) != written) std::abort();
+}
+
+void send_request(std::uint16_t port, const std::uint8_t* data, std::size_t size) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::abort();
+  std::size_t sent = 0;
+  while (sent < size) {
+    const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  ::shutdown(fd, SHUT_WR);
+  // Read until the server closes; every request ends that way once our side is closed.
+  std::string reply;
+  char buf[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) std::abort();  // the server hung on this input
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    reply.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!reply.empty() && reply.rfind("HTTP/1.", 0) != 0) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::uint16_t port = start_server();
+  check_json(std::string_view(reinterpret_cast<const char*>(data), size));
+  send_request(port, data, size);
+  return 0;
+}
