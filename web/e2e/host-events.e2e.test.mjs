@@ -1,0 +1,62 @@
+import assert from "node:assert/strict";
+import { createServer } from "node:net";
+import { test } from "node:test";
+import { inPage, launchApp, makeProfile } from "./harness.mjs";
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+test("a phone's write reaches the page as desktop-app-state-changed, sent from the server's thread", async () => {
+  const profile = makeProfile();
+  const app = await launchApp(profile);
+  try {
+    const port = await freePort();
+    const status = await inPage(
+      app.driver,
+      `window.seenEvents = [];
+       window.keptEvents = [];
+       window.stopListening = await __QUORIX_SHELL__.listen("desktop-app-state-changed", (p) => window.seenEvents.push(p));
+       await __QUORIX_SHELL__.listen("desktop-app-state-changed", (p) => window.keptEvents.push(p));
+       return __QUORIX_SHELL__.invoke("start_lan_server", { pin: "2468", port: arguments[0] });`,
+      port,
+    );
+    assert.equal(status.enabled, true);
+    const base = `http://127.0.0.1:${port}`;
+    const pairing = await fetch(`${base}/api/lan/pair`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ code: status.pairCode, pin: "2468" }),
+    });
+    assert.equal(pairing.status, 200);
+    const { token } = await pairing.json();
+    const putDocument = () =>
+      fetch(`${base}/api/lan/state`, {
+        method: "PUT",
+        headers: { "content-type": "application/json", authorization: `Bearer ${token}` },
+        body: JSON.stringify({ version: 1, settings: {}, clients: [], services: [], invoices: [], nextInvoiceNumber: 1 }),
+      });
+    const put = await putDocument();
+    assert.ok(put.ok, `PUT answered ${put.status}`);
+
+    await app.driver.wait(async () => (await app.driver.executeScript("return window.seenEvents.length")) > 0, 5_000);
+    const [payload] = await app.driver.executeScript("return window.seenEvents");
+    assert.equal(payload.source, "lan_put");
+    assert.equal(typeof payload.at, "number");
+
+    // After unlistening, a further write reaches only the listener that stayed.
+    await app.driver.executeScript("window.stopListening()");
+    assert.ok((await putDocument()).ok);
+    await app.driver.wait(async () => (await app.driver.executeScript("return window.keptEvents.length")) === 2, 5_000);
+    assert.equal((await app.driver.executeScript("return window.seenEvents")).length, 1);
+    await inPage(app.driver, `return __QUORIX_SHELL__.invoke("stop_lan_server")`);
+  } finally {
+    await app.stop();
+    profile.remove();
+  }
+});
