@@ -407,7 +407,13 @@ void Session::write_response(HttpResponse response, bool keep_alive, bool drain_
                     [self = shared_from_this(), keep_alive, drain_after](beast::error_code ec, std::size_t) {
                       self->in_flight_.reset();
                       if (ec) return self->close_socket();
-                      if (drain_after || !keep_alive || self->stopping_) return self->half_close_and_drain();
+                      if (drain_after) return self->half_close_and_drain();
+                      if (!keep_alive || self->stopping_) {
+                        // The request was read whole: nothing left to drain.
+                        beast::error_code ignored;
+                        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                        return self->close_socket();
+                      }
                       self->read_header();
                     });
 }

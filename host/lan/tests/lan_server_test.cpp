@@ -107,8 +107,12 @@ TEST_F(LanServerTest, PairingGivesOneValidTokenAtATime) {
 
 TEST_F(LanServerTest, BearerHeaderForms) {
   const std::string token = pair_ok();
-  std::string flipped = token;
-  flipped[0] = static_cast<char>(std::isupper(static_cast<unsigned char>(flipped[0])) ? std::tolower(flipped[0]) : std::toupper(flipped[0]));
+  std::string flipped = token;  // one letter in the other case
+  for (char& ch : flipped) {
+    if (!std::isalpha(static_cast<unsigned char>(ch))) continue;
+    ch = static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch));
+    break;
+  }
   const struct {
     std::string header;
     int status;
@@ -223,6 +227,21 @@ TEST_F(LanServerTest, StartWhileRunningKeepsTheServerAndStopClearsEverything) {
   ASSERT_TRUE(restarted.ok()) << restarted.error();
   status_ = restarted.value();
   EXPECT_EQ(get("/api/lan/me", bearer(token))->status, 401);
+}
+
+TEST_F(LanServerTest, StopEndsOpenEventStreamsPromptly) {
+  const std::string token = pair_ok();
+  std::vector<std::unique_ptr<Connection>> streams;
+  for (int i = 0; i < 3; ++i) {
+    streams.push_back(std::make_unique<Connection>(port_));
+    ASSERT_TRUE(streams.back()->send(testing::get_request("/api/lan/events?token=" + token)));
+    ASSERT_TRUE(streams.back()->read_until(
+        [](const std::string& d) { return d.find("connected") != std::string::npos; }));
+  }
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(stop_lan_server(state_).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+  for (auto& stream : streams) EXPECT_TRUE(stream->wait_closed(2s));
 }
 
 TEST(LanServerCommands, ChecksPinAndPort) {
