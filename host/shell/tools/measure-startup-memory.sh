@@ -8,10 +8,11 @@ app=$1
 settle=${2:-5}
 profile=$(mktemp -d)
 log=$profile/app.log
-trap 'kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; rm -rf "$profile"' EXIT
+# The run gets a process group of its own, so that the application and Xvfb end with it.
+trap 'kill -- -"$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; rm -rf "$profile"' EXIT
 
 HOME=$profile XDG_DATA_HOME=$profile/data XDG_CACHE_HOME=$profile/cache XDG_CONFIG_HOME=$profile/config \
-  NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1600x1000x24" "$app" >"$log" 2>&1 &
+  NO_AT_BRIDGE=1 setsid xvfb-run -a -s "-screen 0 1600x1000x24" "$app" >"$log" 2>&1 &
 app_pid=$!
 
 for _ in $(seq 1 300); do
