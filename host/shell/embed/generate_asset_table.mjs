@@ -88,7 +88,9 @@ out.push("// Generated from the front end's build output; do not edit.");
 out.push('#include "shell/assets/embedded_assets.hpp"', "", "namespace quorix_telu {", "namespace {", "");
 files.forEach((f, i) => {
   out.push(`const unsigned char file_${i}[] = {\n${byteList(f.compressed)}\n};`);
-  out.push(`constexpr std::string_view inline_hashes_${i}[] = {${f.inlineHashes.map(cString).join(", ")}${f.inlineHashes.length ? "" : '""'}};`);
+  if (f.inlineHashes.length) {
+    out.push(`constexpr std::string_view inline_hashes_${i}[] = {${f.inlineHashes.map(cString).join(", ")}};`);
+  }
 });
 const slots = new Array(slotCount).fill(null);
 files.forEach((f, i) => (slots[fnv1a(seed, f.key) & (slotCount - 1)] = i));
