@@ -6,11 +6,13 @@ import { readNumber } from "./values";
 
 const DEFAULT_REMINDER_DAYS = 7;
 
-/** The host refuses the whole snapshot unless this is a whole number, so it is always one. */
+/**
+ * The host refuses the whole snapshot unless this is a whole number, so it is always one. Like
+ * the settings screen, anything but a whole number of at least 1 (a fraction too) counts as 7.
+ */
 export function reminderDaysOf(setting: unknown): number {
   const days = readNumber(setting, DEFAULT_REMINDER_DAYS);
-  if (days < 1 || days > Number.MAX_SAFE_INTEGER) return DEFAULT_REMINDER_DAYS;
-  return Math.floor(days);
+  return Number.isSafeInteger(days) && days >= 1 ? days : DEFAULT_REMINDER_DAYS;
 }
 
 /** Due date when it names a real date, else the issue date. */
