@@ -51,12 +51,14 @@ std::variant<PairRequest, HttpResponse> read_pair_request(const HttpRequest& req
     return out;
   }
   if (body.is_array()) {
+    // Read by position: each element is checked as it is reached, and only after the code
+    // and the PIN is the array expected to end.
+    for (std::size_t i = 0; i < body.size() && i < 2; ++i)
+      if (!body[i].is_string()) return refuse_json_shape("invalid type in array, expected strings");
     if (body.size() < 2)
       return refuse_json_shape("invalid length " + std::to_string(body.size()) +
                                ", expected an array of code and pin");
     if (body.size() > 2) return refuse_json_syntax("trailing elements after code and pin");
-    if (!body[0].is_string() || !body[1].is_string())
-      return refuse_json_shape("invalid type in array, expected strings");
     return PairRequest{body[0].get<std::string>(), body[1].get<std::string>()};
   }
   return refuse_json_shape("invalid type, expected an object with `code` and `pin`");

@@ -156,6 +156,9 @@ TEST_F(LanServerTest, PairingBodies) {
       {R"([")" + c + R"("])", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
       {R"("text")", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
       {R"([")" + c + R"(","1234","x"])", "application/json", 400, "Failed to parse the request body as JSON: "},
+      // Elements are read in order: a wrong type is found before the extra element.
+      {R"([1,"1234","x"])", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
+      {R"([")" + c + R"(",1234,"x"])", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
       {"", "application/json", 400, "Failed to parse the request body as JSON: "},
       {R"({"code":")" + c, "application/json", 400, "Failed to parse the request body as JSON: "},
       {std::string(2'097'153, ' '), "application/json", 413, "Failed to buffer the request body: length limit exceeded"},
