@@ -66,13 +66,19 @@ struct HttpResponse {
   std::string content_type;  // no Content-Type header when empty
   std::string body;
   HttpHeaders headers;  // further headers
+  // When set, sent instead of `body`: a large text kept elsewhere (a cache) goes out as is,
+  // without a copy per reply. The text must not change while it is shared.
+  std::shared_ptr<const std::string> shared_body;
 
-  static HttpResponse empty(unsigned status) { return HttpResponse{status, {}, {}, {}}; }
+  static HttpResponse empty(unsigned status) { return HttpResponse{status, {}, {}, {}, {}}; }
   static HttpResponse json(std::string body) {
-    return HttpResponse{200, "application/json", std::move(body), {}};
+    return HttpResponse{200, "application/json", std::move(body), {}, {}};
+  }
+  static HttpResponse json(std::shared_ptr<const std::string> body) {
+    return HttpResponse{200, "application/json", {}, {}, std::move(body)};
   }
   static HttpResponse text(unsigned status, std::string body) {
-    return HttpResponse{status, "text/plain; charset=utf-8", std::move(body), {}};
+    return HttpResponse{status, "text/plain; charset=utf-8", std::move(body), {}, {}};
   }
 };
 

@@ -25,11 +25,20 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 constexpr std::size_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kIdleBufferLimit = 4 * 1024;
+constexpr std::size_t kBodyReadSize = 64 * 1024;  // the most Beast reads at once
 constexpr std::size_t kMaxQueuedStreamBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxDrainBytes = 8 * 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{2};
 
 class Session;
+
+// A reply on its way out. The body is a view of `text`, which may be shared with a cache:
+// writing never copies it.
+struct OutgoingResponse {
+  std::shared_ptr<const std::string> text;
+  http::response<http::span_body<const char>> message;
+};
 
 // Lets objects that handlers keep (exchanges, streams) reach a session only while the
 // server's io_context is alive.
@@ -337,6 +346,9 @@ void Session::on_header(beast::error_code ec) {
 
 void Session::read_body() {
   phase_ = Phase::reading_body;
+  // The parser reads at most what the buffer has room for (512 bytes after a small head):
+  // without room, a 2 MiB body would take thousands of reads, each with a timer and a wake-up.
+  buffer_.reserve(kBodyReadSize);
   stream_.expires_after(core_.options.body_timeout);
   http::async_read(stream_, buffer_, *parser_,
                    [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
@@ -354,6 +366,7 @@ void Session::on_body(beast::error_code ec) {
 void Session::dispatch_request() {
   request_.body = std::move(parser_->get().body());
   parser_.reset();
+  if (buffer_.capacity() > kIdleBufferLimit) buffer_.shrink_to_fit();  // idle connections stay small
   switch (match_.kind) {
     case RouteMatch::Kind::not_found:
       return write_response(HttpResponse::empty(404), keep_alive_, false);
@@ -383,6 +396,10 @@ void Session::dispatch_request() {
   } catch (...) {
     exchange->respond(HttpResponse::empty(500));
   }
+  // Freeing a large request (a 2 MiB document as a tree of values) takes milliseconds: let
+  // another thread do it while this strand writes the reply.
+  if (exchange->request().body.size() > kBodyReadSize)
+    net::post(core_.ioc->get_executor(), [done = std::move(exchange)] {});
 }
 
 void Session::send_response(std::uint64_t exchange_id, HttpResponse response) {
@@ -393,17 +410,20 @@ void Session::send_response(std::uint64_t exchange_id, HttpResponse response) {
 
 void Session::write_response(HttpResponse response, bool keep_alive, bool drain_after) {
   phase_ = Phase::writing;
-  auto res = std::make_shared<http::response<http::string_body>>();
-  res->version(version_);
-  res->result(response.status);
-  if (!response.content_type.empty()) res->set(http::field::content_type, response.content_type);
-  for (auto& [name, value] : response.headers) res->insert(name, value);
-  res->body() = std::move(response.body);
-  res->keep_alive(keep_alive);
-  res->prepare_payload();
-  in_flight_ = res;
+  auto out = std::make_shared<OutgoingResponse>();
+  out->text = response.shared_body ? std::move(response.shared_body)
+                                   : std::make_shared<const std::string>(std::move(response.body));
+  auto& res = out->message;
+  res.version(version_);
+  res.result(response.status);
+  if (!response.content_type.empty()) res.set(http::field::content_type, response.content_type);
+  for (auto& [name, value] : response.headers) res.insert(name, value);
+  res.body() = http::span_body<const char>::value_type(out->text->data(), out->text->size());
+  res.keep_alive(keep_alive);
+  res.prepare_payload();
+  in_flight_ = out;
   stream_.expires_after(core_.options.write_timeout);
-  http::async_write(stream_, *res,
+  http::async_write(stream_, res,
                     [self = shared_from_this(), keep_alive, drain_after](beast::error_code ec, std::size_t) {
                       self->in_flight_.reset();
                       if (ec) return self->close_socket();

@@ -154,7 +154,7 @@ HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest
   }
   auto text = load_state_text(state);
   if (!text) return HttpResponse::empty(500);
-  return HttpResponse::json(**text);
+  return HttpResponse::json(std::move(*text));  // shared with the cache, not copied
 }
 
 HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest& request) {

@@ -1,10 +1,13 @@
 // PUT of a 2 MiB document, from request to stored row (the reply is sent after the upsert),
-// beside a bare sqlite3 upsert of the same text on a connection of its own.
+// beside a bare sqlite3 upsert of the same text on a connection of its own, and beside the
+// parse, sorted write and upsert that a PUT has to do whatever the HTTP layer.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include "lan/bench/sample_document.hpp"
+#include "lan/json_reader.hpp"
+#include "lan/json_writer.hpp"
 #include "lan/tests/data_api_fixture.hpp"
 
 namespace quorix_telu::testing {
@@ -53,6 +56,24 @@ void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
 }
 BENCHMARK(BM_BareSqliteUpsert2MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The work a PUT cannot avoid, without HTTP: read the body as JSON, write it compact and
+// sorted, free the tree, and upsert the text through the store's own calls.
+void BM_ParseWriteUpsert2MiB(benchmark::State& bench) {
+  DataServer server;  // only for its fresh database
+  for (auto _ : bench) {
+    std::string text;
+    {
+      auto read = read_json_value(document());
+      if (!read.ok) return bench.SkipWithError("parse failed");
+      text = write_json(read.value);
+    }
+    auto db = open_state_db(server.db_path);
+    if (!db || !upsert_state_row(db.value().get(), text, "1700000000")) return bench.SkipWithError("upsert failed");
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
+}
+BENCHMARK(BM_ParseWriteUpsert2MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quorix_telu::testing
