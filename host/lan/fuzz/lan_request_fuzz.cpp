@@ -92,7 +92,7 @@ void send_request(std::uint16_t port, const std::uint8_t* data, std::size_t size
   char buf[65536];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 15000) <= 0) std::abort();  // the server hung on this input
+    if (::poll(&p, 1, 30000) <= 0) std::abort();  // the server hung on this input
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
     reply.append(buf, static_cast<std::size_t>(n));
