@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "text/ascii.hpp"
+#include "text/utf8.hpp"
+
 namespace quorix_telu {
 namespace {
 
@@ -22,17 +25,6 @@ std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 bool is_parameter(std::string_view param) {
@@ -73,37 +65,11 @@ std::string percent_decode(std::string_view text, bool plus_is_space) {
   return out;
 }
 
-// Length of the valid UTF-8 sequence at `i`, or 0.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return 1;
-  std::size_t len;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2;
-  else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return 0;
-  }
-  return len;
-}
-
 std::string to_utf8_lossy(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = utf8_sequence_length(s, i);
+    const std::size_t len = utf8::sequence_length(s, i);
     if (len == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -141,9 +107,9 @@ bool is_json_content_type(const std::string* value) {
       params.remove_prefix(next + 1);
     }
   }
-  if (!iequals_ascii(type, "application")) return false;
-  if (iequals_ascii(subtype, "json")) return true;
-  return subtype.size() > 5 && iequals_ascii(subtype.substr(subtype.size() - 5), "+json");
+  if (!ascii::iequals(type, "application")) return false;
+  if (ascii::iequals(subtype, "json")) return true;
+  return subtype.size() > 5 && ascii::iequals(subtype.substr(subtype.size() - 5), "+json");
 }
 
 HttpResponse refuse_content_type() {
@@ -176,18 +142,9 @@ HttpResponse refuse_path_param(std::string_view name) {
   return HttpResponse::text(400, "Invalid URL: Invalid UTF-8 in `" + std::string(name) + "`");
 }
 
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = utf8_sequence_length(text, i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
 std::optional<std::string> percent_decode_utf8(std::string_view text) {
   std::string decoded = percent_decode(text, false);
-  if (!is_valid_utf8(decoded)) return std::nullopt;
+  if (!utf8::is_valid(decoded)) return std::nullopt;
   return decoded;
 }
 

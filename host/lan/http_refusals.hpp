@@ -26,8 +26,6 @@ HttpResponse refuse_json_shape(std::string_view description);   // 422
 HttpResponse refuse_query(std::string_view message);     // 400
 HttpResponse refuse_path_param(std::string_view name);   // 400 "Invalid URL: ..."
 
-bool is_valid_utf8(std::string_view text);
-
 // %XX decoding; a '%' not followed by two hex digits stays as it is. Nothing when the result
 // is not valid UTF-8.
 std::optional<std::string> percent_decode_utf8(std::string_view text);

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <array>
 
-#include "lan/http_refusals.hpp"
+#include "text/utf8.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -127,7 +127,7 @@ std::vector<AdapterAddress> enumerate_adapter_addresses() {
     const int family = it->ifa_addr->sa_family;
     if (family != AF_INET && family != AF_INET6) continue;
     const std::string name(it->ifa_name);
-    if (!is_valid_utf8(name)) continue;  // a name that is not text cannot be shown
+    if (!utf8::is_valid(name)) continue;  // a name that is not text cannot be shown
     AdapterAddress entry{name, std::nullopt};
     if (family == AF_INET)
       entry.ipv4 = ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr);

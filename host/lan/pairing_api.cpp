@@ -8,6 +8,7 @@
 #include "lan/json_writer.hpp"
 #include "lan/lan_random.hpp"
 #include "lan/text_rules.hpp"
+#include "text/ascii.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -17,20 +18,9 @@ struct PairRequest {
   std::string pin;
 };
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 const std::string* first_header(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers)
-    if (iequals_ascii(key, name)) return &value;
+    if (ascii::iequals(key, name)) return &value;
   return nullptr;
 }
 
@@ -81,7 +71,7 @@ int authorize_lan_request(const LanServerState& state, const HttpHeaders& header
   }
   const std::string_view text(*value);
   const auto space = text.find(' ');
-  if (space == std::string_view::npos || !iequals_ascii(text.substr(0, space), "bearer")) return 401;
+  if (space == std::string_view::npos || !ascii::iequals(text.substr(0, space), "bearer")) return 401;
   std::string_view presented = text.substr(space + 1);
   while (!presented.empty() && (presented.front() == ' ' || presented.front() == '\t'))
     presented.remove_prefix(1);

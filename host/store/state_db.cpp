@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "store/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace quorix_telu {
 

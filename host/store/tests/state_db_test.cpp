@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "store/tests/temp_dir.hpp"
-#include "store/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace quorix_telu {
 namespace {
