@@ -39,6 +39,9 @@ class HttpServerTest : public ::testing::Test {
         ex->respond(HttpResponse::text(200, "later"));
       }).detach();
     });
+    router.add("GET", "/shared", RequestBody::none, [this](const HttpExchangePtr& ex) {
+      ex->respond(HttpResponse::json(shared_text_));
+    });
     router.add("GET", "/forget", RequestBody::none, [](const HttpExchangePtr&) {});
     router.add("GET", "/throws", RequestBody::none,
                [](const HttpExchangePtr&) { throw std::runtime_error("boom"); });
@@ -88,6 +91,8 @@ class HttpServerTest : public ::testing::Test {
   std::unique_ptr<HttpServer> server_;
   std::uint16_t port_ = 0;
   std::thread runner_;
+  const std::shared_ptr<const std::string> shared_text_ =
+      std::make_shared<const std::string>(std::string(300'000, 's'));
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<HttpBodyStreamPtr> streams_;
@@ -152,6 +157,23 @@ TEST_F(HttpServerTest, BodyOfExactlyTheLimitIsRead) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(reply->body.size(), body.size());
+}
+
+// A large body read in big pieces must leave a request pipelined behind it intact, and a
+// shared reply body goes out whole, every time, and unchanged.
+TEST_F(HttpServerTest, LargeBodyThenPipelinedRequestsAndSharedReplies) {
+  std::string body = "\"" + std::string(kMaxRequestBodyBytes - 2, 'y') + "\"";
+  Connection c(port_);
+  ASSERT_TRUE(c.send(testing::json_request("PUT", "/hello", body) + testing::get_request("/shared") +
+                     testing::get_request("/shared") + testing::get_request("/items/z")));
+  const auto put = c.read_reply(), first = c.read_reply(), second = c.read_reply(), last = c.read_reply();
+  ASSERT_TRUE(put && first && second && last);
+  EXPECT_EQ(put->status, 200);
+  EXPECT_EQ(put->body.size(), body.size());
+  EXPECT_EQ(first->body, *shared_text_);
+  EXPECT_EQ(second->body, *shared_text_);
+  EXPECT_EQ(last->body, "z");
+  EXPECT_EQ(shared_text_->size(), 300'000u);
 }
 
 TEST_F(HttpServerTest, ChunkedBodyOverTheLimitIs413) {
