@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -89,13 +90,28 @@ bool wait_readable(int fd, std::chrono::milliseconds limit) {
   }
 }
 
+// A signal (the fuzzer's timer) or a short lack of ports is no verdict on the server: tens of
+// thousands of connections a minute leave their ports in TIME_WAIT, reusable after a second.
+bool connect_with_retries(int fd, const sockaddr_in& addr) {
+  for (int attempt = 0; attempt < 250; ++attempt) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return true;
+    if (errno == EISCONN) return true;
+    if (errno != EINTR && errno != EADDRNOTAVAIL && errno != EAGAIN && errno != EALREADY) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 void send_request(std::uint16_t port, const std::uint8_t* data, std::size_t size) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::abort();
+  if (!connect_with_retries(fd, addr)) {
+    std::perror("connect to the fuzzed server");
+    std::abort();
+  }
   std::size_t sent = 0;
   while (sent < size) {
     const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
