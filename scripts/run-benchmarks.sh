@@ -6,3 +6,5 @@ for bench in $(find "$build_dir" -name '*_bench' -type f -executable | sort); do
   echo "== $bench"
   "$bench"
 done
+echo "== front-end (vitest bench)"
+(cd "$(dirname "$0")/../web" && npx vitest bench --run)
