@@ -1,5 +1,5 @@
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { inPage, launchApp, makeProfile } from "./harness.mjs";
@@ -49,6 +49,7 @@ describe("the shell API in the window", () => {
   test("paths: the application-data folder and joining", async () => {
     const dir = await inPage(app.driver, `return __QUORIX_SHELL__.appDataDir()`);
     assert.equal(dir, profile.appDataDir);
+    assert.equal(statSync(dir).mode & 0o777, 0o700, "the application-data folder is private to its owner");
     assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.join(arguments[0], "attachments", "a.png")`, dir),
       join(profile.appDataDir, "attachments", "a.png"));
   });

@@ -166,6 +166,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 WebKitWebContext* create_web_context(const std::filesystem::path& app_data_dir) {
+  // The web view makes its storage folder (and so the application-data folder) before the
+  // setup hook runs: make the latter first, private to its owner. A failure here is the
+  // hook's to report.
+  g_mkdir_with_parents(app_data_dir.c_str(), 0700);
   const std::string data_dir = (app_data_dir / "webview").string();
   const std::string cache_dir =
       (std::filesystem::path(g_get_user_cache_dir()) / "com.pelmacori.desktop" / "webview").string();
