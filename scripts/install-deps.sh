@@ -13,9 +13,9 @@ debian_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   # front end and browser tests
-  chromium webkit2gtk-driver
+  webkit2gtk-driver
   # displays, buses and peers the tests start themselves
-  xvfb xauth dbus dbus-x11 python3 python3-dbusmock python3-gi desktop-file-utils
+  xvfb xauth dbus dbus-x11 python3 python3-dbusmock python3-gi
   # benchmarks
   wrk nginx-light sqlite3 curl
 )
