@@ -162,6 +162,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<void> in_flight_;  // the message being written
   std::shared_ptr<Session> self_;    // keeps the session while a handler owes an answer
   std::size_t drained_ = 0;
+  bool skip_body_ = false;  // this request's body is not read (a route that takes none)
   std::array<char, 4096> scratch_{};
 
   // Streaming.
@@ -290,6 +291,7 @@ void Session::read_header() {
   if (stopping_) return close_socket();
   phase_ = Phase::reading_header;
   parser_.emplace();
+  skip_body_ = false;
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(boost::none);
   stream_.expires_after(core_.options.header_timeout);
@@ -327,7 +329,14 @@ void Session::on_header(beast::error_code ec) {
   if (parser_->is_done()) return dispatch_request();
 
   const auto length = parser_->content_length();
-  if (length && *length > kMaxRequestBodyBytes) return refuse_and_close(refuse_body_too_large());
+  if (length && *length > kMaxRequestBodyBytes) {
+    if (json_route) return refuse_and_close(refuse_body_too_large());
+    // Only JSON routes read a body: any other request is answered without reading it, on a
+    // connection that then closes (draining what the client still sends).
+    skip_body_ = true;
+    keep_alive_ = false;
+    return dispatch_request();
+  }
   parser_->body_limit(kMaxRequestBodyBytes);
 
   const std::string* expect = request_.header("expect");
@@ -364,16 +373,16 @@ void Session::on_body(beast::error_code ec) {
 }
 
 void Session::dispatch_request() {
-  request_.body = std::move(parser_->get().body());
+  if (!skip_body_) request_.body = std::move(parser_->get().body());
   parser_.reset();
   if (buffer_.capacity() > kIdleBufferLimit) buffer_.shrink_to_fit();  // idle connections stay small
   switch (match_.kind) {
     case RouteMatch::Kind::not_found:
-      return write_response(HttpResponse::empty(404), keep_alive_, false);
+      return write_response(HttpResponse::empty(404), keep_alive_, skip_body_);
     case RouteMatch::Kind::method_not_allowed:
-      return write_response(HttpResponse::empty(405), keep_alive_, false);
+      return write_response(HttpResponse::empty(405), keep_alive_, skip_body_);
     case RouteMatch::Kind::bad_param:
-      return write_response(refuse_path_param(match_.bad_param_name), keep_alive_, false);
+      return write_response(refuse_path_param(match_.bad_param_name), keep_alive_, skip_body_);
     case RouteMatch::Kind::found: break;
   }
   const Route& route = *match_.route;
@@ -405,7 +414,7 @@ void Session::dispatch_request() {
 void Session::send_response(std::uint64_t exchange_id, HttpResponse response) {
   if (exchange_id != exchange_id_ || phase_ != Phase::handling) return;
   auto hold = std::move(self_);
-  write_response(std::move(response), keep_alive_ && !stopping_, false);
+  write_response(std::move(response), keep_alive_ && !stopping_, skip_body_);
 }
 
 void Session::write_response(HttpResponse response, bool keep_alive, bool drain_after) {

@@ -228,6 +228,28 @@ TEST_F(HttpServerTest, EarlyRefusalReachesAClientStillSendingItsBody) {
   EXPECT_EQ(reply->status, 413);
 }
 
+TEST_F(HttpServerTest, ABodyOverTheLimitIsRefusedOnlyWhereABodyIsRead) {
+  const struct {
+    std::string head;
+    int status;
+  } cases[] = {
+      {"GET /hello HTTP/1.1\r\nHost: t\r\n", 200},
+      {"POST /nowhere HTTP/1.1\r\nHost: t\r\n", 404},
+      {"POST /hello HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n", 405},
+      {"PUT /hello HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n", 413},
+  };
+  for (const auto& c : cases) {
+    Connection conn(port_);
+    ASSERT_TRUE(conn.send(c.head + "Content-Length: 3000000\r\n\r\n"));
+    std::thread sender([&] { conn.send(std::string(3000000, ' ')); });
+    const auto reply = conn.read_reply();
+    sender.join();
+    ASSERT_TRUE(reply) << c.head;
+    EXPECT_EQ(reply->status, c.status) << c.head;
+    EXPECT_EQ(reply->header("connection"), "close") << c.head;
+  }
+}
+
 TEST_F(HttpServerTest, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
   Connection c(port_);
   ASSERT_TRUE(c.send(testing::get_request("/later") + testing::get_request("/hello") +
