@@ -15,16 +15,16 @@ namespace {
 void BM_NoticeReachesEveryStream(benchmark::State& bench) {
   const auto streams = static_cast<std::size_t>(bench.range(0));
   DataServer server;
-  std::vector<std::unique_ptr<RawConnection>> clients;
+  std::vector<std::unique_ptr<Connection>> clients;
   std::vector<std::size_t> seen(streams, 0);
   for (std::size_t i = 0; i < streams; ++i) {
-    clients.push_back(std::make_unique<RawConnection>(server.port));
-    clients.back()->send_all("GET /api/lan/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
-                             kTestToken + "\r\n\r\n");
+    clients.push_back(std::make_unique<Connection>(server.port));
+    clients.back()->send("GET /api/lan/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                         kTestToken + "\r\n\r\n");
   }
   // Counts the messages each client has, looking only at bytes not yet looked at.
   auto update = [&](std::size_t i) {
-    auto& data = clients[i]->received();
+    auto& data = clients[i]->buffer();
     for (auto at = data.find("event: state"); at != std::string::npos; at = data.find("event: state")) {
       ++seen[i];
       data.erase(0, at + 12);

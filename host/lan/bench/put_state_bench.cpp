@@ -20,20 +20,20 @@ const std::string& document() {
 
 void BM_PutState2MiB(benchmark::State& bench) {
   DataServer server;
-  RawConnection conn(server.port);
+  Connection conn(server.port);
   const std::string head = "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                            "Authorization: Bearer " + kTestToken + "\r\nContent-Length: " +
                            std::to_string(document().size()) + "\r\n\r\n";
   const std::string request = head + document();
   for (auto _ : bench) {
-    conn.send_all(request);
+    conn.send(request);
     bool done = conn.read_until([](const std::string& data) { return data.find("\"saved\":true}") != std::string::npos; },
                                 std::chrono::seconds(30));
     if (!done) {
       bench.SkipWithError("no reply");
       return;
     }
-    conn.received().clear();
+    conn.buffer().clear();
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
 }

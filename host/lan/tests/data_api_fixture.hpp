@@ -99,14 +99,14 @@ class DataServer {
     ASSERT_TRUE(written) << written.error();
   }
 
-  HttpReply get(const std::string& target, bool with_token = true) {
+  Reply get(const std::string& target, bool with_token = true) {
     RequestSpec spec{"GET", target, {}, std::nullopt};
     if (with_token) spec.headers.emplace_back("Authorization", "Bearer " + kTestToken);
     return http_request(port, spec);
   }
 
-  HttpReply put_state(const std::string& body, bool with_token = true,
-                      const std::string& content_type = "application/json") {
+  Reply put_state(const std::string& body, bool with_token = true,
+                  const std::string& content_type = "application/json") {
     RequestSpec spec{"PUT", "/api/lan/state", {}, body};
     if (!content_type.empty()) spec.headers.emplace_back("Content-Type", content_type);
     if (with_token) spec.headers.emplace_back("Authorization", "Bearer " + kTestToken);

@@ -140,7 +140,7 @@ TEST_F(HttpServerTest, RoutesAndRefusals) {
     const auto reply = testing::exchange(port_, c.request);
     ASSERT_TRUE(reply) << c.request.substr(0, 60);
     EXPECT_EQ(reply->status, c.status) << c.request.substr(0, 60);
-    if (c.status == 400 && c.body.empty() && reply->header("content-type").find("text/plain") == 0) {
+    if (c.status == 400 && c.body.empty() && reply->header("content-type").value_or("").find("text/plain") == 0) {
       EXPECT_EQ(reply->body.rfind("Failed to parse the request body as JSON: ", 0), 0u) << reply->body;
     } else {
       EXPECT_EQ(reply->body, c.body) << c.request.substr(0, 60);

@@ -181,7 +181,7 @@ TEST_F(LanServerTest, RepeatedFailuresAreThrottled) {
   auto refused = pair(R"({"code":")" + code() + R"(","pin":"1234"})");
   EXPECT_EQ(refused->status, 429);
   EXPECT_TRUE(refused->body.empty());
-  const int retry = std::stoi(refused->header("retry-after"));
+  const int retry = std::stoi(refused->header("retry-after").value_or(""));
   EXPECT_GE(retry, 1);
   EXPECT_LE(retry, 30);
   EXPECT_FALSE(get_lan_server_status(state_).value().token_issued);

@@ -1,8 +1,11 @@
 #pragma once
-// A tiny blocking HTTP client for tests: raw bytes out to 127.0.0.1, whole replies back.
+// A deliberately small blocking HTTP/1.1 client for tests: it writes the exact bytes asked
+// for and hands back the status, headers and (de-chunked) body as received, so tests see
+// the wire form rather than a library's reading of it. Loopback only.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,25 +15,121 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorix_telu::testing {
+
+inline std::string ascii_lower(std::string text) {
+  for (auto& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
 
 struct Reply {
   int status = 0;
   std::multimap<std::string, std::string> headers;  // names lower-cased
   std::string body;
-  bool complete = false;
 
-  std::string header(const std::string& name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? std::string() : it->second;
+  std::optional<std::string> header(const std::string& name) const {
+    auto it = headers.find(ascii_lower(name));
+    if (it == headers.end()) return std::nullopt;
+    return it->second;
   }
 };
+
+// The head at the front of `data` ("HTTP/1.1 200 OK\r\nName: value\r\n...\r\n\r\n") and
+// its size up to and including the blank line; nothing until all of it has arrived.
+inline std::optional<Reply> parse_head(std::string_view data, std::size_t& head_size) {
+  const auto end = data.find("\r\n\r\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  Reply reply;
+  std::string_view head = data.substr(0, end);
+  auto line_end = head.find("\r\n");
+  reply.status = std::stoi(std::string(head.substr(9, 3)));
+  while (line_end != std::string_view::npos) {
+    head.remove_prefix(line_end + 2);
+    line_end = head.find("\r\n");
+    const auto line = head.substr(0, line_end);
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    auto value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    reply.headers.emplace(ascii_lower(std::string(line.substr(0, colon))), std::string(value));
+  }
+  head_size = end + 4;
+  return reply;
+}
+
+// Reads the complete chunks at the front of `data`, appending their payload to `out`;
+// answers how many bytes they took, and sets `last` once the zero-length chunk was read.
+inline std::size_t parse_chunks(std::string_view data, std::string& out, bool& last) {
+  std::size_t at = 0;
+  while (!last) {
+    const auto line_end = data.find("\r\n", at);
+    if (line_end == std::string_view::npos) break;
+    const auto size = std::stoul(std::string(data.substr(at, line_end - at)), nullptr, 16);
+    if (data.size() < line_end + 2 + size + 2) break;
+    out.append(data.substr(line_end + 2, size));
+    at = line_end + 2 + size + 2;
+    last = size == 0;
+  }
+  return at;
+}
+
+inline bool is_chunked(const Reply& reply) {
+  const auto encoding = reply.header("transfer-encoding");
+  return encoding && ascii_lower(*encoding) == "chunked";
+}
+
+// One whole reply at the front of `data` (interim, Content-Length or chunked) and the bytes
+// it took; nothing until all of it has arrived.
+inline std::optional<Reply> parse_reply(std::string_view data, std::size_t& consumed) {
+  std::size_t head_size = 0;
+  auto reply = parse_head(data, head_size);
+  if (!reply) return std::nullopt;
+  if (reply->status / 100 == 1) {  // interim reply: no body
+    consumed = head_size;
+    return reply;
+  }
+  if (is_chunked(*reply)) {
+    bool last = false;
+    const auto taken = parse_chunks(data.substr(head_size), reply->body, last);
+    if (!last) return std::nullopt;
+    consumed = head_size + taken;
+    return reply;
+  }
+  const auto length = reply->header("content-length");
+  const std::size_t size = length ? std::stoul(*length) : 0;
+  if (data.size() < head_size + size) return std::nullopt;
+  reply->body = std::string(data.substr(head_size, size));
+  consumed = head_size + size;
+  return reply;
+}
+
+// Splits a reply head off the front of `data`.
+inline std::optional<Reply> take_head(std::string& data) {
+  std::size_t head_size = 0;
+  auto reply = parse_head(data, head_size);
+  if (reply) data.erase(0, head_size);
+  return reply;
+}
+
+// Removes complete chunks from the front of `data` and appends their payload to `out`;
+// answers true once the final zero-length chunk was seen.
+inline bool take_chunks(std::string& data, std::string& out) {
+  bool last = false;
+  data.erase(0, parse_chunks(data, out, last));
+  return last;
+}
 
 class Connection {
  public:
   explicit Connection(std::uint16_t port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return;
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -48,106 +147,69 @@ class Connection {
   }
   void shutdown_write() { ::shutdown(fd_, SHUT_WR); }
 
-  bool send(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+  // False once the peer stops taking bytes (a server may refuse early and close; the reply
+  // it sent first still counts).
+  bool send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
   }
 
-  // Reads until `pred(buffer)` holds, the peer closes, or the time runs out.
+  // Reads what arrives within `limit`; false once the peer closed or nothing came.
+  bool read_some(std::chrono::milliseconds limit) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0) return false;
+    char chunk[65536];
+    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0) {
+      closed_ = true;
+      return false;
+    }
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  // Reads until `ready(buffer)` holds, the peer closes, or the time runs out.
   template <class Pred>
-  bool read_until(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  bool read_until(Pred ready, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!pred(buffer_)) {
+    while (!ready(buffer_)) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char chunk[65536];
-      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-      if (n <= 0) {
-        peer_closed_ = true;
-        return pred(buffer_);
-      }
-      buffer_.append(chunk, static_cast<std::size_t>(n));
+      if (left.count() <= 0 || closed_) return ready(buffer_);
+      read_some(left);
     }
     return true;
   }
 
   // True once the peer has closed (reads what is left first).
   bool wait_closed(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    read_until([this](const std::string&) { return peer_closed_; }, limit);
-    return peer_closed_;
+    read_until([this](const std::string&) { return closed_; }, limit);
+    return closed_;
   }
 
-  // One whole reply (Content-Length or chunked), taken off the front of what was read.
+  // One whole reply, taken off the front of what was read.
   std::optional<Reply> read_reply(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    Reply reply;
+    std::optional<Reply> reply;
     std::size_t consumed = 0;
-    read_until([&](const std::string& data) { return parse(data, reply, consumed); }, limit);
-    if (!reply.complete) return std::nullopt;
-    buffer_.erase(0, consumed);
+    read_until([&](const std::string& data) { return (reply = parse_reply(data, consumed)).has_value(); },
+               limit);
+    if (reply) buffer_.erase(0, consumed);
     return reply;
   }
 
+  // What was read and not yet taken.
   std::string& buffer() { return buffer_; }
-
-  static bool parse(const std::string& data, Reply& reply, std::size_t& consumed) {
-    const auto head_end = data.find("\r\n\r\n");
-    if (head_end == std::string::npos) return false;
-    reply = Reply{};
-    std::size_t line_end = data.find("\r\n");
-    reply.status = std::stoi(data.substr(9, 3));
-    std::size_t pos = line_end + 2;
-    while (pos < head_end) {
-      const auto eol = data.find("\r\n", pos);
-      const std::string line = data.substr(pos, eol - pos);
-      const auto colon = line.find(':');
-      std::string name = line.substr(0, colon);
-      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      std::string value = line.substr(colon + 1);
-      while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-      reply.headers.emplace(name, value);
-      pos = eol + 2;
-    }
-    std::size_t body_start = head_end + 4;
-    if (reply.status / 100 == 1) {  // interim reply: no body
-      reply.complete = true;
-      consumed = body_start;
-      return true;
-    }
-    if (reply.header("transfer-encoding") == "chunked") {
-      std::size_t at = body_start;
-      while (true) {
-        const auto eol = data.find("\r\n", at);
-        if (eol == std::string::npos) return false;
-        const std::size_t size = std::stoul(data.substr(at, eol - at), nullptr, 16);
-        if (data.size() < eol + 2 + size + 2) return false;
-        reply.body.append(data, eol + 2, size);
-        at = eol + 2 + size + 2;
-        if (size == 0) break;
-      }
-      consumed = at;
-    } else {
-      const std::string length = reply.header("content-length");
-      const std::size_t size = length.empty() ? 0 : std::stoul(length);
-      if (data.size() < body_start + size) return false;
-      reply.body = data.substr(body_start, size);
-      consumed = body_start + size;
-    }
-    reply.complete = true;
-    return true;
-  }
+  bool closed() const { return closed_; }
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
   bool connected_ = false;
-  bool peer_closed_ = false;
+  bool closed_ = false;
   std::string buffer_;
 };
 
@@ -175,7 +237,7 @@ inline std::string json_request(const std::string& method, const std::string& ta
 
 // A port nobody listens on right now.
 inline std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
