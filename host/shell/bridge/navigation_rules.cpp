@@ -1,17 +1,14 @@
 #include "shell/bridge/navigation_rules.hpp"
 
 #include <array>
-#include <cctype>
+
+#include "text/ascii.hpp"
 
 namespace quorix_telu {
 namespace {
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && ascii::iequals(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
