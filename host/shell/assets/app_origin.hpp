@@ -20,9 +20,6 @@ struct AppOriginReply {
   std::string content_security_policy;  // pages only
 };
 
-// Percent-decodes a URL path; malformed escapes are kept as written.
-std::string percent_decode(std::string_view text);
-
 // The content type for a file name, from its extension.
 std::string_view content_type_for(std::string_view path);
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "shell/assets/app_origin.hpp"
+#include "text/percent.hpp"
 
 namespace quorix_telu {
 namespace fs = std::filesystem;

@@ -1,4 +1,5 @@
 #include "shell/assets/app_origin.hpp"
+#include "text/percent.hpp"
 
 #include <gtest/gtest.h>
 
