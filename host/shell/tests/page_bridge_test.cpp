@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 using testing::read_text;
-using testing::TempFolder;
+using testing::TempDir;
 
 struct RecordedCall {
   std::string name;
@@ -22,7 +22,7 @@ struct RecordedCall {
 
 class PageBridgeTest : public ::testing::Test {
  protected:
-  TempFolder temp_;  // before the bridge, which keeps its path
+  TempDir temp_;  // before the bridge, which keeps its path
   std::vector<RecordedCall> calls_;
   PageBridge bridge{temp_.path(), [this](const std::string& name, const std::string& args) {
                       calls_.push_back({name, args});

@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_text;
-using testing::TempFolder;
+using testing::TempDir;
 using testing::write_text;
 
 class StoredFiles : public ::testing::Test {
@@ -23,7 +23,7 @@ class StoredFiles : public ::testing::Test {
   fs::path root() const { return temp_.path() / "app-data"; }
   fs::path outside() const { return temp_.path() / "documents"; }
 
-  TempFolder temp_;
+  TempDir temp_;
 };
 
 TEST_F(StoredFiles, FileProtocolServesOnlyRegularFilesInsideTheFolder) {

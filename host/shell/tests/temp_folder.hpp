@@ -1,28 +1,13 @@
 #pragma once
+// Temporary folders and small file helpers for the shell's tests.
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <stdlib.h>
+#include "store/tests/temp_dir.hpp"
 
 namespace quorix_telu::testing {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qt-shell-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline void write_text(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
