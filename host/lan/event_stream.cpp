@@ -124,12 +124,6 @@ void handle_lan_events(const LanServerState& state, const HttpExchangePtr& excha
   stream->start();
 }
 
-std::shared_ptr<LanEventStream> LanEventStream::open(const LanServerState& state,
-                                                     HttpBodyStreamPtr body) {
-  return std::make_shared<LanEventStream>(state.events->subscribe(), std::move(body),
-                                          lan_keepalive_interval());
-}
-
 LanEventStream::LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body,
                                std::chrono::milliseconds interval)
     : executor_(body->executor()), body_(std::move(body)), interval_(interval) {

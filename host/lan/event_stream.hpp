@@ -53,10 +53,6 @@ void handle_lan_events(const LanServerState& state, const HttpExchangePtr& excha
 
 class LanEventStream : public std::enable_shared_from_this<LanEventStream> {
  public:
-  // Subscribes at once, so nothing sent after this call is missed.
-  static std::shared_ptr<LanEventStream> open(const LanServerState& state,
-                                              HttpBodyStreamPtr body);
-
   // Sends the greeting and starts forwarding.
   void start();
   // Stops forwarding; the body is released.

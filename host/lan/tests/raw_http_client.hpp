@@ -98,11 +98,6 @@ class EventStreamClient {
 
   bool closed() const { return conn_.closed() || ended_; }
 
-  // Waits until some more of the body has arrived.
-  bool receive_some(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    return conn_.read_some(timeout);
-  }
-
  private:
   Connection conn_;
   Reply head_;
