@@ -1,9 +1,11 @@
 // /api/lan/events through the real server on 127.0.0.1: the exact wire form, the token
 // rules, keep-alive, lag and slow readers.
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "lan/event_stream.hpp"
 #include "lan/tests/data_api_fixture.hpp"
@@ -128,14 +130,15 @@ TEST(LanEvents, KeepaliveFillsSilenceAndEachMessageRestartsIt) {
   EXPECT_EQ(client.next(), kKeepalive);
 }
 
-TEST(LanEvents, StreamThatFellBehindGetsOneLagNoticeAndStaysOpen) {
+TEST(LanEvents, StreamThatFellBehindGetsALagNoticeAndStaysOpen) {
   DataServer server({.channel_capacity = 4});
   EventStreamClient slow(server.port, "/api/lan/events", bearer());
   ASSERT_TRUE(slow.next());
 
-  // Two large notices are more than the socket buffers hold, so while the client does not
-  // read, the stream's one write stays in flight and the ten notices after them pile up in
-  // the channel, which keeps only the newest four.
+  // Two large notices are more than the socket buffers take at once, so while the client
+  // does not read, the ten notices after them pile up in the channel, which keeps only the
+  // newest four. How far the stream got before the pile-up depends on the kernel's buffers:
+  // it may fall behind more than once, but each time it says so and skips to the oldest kept.
   const std::string large(3 * 1024 * 1024 + 512 * 1024, 'l');
   server.state.events->send(large);
   server.state.events->send(large);
@@ -147,7 +150,17 @@ TEST(LanEvents, StreamThatFellBehindGetsOneLagNoticeAndStaysOpen) {
   EXPECT_GE(large_ones, 1);
   ASSERT_TRUE(block);
   EXPECT_TRUE(std::regex_match(*block, kLagged)) << block->substr(0, 200);
-  for (int i = 6; i < 10; ++i) EXPECT_EQ(sse_data(slow.next().value_or("")), "n" + std::to_string(i));
+
+  // Then only small notices and lag notices, in order, ending with the newest four.
+  std::vector<std::string> small;
+  while ((block = slow.next(std::chrono::seconds(2)))) {
+    if (std::regex_match(*block, kLagged)) continue;
+    small.push_back(sse_data(*block));
+  }
+  ASSERT_GE(small.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(small.begin(), small.end())) << ::testing::PrintToString(small);
+  EXPECT_EQ(std::vector<std::string>(small.end() - 4, small.end()),
+            (std::vector<std::string>{"n6", "n7", "n8", "n9"}));
 
   server.state.events->send("after");
   EXPECT_EQ(sse_data(slow.next().value_or("")), "after");
