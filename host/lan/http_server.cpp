@@ -772,6 +772,10 @@ void HttpServer::run() {
   }
   serve();
   for (auto& t : workers) t.join();
+  // The io_context can stop before the acceptor's posted close has run: close it here, so
+  // connections still waiting in the listen queue are refused rather than left hanging.
+  beast::error_code ignored;
+  core_->acceptor->close(ignored);
 }
 
 // A shutdown asked before run() stops the io_context, so run() then returns at once.

@@ -279,6 +279,10 @@ TEST_F(HttpServerTest, StreamsEndWhenTheClientLeavesAndOnShutdown) {
   ASSERT_TRUE(wait_for([this] { return streams_.size() == 2; }));
   Connection idle(port_);
   ASSERT_TRUE(idle.connected());
+  // Accepted, not just queued: a connection still in the listen queue at shutdown is the
+  // kernel's to refuse once the server is gone.
+  for (int i = 0; i < 500 && server_->open_connections() < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server_->open_connections(), 2u);
 
   const auto started = std::chrono::steady_clock::now();
   stop();
