@@ -13,7 +13,9 @@ debian_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   # front end and browser tests
-  webkit2gtk-driver
+  webkit2gtk-driver chromium xdotool
+  # checks of printed and generated PDF files
+  poppler-utils qpdf
   # displays, buses and peers the tests start themselves
   xvfb xauth dbus dbus-x11 python3 python3-dbusmock python3-gi
   # benchmarks
