@@ -10,7 +10,7 @@ import { useLanPanel } from "./useLanPanel";
 
 const hostLanBridge: LanBridge = { getLanServerStatus, startLanServer, stopLanServer };
 
-interface LanCompanionPanelProps {
+export interface LanCompanionPanelProps {
   bridge?: LanBridge;
   storage?: TextStorage | null;
   toasts?: Toasts;
