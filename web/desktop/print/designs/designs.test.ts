@@ -10,12 +10,12 @@ import { renderVintageAtelier } from "./vintageAtelier";
 
 type Render = (invoice: Invoice, client: Client, settings: Settings, now?: Date) => string;
 
-const designs: Record<string, Render> = {
+const designs = {
   classic: renderClassicPro,
   vintage: renderVintageAtelier,
   minimal: renderProMinimal,
   cachet: renderCachetMarocain,
-};
+} satisfies Record<string, Render>;
 type Design = keyof typeof designs;
 const ALL = Object.keys(designs) as Design[];
 
@@ -23,7 +23,7 @@ function page(
   design: Design,
   { invoice = {}, client = {}, settings = {} }: { invoice?: Partial<Invoice>; client?: Partial<Client>; settings?: Partial<Settings> } = {},
 ): Document {
-  const text = designs[design]!(printInvoiceFixture(invoice), printClient(client), printSettings(settings), PRINT_DAY);
+  const text = designs[design](printInvoiceFixture(invoice), printClient(client), printSettings(settings), PRINT_DAY);
   return new DOMParser().parseFromString(text, "text/html");
 }
 
@@ -38,7 +38,7 @@ function texts(doc: Document, selector: string): string[] {
 
 describe("the page frame", () => {
   it.each(ALL)("%s: a French page titled by the invoice number, one sheet", (design) => {
-    const text = designs[design]!(printInvoiceFixture(), printClient(), printSettings(), PRINT_DAY);
+    const text = designs[design](printInvoiceFixture(), printClient(), printSettings(), PRINT_DAY);
     expect(text.startsWith('<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>FAC-2026-0042</title><style>')).toBe(true);
     const doc = new DOMParser().parseFromString(text, "text/html");
     expect(doc.querySelectorAll("body > .page")).toHaveLength(1);
@@ -290,7 +290,7 @@ describe("footer, stamp and watermark", () => {
 
 describe("robustness", () => {
   it.each(ALL)("%s: the same page in French and in darija", (design) => {
-    const render = designs[design]!;
+    const render = designs[design];
     const fr = render(printInvoiceFixture(), printClient(), printSettings({ language: "fr" }), PRINT_DAY);
     const darija = render(printInvoiceFixture(), printClient(), printSettings({ language: "darija" }), PRINT_DAY);
     expect(darija).toBe(fr);
