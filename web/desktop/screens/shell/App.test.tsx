@@ -81,6 +81,15 @@ describe("routes and navigation", () => {
     expect(document.querySelector("[data-sonner-toaster]")?.getAttribute("data-x-position")).toBe("right");
   });
 
+  it("keeps the new invoice's editor mounted between / and /invoices/new", async () => {
+    await openAt("/");
+    const editor = document.querySelector(".inv-editor-layout");
+    act(() => navigate("/invoices/new"));
+    expect(document.querySelector(".inv-editor-layout")).toBe(editor);
+    act(() => navigate("/invoices/inv-1/edit"));
+    expect(document.querySelector(".inv-editor-layout")).not.toBe(editor);
+  });
+
   it("brands the bar with a link home and keeps the light theme", async () => {
     await openAt("/clients");
     const brand = screen.getByRole("link", { name: "Quorix Telu" });

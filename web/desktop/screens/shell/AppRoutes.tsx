@@ -7,8 +7,9 @@ export function AppRoutes() {
   return (
     <AppShell>
       <Switch>
-        {screenRoutes.map(({ path, screen: Screen }) => (
-          <Route key={path} path={path}>
+        {screenRoutes.map(({ path, screen: Screen, slot }) => (
+          // The switch shows one route at a time, so routes of one slot may share a key.
+          <Route key={slot ?? path} path={path}>
             {(params) => <Screen params={params} />}
           </Route>
         ))}

@@ -8,6 +8,8 @@ export type RouteParams = Record<string, string | undefined>;
 export interface ScreenRoute {
   path: string;
   screen: ComponentType<{ params: RouteParams }>;
+  /** Routes of one slot keep their screen mounted when the location moves between them. */
+  slot?: string;
 }
 
 const NewInvoice = () => <InvoiceEditor key="new" />;
@@ -19,9 +21,9 @@ const ClientsScreen = () => <ScreenPlaceholder title="Clients" />;
 const SettingsPage = () => <ScreenPlaceholder title="Réglages" />;
 
 export const screenRoutes: readonly ScreenRoute[] = [
-  { path: "/", screen: NewInvoice },
+  { path: "/", screen: NewInvoice, slot: "new-invoice" },
   { path: "/invoices", screen: InvoicesScreen },
-  { path: "/invoices/new", screen: NewInvoice },
+  { path: "/invoices/new", screen: NewInvoice, slot: "new-invoice" },
   { path: "/invoices/:id/edit", screen: EditInvoice },
   { path: "/clients", screen: ClientsScreen },
   { path: "/settings", screen: SettingsPage },
