@@ -7,7 +7,7 @@ import { documentWith, invoice } from "../../store/testSupport";
 import type { AppState } from "../../store/types";
 import { App } from "./App";
 import { Card, CardContent } from "./cards";
-import { createMemoryStore } from "./memoryStore";
+import { createMemoryStore } from "../../store/memoryStore";
 import { pageLanguageTag } from "./navigation";
 
 beforeAll(() => {

@@ -1,9 +1,9 @@
 // A document store over an in-memory host, for component tests of the screens.
-import { createAppStore, type AppStore } from "../../store/appStore";
-import type { HostBridge } from "../../store/bridge";
-import { serializeAppState } from "../../store/persistence";
-import { createTestEnv, type TestEnv } from "../../store/testSupport";
-import type { AppState } from "../../store/types";
+import { createAppStore, type AppStore } from "./appStore";
+import type { HostBridge } from "./bridge";
+import { serializeAppState } from "./persistence";
+import { createTestEnv, type TestEnv } from "./testSupport";
+import type { AppState } from "./types";
 
 export interface MemoryStore {
   store: AppStore;
