@@ -249,8 +249,9 @@ describe("flushing and starting anew", () => {
     session.flushAutosave();
     expect(h.creates()).toBe(0);
     fill(session);
-    session.flushAutosave();
+    const written = session.flushAutosave();
     expect(h.creates()).toBe(1);
+    expect(written).toMatchObject({ id: session.getSnapshot().savedInvoiceId, total: 340 });
     vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 2);
     expect(h.creates() + h.updates()).toBe(1);
   });

@@ -59,8 +59,11 @@ export interface EditorSession {
   applyService(service: Service): void;
   /** Finishes this invoice (saving what is pending) and starts an empty one. */
   startNewInvoice(): void;
-  /** Writes a pending autosave now, so what is printed or sent is what is on screen. */
-  flushAutosave(): void;
+  /**
+   * Writes a pending autosave now, so what is printed or sent is what is on screen. Answers the
+   * invoice it wrote, when there was something to write.
+   */
+  flushAutosave(): Invoice | undefined;
   /** Follows a change of the document made elsewhere (another screen, a phone). */
   followDocument(): void;
   /** Leaving the screen: a pending autosave is dropped. */
@@ -116,6 +119,11 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     return result;
   }
 
+  function followClient(client: Client | undefined): void {
+    followedClient = client;
+    followedPhone = phoneOf(client);
+  }
+
   function mirrorDraft(state: WorkingState): void {
     if (keepsDraft) writeDraft(deps.storage, state);
   }
@@ -134,11 +142,12 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     }, AUTOSAVE_DELAY_MS);
   }
 
-  function save(): void {
+  /** Answers the invoice written, if the state could be saved. */
+  function save(): Invoice | undefined {
     const fields: EditorFields = snapshot;
-    if (fields.clientId === "" || !isSavableIssueDate(fields.issueDate)) return;
+    if (fields.clientId === "" || !isSavableIssueDate(fields.issueDate)) return undefined;
     const { readyRows } = summarizeRows(fields.rows);
-    if (readyRows.length === 0) return;
+    if (readyRows.length === 0) return undefined;
     const document = deps.getDocument();
     const stored = snapshot.savedInvoiceId
       ? document.invoices.find((invoice) => invoice.id === snapshot.savedInvoiceId)
@@ -146,21 +155,18 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     const input = buildInvoiceInput(fields, readyRows, stored);
     snapshot = { ...snapshot, saveStatus: "saving" };
     // An invoice deleted elsewhere is created anew rather than updated into nothing.
-    let savedInvoiceId: string;
-    if (stored) {
-      deps.updateInvoice(stored.id, input);
-      savedInvoiceId = stored.id;
-    } else {
-      savedInvoiceId = deps.createInvoice(input).id;
-    }
-    const next = { ...snapshot, savedInvoiceId, saveStatus: "saved" as const };
-    if (savedInvoiceId !== snapshot.savedInvoiceId) mirrorDraft(next);
-    publish(withClientTexts(next));
+    const written = stored ? deps.updateInvoice(stored.id, input) : deps.createInvoice(input);
+    const next: EditorSnapshot = written
+      ? { ...snapshot, savedInvoiceId: written.id, saveStatus: "saved" }
+      : { ...snapshot, saveStatus: "idle" };
+    if (next.savedInvoiceId !== snapshot.savedInvoiceId) mirrorDraft(next);
+    publish(next);
+    return written;
   }
 
   /** A change of what the user edits: mirrored to the draft, and the autosave waits anew. */
   function edit(change: Partial<EditorSnapshot>): void {
-    const next = withClientTexts({ ...snapshot, ...change });
+    const next = { ...snapshot, ...change };
     mirrorDraft(next);
     publish(next);
     restartWait();
@@ -168,10 +174,10 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
 
   const rowsOf = () => snapshot.rows;
 
-  function flushAutosave(): void {
-    if (pending === null) return;
+  function flushAutosave(): Invoice | undefined {
+    if (pending === null) return undefined;
     cancelWait();
-    save();
+    return save();
   }
 
   if (keepsDraft) mirrorDraft(snapshot);
@@ -186,12 +192,17 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
       return () => listeners.delete(listener);
     },
     pickClient(client) {
-      followedClient = client;
-      followedPhone = phoneOf(client);
+      followClient(client);
       edit({ clientId: client.id, clientQuery: nameOf(client), whatsappQuery: phoneOf(client) });
     },
-    clearClient: () => edit({ clientId: "", clientQuery: "", saveStatus: "idle" }),
-    setClientQuery: (text) => edit({ clientId: "", clientQuery: text }),
+    clearClient() {
+      followClient(undefined);
+      edit({ clientId: "", clientQuery: "", whatsappQuery: "", saveStatus: "idle" });
+    },
+    setClientQuery(text) {
+      followClient(undefined);
+      edit({ clientId: "", clientQuery: text, whatsappQuery: "" });
+    },
     setWhatsappQuery: (text) => publish({ ...snapshot, whatsappQuery: text }),
     setIssueDate: (text) => edit({ issueDate: text }),
     setNotes: (text) => edit({ notes: text }),
@@ -205,7 +216,8 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
       flushAutosave();
       removeDraft(deps.storage);
       const blank = blankState(deps.today(), newId);
-      const next = withClientTexts({ ...blank, saveStatus: "idle", clientQuery: "", whatsappQuery: "" });
+      followClient(undefined);
+      const next: EditorSnapshot = { ...blank, saveStatus: "idle", clientQuery: "", whatsappQuery: "" };
       writeDraft(deps.storage, next);
       publish(next);
     },
