@@ -8,7 +8,14 @@
 namespace quorix_telu {
 
 struct CompanionFiles {
-  std::string_view page;  // "/": the companion page, one ASCII HTML document
+  std::string_view page;            // one ASCII HTML document, its style and script inline
+  std::string_view manifest;        // the installable-app manifest, JSON
+  std::string_view service_worker;  // script text
+  std::string_view favicon;         // SVG text
+  std::string_view icon_32;         // PNG icons of 32 to 512 pixels square
+  std::string_view icon_128;
+  std::string_view icon_256;
+  std::string_view icon_512;
 };
 
 const CompanionFiles& companion_files();

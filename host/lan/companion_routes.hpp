@@ -10,8 +10,15 @@
 namespace quorix_telu {
 
 HttpResponse serve_companion_page();
+HttpResponse serve_manifest();
+HttpResponse serve_service_worker();
+HttpResponse serve_favicon();
+HttpResponse serve_apple_touch_icon();
+// "32.png", "128.png", "256.png" or "512.png" (exact bytes, case-sensitive); else 404.
+HttpResponse serve_pwa_icon(const std::string& filename);
 
-// Mounts "/" and the companion's files on `router`.
+// Mounts "/", "/manifest.webmanifest", "/sw.js", "/favicon.svg", "/apple-touch-icon.png" and
+// "/pwa/icon/:filename" on `router`.
 void add_companion_routes(Router& router);
 
 }  // namespace quorix_telu

@@ -13,6 +13,13 @@ if (!distDir || !outFile) {
 // members' declaration order.
 const FILES = [
   ["page", "index.html"],
+  ["manifest", "manifest.webmanifest"],
+  ["service_worker", "sw.js"],
+  ["favicon", "favicon.svg"],
+  ["icon_32", "icons/32.png"],
+  ["icon_128", "icons/128.png"],
+  ["icon_256", "icons/256.png"],
+  ["icon_512", "icons/512.png"],
 ];
 
 const byteList = (bytes) => {
