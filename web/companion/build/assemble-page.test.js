@@ -45,4 +45,14 @@ describe("bundleScript", () => {
     new Function("document", script)(document);
     expect(document.title).toBe("R\u00e9glages \u{1F600}</script>");
   });
+
+  it("inlines a module imported on demand", async () => {
+    writeFileSync(join(dir, "later.js"), "export const word = 'plus tard';\n");
+    writeFileSync(join(dir, "lazy.js"), 'import("./later.js").then((m) => (globalThis.seen = m.word));\n');
+    const script = await bundleScript(join(dir, "lazy.js"));
+    const scope = {};
+    new Function("globalThis", script)(scope);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(scope.seen).toBe("plus tard");
+  });
 });

@@ -13,7 +13,7 @@ export async function bundleScript(entry) {
     },
   });
   try {
-    const { output } = await bundle.generate({ format: "iife", charset: "ascii", minify: true });
+    const { output } = await bundle.generate({ format: "iife", codeSplitting: false, charset: "ascii", minify: true });
     if (output.length !== 1) throw new Error(`the bundle has ${output.length} files; the page takes one script`);
     return output[0].code.trimEnd();
   } finally {
