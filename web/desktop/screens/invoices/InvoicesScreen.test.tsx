@@ -76,6 +76,16 @@ describe("InvoicesScreen", () => {
     expect((button("Selectionner resultats (0)") as HTMLButtonElement).disabled).toBe(true);
   });
 
+  it("shows texts that a phone wrote as numbers or null, and opens their detail", async () => {
+    const odd = { ...invoice({ id: "inv-x", clientId: "client-7", lineItems: [line(10)] }), invoiceNumber: 77, notes: null, dueDate: null, issueDate: 20260301 };
+    const phoneClient = { id: "client-7", fullName: 42, phone: 612345678, city: null, address: null };
+    await showScreen(documentWith({ clients: [phoneClient as never], invoices: [odd as never] }));
+    fireEvent.click(rowOf("77"));
+    const panel = screen.getByRole("region", { name: "Détail de la facture" });
+    expect(within(panel).getByText("77 — 42")).toBeTruthy();
+    expect(within(document.querySelector(".dt-row") as HTMLElement).getByText("612345678")).toBeTruthy();
+  });
+
   it("shows an empty document as such", async () => {
     await showScreen(documentWith({}));
     expect(screen.getByText("Aucune facture pour l'instant.")).toBeTruthy();
