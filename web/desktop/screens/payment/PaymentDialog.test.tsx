@@ -98,7 +98,8 @@ describe("PaymentDialog", () => {
   });
 
   it("closes from the overlay and Annuler, not from the box or Escape", () => {
-    const { onOpenChange, view } = open();
+    const onOpenChange = vi.fn();
+    const { view } = open({ onOpenChange });
     const box = screen.getByRole("dialog");
     fireEvent.mouseDown(box);
     fireEvent.click(box);
