@@ -36,5 +36,6 @@ export {
   syncReminderSnapshot,
   writePersistedAppState,
 } from "./bridge";
+export { browserStorage } from "./persistence";
 export { readFileAsDataUrl, saveAttachmentFile, type PickedFile, type SavedAttachment } from "./attachments";
 export { getShell, isInShell, type QuorixShell } from "./shell";
