@@ -9,8 +9,8 @@ import {
   updateRowField,
 } from "./form.js";
 import { renderLists } from "./lists.js";
-import { app } from "./state.js";
-import { loadPage, scriptedFetch } from "./test-page.js";
+import { app, createForm } from "./state.js";
+import { closePage, openPage } from "./test-page.js";
 
 let net;
 let elements;
@@ -37,21 +37,16 @@ const STORED = {
 };
 
 beforeEach(() => {
-  vi.useFakeTimers();
+  ({ elements, net } = openPage());
   vi.setSystemTime(new Date("2024-12-31T09:00:00Z"));
-  elements = loadPage();
-  net = scriptedFetch();
+  app.form = createForm();
   app.token = "T".repeat(40);
   app.data = normalizeState(structuredClone(STORED));
   setListsRenderer(renderLists);
   renderAll();
 });
 
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+afterEach(closePage);
 
 function fillForm({ client = "Nadia Benali", phone = "0622", rows = [["Audit", "1 500,50", 1]] } = {}) {
   app.form.clientName = client;

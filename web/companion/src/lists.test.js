@@ -4,7 +4,7 @@ import { normalizeState } from "./document.js";
 import { renderAll, setListsRenderer } from "./form.js";
 import { clientStats, markInvoicePaid, quickAddClient, removeInvoice, renderInvoicesPanel, renderLists } from "./lists.js";
 import { app } from "./state.js";
-import { loadPage, scriptedFetch } from "./test-page.js";
+import { closePage, openPage } from "./test-page.js";
 
 let net;
 let elements;
@@ -26,9 +26,7 @@ const STORED = {
 };
 
 beforeEach(() => {
-  vi.useFakeTimers();
-  elements = loadPage();
-  net = scriptedFetch();
+  ({ elements, net } = openPage());
   app.token = "T".repeat(40);
   app.data = normalizeState(structuredClone(STORED));
   setListsRenderer(renderLists);
@@ -36,11 +34,7 @@ beforeEach(() => {
   vi.stubGlobal("confirm", vi.fn(() => true));
 });
 
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+afterEach(closePage);
 
 const cardTitles = () => [...elements.invoicesList.querySelectorAll(".card-title")].map((title) => title.textContent);
 

@@ -6,24 +6,18 @@ import { loadDiagnostics, readQueryCode } from "./session.js";
 import { app } from "./state.js";
 import { setRedraw } from "./sync.js";
 import { activateTab, setConnectionState, setSyncStatus, toast } from "./ui.js";
-import { loadPage, scriptedFetch, settle } from "./test-page.js";
+import { closePage, openPage, settle } from "./test-page.js";
 
 let net;
 let elements;
 
 beforeEach(() => {
-  vi.useFakeTimers();
-  elements = loadPage();
-  net = scriptedFetch();
+  ({ elements, net } = openPage());
   setRedraw(() => {});
   vi.stubGlobal("EventSource", undefined);
 });
 
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+afterEach(closePage);
 
 describe("the shell", () => {
   it("shows one panel and marks its button", () => {

@@ -3,26 +3,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { processLiveSyncEvent, startLiveSync } from "./live.js";
 import { app, noteLocalChange } from "./state.js";
 import { requestSync, saveState, setRedraw, synchronizeState } from "./sync.js";
-import { FakeEventSource, loadPage, scriptedFetch, settle } from "./test-page.js";
+import { FakeEventSource, closePage, openPage, settle } from "./test-page.js";
 
 let net;
 let elements;
 
 beforeEach(() => {
-  vi.useFakeTimers();
-  elements = loadPage();
-  net = scriptedFetch();
+  ({ elements, net } = openPage());
   app.token = "T".repeat(40);
   setRedraw(() => {});
   FakeEventSource.instances = [];
   vi.stubGlobal("EventSource", FakeEventSource);
 });
 
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+afterEach(closePage);
 
 const STATE = "/api/lan/state";
 

@@ -79,3 +79,16 @@ export class FakeEventSource {
     this.closed = true;
   }
 }
+
+// A fresh page under fake timers with a scripted network; closePage undoes it.
+export function openPage() {
+  vi.useFakeTimers();
+  const elements = loadPage();
+  return { elements, net: scriptedFetch() };
+}
+
+export function closePage() {
+  vi.clearAllTimers();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+}
