@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
 import { startLanDevServer } from "./lan-dev-server.mjs";
-import { launchPhone, pairWithPin, storedDocument, text, waitPaired } from "./phone-browser.mjs";
+import { launchPhone, pairWithPin, storedDocument, text, waitPaired } from "./companion-phone.mjs";
 
 const dir = mkdtempSync(join(tmpdir(), "qt-phone-test-"));
 after(() => rmSync(dir, { recursive: true, force: true }));

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { createServer } from "node:net";
 import { test } from "node:test";
 import { inPage, launchApp, makeProfile } from "./harness.mjs";
-import { launchPhone, pairWithPin, waitPaired } from "./phone-browser.mjs";
+import { launchPhone, pairWithPin, waitPaired } from "./companion-phone.mjs";
 
 function freePort() {
   return new Promise((resolve) => {

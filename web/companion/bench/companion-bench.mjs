@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startLanDevServer } from "../../e2e/lan-dev-server.mjs";
-import { launchPhone, pairWithPin, waitPaired } from "../../e2e/phone-browser.mjs";
+import { launchPhone, pairWithPin, waitPaired } from "../../e2e/companion-phone.mjs";
 import { sampleDocument } from "./sample-document.js";
 
 const here = dirname(fileURLToPath(import.meta.url));
