@@ -1,0 +1,79 @@
+// Prints a finished page from inside the window without showing it: through a hidden frame, or,
+// when that fails, through a window of its own.
+import type { Client, Invoice, Settings } from "../store/types";
+import { getPrintTemplate } from "./registry";
+
+const PRINT_DELAY_MS = 180;
+const REMOVAL_DELAY_MS = 1500;
+
+/** Opens the page in a new window and prints it there; a blocked pop-up prints nothing. */
+export function openPrintWindow(page: string): void {
+  const printWindow = window.open("", "_blank", "width=900,height=1100");
+  if (!printWindow) return;
+  printWindow.document.open();
+  printWindow.document.write(page);
+  printWindow.document.close();
+  window.setTimeout(() => {
+    printWindow.focus();
+    printWindow.print();
+  }, PRINT_DELAY_MS);
+}
+
+/**
+ * Prints the page through a hidden frame that runs no script: it is sandboxed without
+ * allow-scripts, and the page holds none. The frame is removed after printing.
+ */
+export function printInvoiceDocument(page: string): void {
+  if (!document.body) {
+    openPrintWindow(page);
+    return;
+  }
+  const frame = document.createElement("iframe");
+  frame.setAttribute("aria-hidden", "true");
+  frame.setAttribute("sandbox", "allow-same-origin allow-modals");
+  frame.style.cssText =
+    "position:fixed;right:0;bottom:0;width:0;height:0;border:0;opacity:0;pointer-events:none;";
+
+  const remove = () => {
+    window.setTimeout(() => frame.parentNode?.removeChild(frame), 0);
+  };
+  let pageWritten = false;
+  let printStarted = false;
+
+  frame.addEventListener("load", () => {
+    // The empty frame may report a load at its insertion: only the written page prints, once.
+    if (!pageWritten || printStarted || frame.contentDocument?.URL === "about:blank") return;
+    printStarted = true;
+    const frameWindow = frame.contentWindow;
+    if (!frameWindow) {
+      remove();
+      openPrintWindow(page);
+      return;
+    }
+    try {
+      frameWindow.addEventListener("afterprint", remove, { once: true });
+    } catch {
+      // Without the event, the timer below still removes the frame.
+    }
+    window.setTimeout(() => {
+      try {
+        frameWindow.focus();
+        frameWindow.print();
+        window.setTimeout(remove, REMOVAL_DELAY_MS);
+      } catch {
+        remove();
+        openPrintWindow(page);
+      }
+    }, PRINT_DELAY_MS);
+  });
+
+  document.body.appendChild(frame);
+  pageWritten = true;
+  frame.srcdoc = page;
+}
+
+/** Prints an invoice in the design the settings name (Classic Pro when none or unknown). */
+export function printInvoice(invoice: Invoice, client: Client, settings: Settings): void {
+  const template = getPrintTemplate(settings.printTemplateId || undefined);
+  printInvoiceDocument(template.render(invoice, client, settings));
+}

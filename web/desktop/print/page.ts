@@ -1,0 +1,143 @@
+// The frame every design's page is built on, and the content all four read from the document.
+import { format } from "date-fns";
+import { lineAmount } from "../store/rules";
+import type { Client, Invoice, LineItem, Settings } from "../store/types";
+import { readNumber } from "../store/values";
+import { formatAmount } from "./format";
+import { fixedMarkup, html, type Html } from "./html";
+import { paperDimensions, type PaperDimensions } from "./paper";
+import { isEmptyText, textOf } from "./text";
+
+export const DEFAULT_BUSINESS_NAME = "Quorix Telu";
+
+export interface PrintedLineRow {
+  position: number;
+  line: LineItem;
+  amount: string;
+}
+
+/** What a page shows, read once from the invoice, its client and the settings. */
+export interface PrintView {
+  invoiceNumber: string;
+  issueDate: string;
+  dueDate: string;
+  business: {
+    name: string;
+    address: string;
+    city: string;
+    phone: string;
+    /** The ICE when it is shown, else the empty text; the same for the RC. */
+    ice: string;
+    rc: string;
+    showAddress: boolean;
+  };
+  client: { name: string; address: string; city: string; phone: string };
+  lines: PrintedLineRow[];
+  total: string;
+  payment: { paid: string; remaining: string } | null;
+  notes: string;
+  footerNote: string;
+  watermark: string;
+  stamp: boolean;
+  paper: PaperDimensions;
+  printedOn: string;
+}
+
+/** Only the value false switches a show-setting off. */
+function shown(flag: unknown): boolean {
+  return flag !== false;
+}
+
+export function readPrintView(invoice: Invoice, client: Client, settings: Settings, now: Date = new Date()): PrintView {
+  const lines = Array.isArray(invoice.lineItems) ? invoice.lineItems : [];
+  const ice = textOf(settings.ice);
+  const rc = textOf(settings.rc);
+  const paidAmount = readNumber(invoice.paidAmount, 0);
+  return {
+    invoiceNumber: textOf(invoice.invoiceNumber),
+    issueDate: textOf(invoice.issueDate),
+    dueDate: textOf(invoice.dueDate),
+    business: {
+      name: isEmptyText(settings.businessName) ? DEFAULT_BUSINESS_NAME : textOf(settings.businessName),
+      address: textOf(settings.address),
+      city: textOf(settings.city),
+      phone: textOf(settings.phone),
+      ice: shown(settings.showIce) ? ice : "",
+      rc: shown(settings.showRc) ? rc : "",
+      showAddress: shown(settings.showAddress),
+    },
+    client: {
+      name: textOf(client?.fullName),
+      address: textOf(client?.address),
+      city: textOf(client?.city),
+      phone: textOf(client?.phone),
+    },
+    lines: lines.map((line, index) => ({ position: index + 1, line, amount: formatAmount(lineAmount(line)) })),
+    total: formatAmount(invoice.total),
+    payment:
+      paidAmount > 0
+        ? { paid: formatAmount(paidAmount), remaining: formatAmount(invoice.remainingAmount) }
+        : null,
+    notes: textOf(invoice.notes),
+    footerNote: textOf(settings.footerNote),
+    watermark: textOf(settings.watermark),
+    // A stored "false" text must not draw the stamp.
+    stamp: settings.tamponStyle === true,
+    paper: paperDimensions(settings.paperSize),
+    printedOn: format(now, "dd/MM/yyyy"),
+  };
+}
+
+/** The non-empty parts joined. */
+export function joinParts(parts: readonly string[], separator: string): string {
+  return parts.filter((part) => part !== "").join(separator);
+}
+
+/** The client's city, unless it is empty or repeats the address. */
+export function clientCity(view: PrintView): string {
+  const { city, address } = view.client;
+  return city !== address ? city : "";
+}
+
+/** The footer note, or the design's own text when the user emptied it (white space stays). */
+export function footerText(view: PrintView, designDefault: string): string {
+  return view.footerNote !== "" ? view.footerNote : designDefault;
+}
+
+/** "ICE: …", followed by the RC, or the RC alone when the ICE is not shown. */
+export function identifiersLine(view: PrintView, { rcAlone }: { rcAlone: boolean }): Html | null {
+  const { ice, rc } = view.business;
+  if (ice !== "") return rc !== "" ? html`ICE: ${ice} &nbsp;·&nbsp; RC: ${rc}` : html`ICE: ${ice}`;
+  if (rc !== "" && rcAlone) return html`RC: ${rc}`;
+  return null;
+}
+
+export interface DesignFrame {
+  screenBackground: string;
+  fontFamily: string;
+  ink: string;
+  paperColor: string;
+  /** Further declarations of the sheet (padding, border, overflow). */
+  sheet: string;
+  /** The design's own rules, fixed text of its source. */
+  rules: string;
+}
+
+// The designs' type and spacing are drawn for A4: at full size a 10-line invoice runs onto a
+// second A5 sheet in every design. A5 therefore prints the A4 sheet reduced by 148/210.
+const A5_PRINT_RULE = "@media print{.page{zoom:0.7047;width:210mm;min-height:297mm;}}";
+
+/** The whole page: head, style element (page size, reset, body, sheet, design rules, print) and body. */
+export function printPage(view: PrintView, design: DesignFrame, content: Html): string {
+  const { paper } = view;
+  const style =
+    `@page{size:${paper.cssSize} portrait;margin:0;}` +
+    "*{margin:0;padding:0;box-sizing:border-box;}" +
+    `body{background:${design.screenBackground};font-family:${design.fontFamily};font-size:13px;color:${design.ink};}` +
+    `.page{width:${paper.width};min-height:${paper.height};margin:20px auto;background:${design.paperColor};position:relative;${design.sheet}}` +
+    design.rules +
+    "@media print{body{background:#fff;}.page{margin:0;}}" +
+    (paper.cssSize === "A5" ? A5_PRINT_RULE : "");
+  return html`<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>${view.invoiceNumber}</title><style>${fixedMarkup(style)}</style></head><body><div class="page">${content}</div></body></html>`
+    .text;
+}

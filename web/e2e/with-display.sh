@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs a command on a private virtual display: Xvfb picks a free display number itself
+# (-displayfd), so several test files can run at the same time without racing for one.
+set -euo pipefail
+number_file=$(mktemp)
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$number_file"' EXIT
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$number_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 1 200); do
+  [ -s "$number_file" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "with-display: Xvfb did not start" >&2; exit 1; }
+  sleep 0.05
+done
+[ -s "$number_file" ] || { echo "with-display: Xvfb gave no display number" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$number_file")"
+"$@"
