@@ -140,8 +140,14 @@ const defaultCollator = new Intl.Collator();
 
 // Texts under the platform's locale-aware comparison in its default locale (what
 // localeCompare does, with the collator built once).
+const CALENDAR_DATE = /^\d{4}-\d{2}-\d{2}$/;
+
 export function compareLocale(a, b) {
-  return defaultCollator.compare(String(a), String(b));
+  const left = String(a);
+  const right = String(b);
+  // Two calendar dates collate as their characters do: spare the collator a thousand calls.
+  if (CALENDAR_DATE.test(left) && CALENDAR_DATE.test(right)) return left < right ? -1 : left > right ? 1 : 0;
+  return defaultCollator.compare(left, right);
 }
 
 // A quantity that is not a finite number above 0 counts as 1.
