@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "lan/companion_routes.hpp"
 #include "lan/data_routes.hpp"
 #include "lan/health_api.hpp"
 #include "lan/lan_routes.hpp"
@@ -20,6 +21,7 @@ Router build_lan_router(const LanServerState& state) {
   auto throttle = std::make_shared<PairThrottle>();
 
   // Registration order matters only among routes of one path.
+  add_companion_routes(router);
   router.add("GET", "/api/lan/health", RequestBody::none,
              answer_with([](const HttpRequest&) { return handle_lan_health(); }));
   router.add("GET", "/api/lan/diagnostics", RequestBody::none,

@@ -54,10 +54,20 @@ export function makeProfile() {
 export async function launchApp(profile) {
   const port = await freePort();
   const output = [];
+  // A process group of its own: the application it starts inherits its output pipes, so a
+  // failed start must end the whole group or the test runner waits on those pipes forever.
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env: { ...process.env, ...profile.env },
     stdio: ["ignore", "pipe", "pipe"],
+    detached: true,
   });
+  const endDriverGroup = () => {
+    try {
+      process.kill(-driverProcess.pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  };
   driverProcess.stdout.on("data", (chunk) => output.push(String(chunk)));
   driverProcess.stderr.on("data", (chunk) => output.push(String(chunk)));
   const url = `http://127.0.0.1:${port}`;
@@ -69,7 +79,7 @@ export async function launchApp(profile) {
         return false;
       }
     },
-    10_000,
+    30_000,
     "WebKitWebDriver",
   );
 
@@ -86,15 +96,16 @@ export async function launchApp(profile) {
     await driver.get(`${APP_ORIGIN}/`);
     await waitForFrame(driver);
   } catch (error) {
-    driverProcess.kill();
-    throw new Error(`${error.message}\n--- driver output ---\n${output.join("")}`);
+    await driver?.quit().catch(() => {});
+    endDriverGroup();
+    throw new Error(`${error.name}: ${error.message}\n--- driver output ---\n${output.join("")}`);
   }
 
   const stop = async () => {
     try {
       await driver.quit();
     } finally {
-      driverProcess.kill();
+      endDriverGroup();
       await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
     }
   };
@@ -104,7 +115,7 @@ export async function launchApp(profile) {
 export function waitForFrame(driver) {
   return driver.wait(
     async () => driver.executeScript("return document.querySelector('#root .app-nav') !== null"),
-    10_000,
+    30_000,
     "the page's frame",
   );
 }

@@ -1,0 +1,3 @@
+export function statusText(online) {
+  return online ? "Connexion au desktop..." : "Hors ligne";
+}
