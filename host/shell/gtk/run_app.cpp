@@ -53,8 +53,8 @@ void on_activate(GtkApplication* application, gpointer user_data) {
     fatal_error("setup failed: " + hooked.error());
   }
   runtime->window->install_bridge(std::make_unique<PageBridge>(
-      app_data_dir.value(), [runtime](const std::string& name, const std::string& args_json) {
-        const CommandReply reply = command_dispatcher(name, args_json, *runtime->states, runtime->app_handle);
+      app_data_dir.value(), [runtime](const std::string& name, nlohmann::json args) {
+        const CommandReply reply = command_dispatcher(name, std::move(args), *runtime->states, runtime->app_handle);
         return BridgeReply{reply.ok, reply.body};
       }));
   runtime->window->load_page();

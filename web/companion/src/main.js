@@ -1,4 +1,4 @@
-// Entry of the companion page's script: bundled into one classic inline script at build time.
-import { statusText } from "./status.js";
+// The page's script: everything starts once the markup above it exists.
+import { startCompanion } from "./start.js";
 
-document.getElementById("status").textContent = statusText(navigator.onLine);
+startCompanion();

@@ -56,7 +56,9 @@ describe("the page frame", () => {
       const style = page(design, { settings: { paperSize } }).querySelector("style")!.textContent!;
       expect(style.startsWith(`@page{size:${cssSize} portrait;margin:0;}*{margin:0;padding:0;box-sizing:border-box;}body{`)).toBe(true);
       expect(style).toContain(`.page{width:${width};min-height:${height};margin:20px auto;`);
-      expect(style.endsWith("@media print{body{background:#fff;}.page{margin:0;}}")).toBe(true);
+      expect(style).toContain("@media print{body{background:#fff;}.page{margin:0;}}");
+      // A5 prints the A4 sheet reduced, so an everyday invoice stays on one sheet.
+      expect(style.endsWith("@media print{.page{zoom:0.7047;width:210mm;min-height:297mm;}}")).toBe(paperSize === "A5");
     }
   });
 });

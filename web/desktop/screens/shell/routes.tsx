@@ -1,6 +1,7 @@
 // Where each location leads. Screens replace their placeholder here as they arrive.
 import type { ComponentType } from "react";
 import { InvoiceEditor } from "../../editor/InvoiceEditor";
+import { NotFoundPage } from "./NotFoundPage";
 import { ScreenPlaceholder } from "./ScreenPlaceholder";
 
 export type RouteParams = Record<string, string | undefined>;
@@ -14,7 +15,7 @@ export interface ScreenRoute {
 
 const NewInvoice = () => <InvoiceEditor key="new" />;
 const EditInvoice = ({ params }: { params: RouteParams }) => (
-  <InvoiceEditor key={params.id} invoiceId={params.id} />
+  <InvoiceEditor key={params.id} invoiceId={params.id} notFound={<NotFoundPage />} />
 );
 const InvoicesScreen = () => <ScreenPlaceholder title="Factures" />;
 const ClientsScreen = () => <ScreenPlaceholder title="Clients" />;
