@@ -6,7 +6,7 @@ import { memoryLocation } from "wouter/memory-location";
 import { AppStoreProvider, type AppState } from "../../store";
 import { withTotals } from "../../store/rules";
 import { client, documentWith, invoice, line } from "../../store/testSupport";
-import { createMemoryStore } from "../shell/memoryStore";
+import { createMemoryStore } from "../../store/memoryStore";
 import { InvoicesScreen } from "./InvoicesScreen";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
