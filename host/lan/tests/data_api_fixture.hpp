@@ -48,8 +48,7 @@ struct DataServerOptions {
   bool with_desktop = true;
   bool with_db_path = true;
   bool paired = true;
-  // How long a stalled reader may hold a write before the server drops it.
-  std::chrono::milliseconds write_timeout = HttpServerOptions{}.write_timeout;
+  HttpServerOptions http;
 };
 
 class DataServer {
@@ -71,9 +70,7 @@ class DataServer {
 
     if (options.paired) (**state.auth->lock()).token = kTestToken;
     // The server core with the real route table, on an ephemeral loopback port.
-    HttpServerOptions server_options;
-    server_options.write_timeout = options.write_timeout;
-    http_ = std::make_unique<HttpServer>(build_lan_router(state), server_options);
+    http_ = std::make_unique<HttpServer>(build_lan_router(state), options.http);
     auto listening = http_->listen("127.0.0.1", 0);
     if (!listening) throw std::runtime_error(listening.error());
     port = http_->port();
