@@ -23,7 +23,9 @@ describe("the shell API in the window", () => {
 
   test("a document written through the command channel reads back, also after a restart", async () => {
     const doc = JSON.stringify({ version: 1, settings: { companyName: "Atelier Fès — ٢" }, invoices: [] });
-    assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`), null);
+    // The interface writes its document as soon as it has loaded.
+    const read = () => inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`);
+    await app.driver.wait(async () => (await read()) !== null, 10_000, "the interface's first write");
     assert.equal(
       await inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, doc),
       null,
@@ -33,7 +35,9 @@ describe("the shell API in the window", () => {
 
     await app.stop();
     app = await launchApp(profile);
-    assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`), doc);
+    // Loaded again, the document is written back with the load rules applied: the text survives.
+    await app.driver.wait(async () => (await read()) !== doc, 10_000, "the interface's write after loading");
+    assert.equal(JSON.parse(await read()).settings.companyName, "Atelier Fès — ٢");
   });
 
   test("unknown commands and bad arguments are rejected with the host's text", async () => {

@@ -36,7 +36,8 @@ describe("the main window", () => {
     await driver.navigate().refresh();
     await waitForFrame(driver);
     assert.equal(await driver.executeScript("return location.pathname"), "/invoices/inv-1/edit");
-    assert.equal(await driver.executeScript("return document.documentElement.lang"), "en");
+    // The page ships with "en"; the interface sets the language of the stored settings.
+    await driver.wait(async () => (await driver.executeScript("return document.documentElement.lang")) === "fr", 5_000);
   });
 
   test("leaving the application's origin is refused", async () => {
@@ -85,12 +86,13 @@ describe("web storage", () => {
     const profile = makeProfile();
     try {
       const first = await launchApp(profile);
-      await first.driver.executeScript("localStorage.setItem('pelmacori.app.v1', '{\"kept\":true}')");
+      // A key of its own: the interface rewrites the document's copy as it loads.
+      await first.driver.executeScript("localStorage.setItem('quorix-telu.e2e.kept', '{\"kept\":true}')");
       await first.stop();
 
       const second = await launchApp(profile);
       try {
-        assert.equal(await second.driver.executeScript("return localStorage.getItem('pelmacori.app.v1')"), '{"kept":true}');
+        assert.equal(await second.driver.executeScript("return localStorage.getItem('quorix-telu.e2e.kept')"), '{"kept":true}');
       } finally {
         await second.stop();
       }

@@ -1,0 +1,175 @@
+import { describe, expect, it } from "vitest";
+import { documentWith, invoice } from "../store/testSupport";
+import type { Service } from "../store/types";
+import {
+  addRow,
+  applyService,
+  buildInvoiceInput,
+  isSavableIssueDate,
+  makeRowId,
+  previewInvoiceNumber,
+  removeRow,
+  setRowDescription,
+  stateFromInvoice,
+  summarizeRows,
+  type EditorRow,
+} from "./editorModel";
+
+function idSource() {
+  let next = 0;
+  return () => `new-${++next}`;
+}
+
+const row = (id: string, description: string, priceExpression: string, extra: Partial<EditorRow> = {}): EditorRow => ({
+  id,
+  description,
+  priceExpression,
+  ...extra,
+});
+
+const service = (name: string, extra: Partial<Service> = {}): Service => ({
+  id: `srv-${name}`,
+  name,
+  defaultPrice: 150,
+  defaultQty: 1,
+  createdAt: "2026-01-01T00:00:00.000Z",
+  ...extra,
+});
+
+describe("row summary", () => {
+  it("sorts each kind of row into ready, invalid and undescribed, and totals every valid amount", () => {
+    const summary = summarizeRows([
+      row("a", "Pose", ""), // ready at 0
+      row("b", "Peinture", "2*150+40"), // ready at 340
+      row("c", "Remise", "-50"), // valid, negative: counted, not ready
+      row("d", "", "100"), // undescribed: counted, not ready
+      row("e", "Bois", "12abc"), // invalid
+      row("f", "", ""), // blank
+      row("g", "Carrelage", "10", { qty: 3 }), // 30
+    ]);
+    expect(summary.readyRows.map((r) => r.id)).toEqual(["a", "b", "g"]);
+    expect(summary.readyRows[0]).toMatchObject({ price: 0, isValid: true, lineTotal: 0 });
+    expect(summary.invalidCount).toBe(1);
+    expect(summary.undescribedCount).toBe(1);
+    expect(summary.linesReady).toBe(false);
+    expect(summary.total).toBe(0 + 340 - 50 + 100 + 30);
+  });
+
+  it("is ready only with a ready row and nothing to correct", () => {
+    expect(summarizeRows([row("a", "Pose", "80")]).linesReady).toBe(true);
+    expect(summarizeRows([row("a", "", "")]).linesReady).toBe(false);
+    expect(summarizeRows([row("a", "Pose", "80"), row("b", "", "12abc")])).toMatchObject({
+      linesReady: false,
+      invalidCount: 1,
+      undescribedCount: 1,
+    });
+  });
+
+  it("counts a quantity that is not above 0 as 1", () => {
+    expect(summarizeRows([row("a", "Pose", "80", { qty: 0 })]).total).toBe(80);
+    expect(summarizeRows([row("a", "Pose", "0.1", { qty: 3 })]).rows[0]!.lineTotal).toBe(0.3);
+  });
+});
+
+describe("row operations", () => {
+  it("removing the only row leaves one empty row with a new id", () => {
+    expect(removeRow([row("a", "Pose", "80")], "a", idSource())).toEqual([row("new-1", "", "")]);
+    expect(removeRow([row("a", "x", ""), row("b", "y", "")], "a", idSource()).map((r) => r.id)).toEqual(["b"]);
+    expect(addRow([row("a", "x", "")], idSource()).at(-1)).toEqual(row("new-1", "", ""));
+  });
+
+  it("a description equal to a service's name takes its defaults, and keeps them when typed on", () => {
+    const services = [service("Pose porte", { defaultPrice: 99.5, defaultQty: 2, defaultUnit: "m2", defaultNote: "blanc" })];
+    let rows = [row("a", "Pose port", "10")];
+    rows = setRowDescription(rows, "a", "Pose porte", services);
+    expect(rows[0]).toEqual({ id: "a", description: "Pose porte", priceExpression: "99.5", qty: 2, unit: "m2", note: "blanc" });
+    rows = setRowDescription(rows, "a", "Pose porte!", services);
+    expect(rows[0]).toMatchObject({ description: "Pose porte!", priceExpression: "99.5", qty: 2, unit: "m2" });
+    // Case and spaces count.
+    expect(setRowDescription([row("a", "", "5")], "a", "pose porte", services)[0]).toEqual(row("a", "pose porte", "5"));
+  });
+
+  it("a service without unit or note clears the row's, with a quantity of 1 when it has none", () => {
+    const plain = service("Visite", { defaultPrice: 150, defaultQty: undefined as unknown as number });
+    const rows = setRowDescription([row("a", "x", "", { qty: 4, unit: "h", note: "n" })], "a", "Visite", [plain]);
+    expect(rows[0]).toEqual({ id: "a", description: "Visite", priceExpression: "150", qty: 1 });
+  });
+
+  it("chips fill the first blank row, then append", () => {
+    const newId = idSource();
+    let rows = [row("a", "Pose", "80"), row("b", " ", ""), row("c", "", "")];
+    rows = applyService(rows, service("Visite"), newId);
+    rows = applyService(rows, service("Audit"), newId);
+    rows = applyService(rows, service("Devis"), newId);
+    expect(rows.map((r) => [r.id, r.description])).toEqual([
+      ["a", "Pose"],
+      ["b", "Visite"],
+      ["c", "Audit"],
+      ["new-1", "Devis"],
+    ]);
+  });
+
+  it("makes row ids from the time and a random fraction", () => {
+    expect(makeRowId(1700000000000, 0.5)).toBe("l-1700000000000-i");
+  });
+});
+
+describe("opening and saving", () => {
+  it("opens a stored invoice's lines, recomputing prices from their texts", () => {
+    const stored = invoice({
+      id: "inv-9",
+      clientId: "client-1",
+      issueDate: "2026-02-03",
+      lineItems: [{ id: "line-1", description: "Pose", priceExpression: "2*40", price: 999, qty: "2", unit: "h" }],
+    });
+    const state = stateFromInvoice(stored, idSource());
+    expect(state).toEqual({
+      clientId: "client-1",
+      issueDate: "2026-02-03",
+      rows: [{ id: "line-1", description: "Pose", priceExpression: "2*40", qty: 2, unit: "h" }],
+      notes: "",
+      savedInvoiceId: "inv-9",
+    });
+    expect(summarizeRows(state.rows).total).toBe(160);
+    expect(stateFromInvoice(invoice({ id: "inv-0" }), idSource()).rows).toEqual([row("new-1", "", "")]);
+  });
+
+  it("keeps the stored due date and tax and trims the note", () => {
+    const stored = invoice({ id: "inv-1", dueDate: "2026-04-01", tvaEnabled: true, tvaRate: 20 });
+    const rows = [row("a", "Pose", "2*150+40", { qty: 1, unit: "u" })];
+    const { readyRows } = summarizeRows(rows);
+    const fields = { clientId: "client-1", issueDate: "2026-03-05", rows, notes: "  " };
+    expect(buildInvoiceInput(fields, readyRows, stored)).toEqual({
+      clientId: "client-1",
+      issueDate: "2026-03-05",
+      dueDate: "2026-04-01",
+      tvaEnabled: true,
+      tvaRate: 20,
+      lineItems: [{ description: "Pose", priceExpression: "2*150+40", price: 340, qty: 1, unit: "u" }],
+    });
+    expect(buildInvoiceInput({ ...fields, notes: " Merci " }, readyRows, undefined)).toEqual({
+      clientId: "client-1",
+      issueDate: "2026-03-05",
+      notes: "Merci",
+      lineItems: [{ description: "Pose", priceExpression: "2*150+40", price: 340, qty: 1, unit: "u" }],
+    });
+  });
+
+  it.each([
+    ["2026-03-05", true],
+    ["2024-02-29", true],
+    ["", false],
+    ["2026-02-30", false],
+    ["2026-3-5", false],
+    ["2026-03-05T10:00", false],
+  ])("issue date %j can be saved: %s", (date, savable) => {
+    expect(isSavableIssueDate(date)).toBe(savable);
+  });
+
+  it("previews the next number with the prefix, the year of the issue date and four digits", () => {
+    const doc = documentWith({ nextInvoiceNumber: 7 });
+    expect(previewInvoiceNumber(doc, "2026-05-01")).toBe("FAC-2026-0007");
+    doc.settings.invoicePrefix = "";
+    expect(previewInvoiceNumber({ ...doc, nextInvoiceNumber: 12345 }, "2025-01-01")).toBe("FAC-2025-12345");
+  });
+});

@@ -1,0 +1,300 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createMemoryStore, type MemoryStore } from "../store/memoryStore";
+import { client, documentWith, invoice, line } from "../store/testSupport";
+import type { AppState, Invoice } from "../store/types";
+import { DRAFT_STORAGE_KEY, type DraftStorage } from "./draft";
+import { AUTOSAVE_DELAY_MS, openEditorSession, type EditorSession } from "./editorSession";
+
+function memoryStorage(): DraftStorage & { data: Map<string, string>; draft(): Record<string, unknown> | null } {
+  const data = new Map<string, string>();
+  return {
+    data,
+    getItem: (key) => data.get(key) ?? null,
+    setItem: (key, value) => void data.set(key, value),
+    removeItem: (key) => void data.delete(key),
+    draft: () => JSON.parse(data.get(DRAFT_STORAGE_KEY) ?? "null"),
+  };
+}
+
+interface Harness {
+  memory: MemoryStore;
+  storage: ReturnType<typeof memoryStorage>;
+  doc(): AppState;
+  open(routeInvoiceId?: string): EditorSession;
+  creates(): number;
+  updates(): number;
+}
+
+const amal = client("client-1", "Amal Berrada", { phone: "0612345678" });
+const omar = client("client-2", "Omar Alaoui", { phone: "0700000000" });
+
+async function harness(initial: AppState = documentWith({ clients: [amal, omar] })): Promise<Harness> {
+  const memory = createMemoryStore(initial);
+  memory.store.start();
+  await memory.store.ready();
+  const storage = memoryStorage();
+  const { actions } = memory.store;
+  const calls = { create: 0, update: 0 };
+  let rowIds = 0;
+  const doc = () => memory.store.getSnapshot().state;
+  return {
+    memory,
+    storage,
+    doc,
+    creates: () => calls.create,
+    updates: () => calls.update,
+    open(routeInvoiceId) {
+      const session = openEditorSession(
+        {
+          getDocument: doc,
+          createInvoice: (input) => (calls.create++, actions.createInvoice(input)),
+          updateInvoice: (id, input) => (calls.update++, actions.updateInvoice(id, input)),
+          storage,
+          today: () => "2026-03-05",
+          newRowId: () => `l-${++rowIds}`,
+        },
+        routeInvoiceId,
+      );
+      if (!session) throw new Error("no session");
+      return session;
+    },
+  };
+}
+
+/** Fills a new invoice: a client and one ready line. */
+function fill(session: EditorSession, price = "2*150+40") {
+  session.pickClient(amal);
+  const rowId = session.getSnapshot().rows[0]!.id;
+  session.setRowDescription(rowId, "Pose porte");
+  session.setRowAmountText(rowId, price);
+  return rowId;
+}
+
+const stored = (h: Harness, id: string) => h.doc().invoices.find((inv) => inv.id === id);
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe("autosave of a new invoice", () => {
+  it("creates once after 900 ms of quiet, then updates; each change restarts the wait", async () => {
+    const h = await harness();
+    const session = h.open();
+    const rowId = fill(session);
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS - 1);
+    session.setRowAmountText(rowId, "2*150+41");
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS - 1);
+    expect(h.creates()).toBe(0);
+    vi.advanceTimersByTime(1);
+    expect(h.creates()).toBe(1);
+
+    const { savedInvoiceId, saveStatus } = session.getSnapshot();
+    expect(saveStatus).toBe("saved");
+    expect(stored(h, savedInvoiceId!)).toMatchObject({ invoiceNumber: "FAC-2026-0001", total: 341, clientId: "client-1" });
+    expect(h.storage.draft()?.savedInvoiceId).toBe(savedInvoiceId);
+
+    for (const text of ["1", "10", "100"]) {
+      session.setRowAmountText(rowId, text);
+      vi.advanceTimersByTime(300);
+    }
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    expect([h.creates(), h.updates()]).toEqual([1, 1]);
+    expect(stored(h, savedInvoiceId!)?.lineItems).toMatchObject([{ description: "Pose porte", priceExpression: "100", price: 100 }]);
+    expect(h.doc().nextInvoiceNumber).toBe(2);
+  });
+
+  it("saves nothing without a client, without a ready row, or without a real issue date", async () => {
+    const h = await harness();
+    const session = h.open();
+    const rowId = fill(session);
+    session.clearClient();
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 2);
+    session.pickClient(amal);
+    session.setRowDescription(rowId, "");
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 2);
+    session.setRowDescription(rowId, "Pose");
+    session.setIssueDate("");
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 2);
+    expect(h.creates()).toBe(0);
+    expect(session.getSnapshot().saveStatus).toBe("idle");
+    session.setIssueDate("2026-04-01");
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    expect(stored(h, session.getSnapshot().savedInvoiceId!)?.invoiceNumber).toBe("FAC-2026-0001");
+  });
+
+  it("keeps the stored lines when every row is emptied, and shows idle once the client is cleared", async () => {
+    const h = await harness();
+    const session = h.open();
+    const rowId = fill(session, "80");
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    const id = session.getSnapshot().savedInvoiceId!;
+    session.removeRow(rowId);
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    expect(stored(h, id)?.total).toBe(80);
+    session.clearClient();
+    expect(session.getSnapshot()).toMatchObject({ saveStatus: "idle", clientQuery: "", whatsappQuery: "" });
+    expect(h.updates()).toBe(0);
+  });
+
+  it("saves only ready rows: no negative, undescribed or invalid amount reaches the invoice", async () => {
+    const h = await harness();
+    const session = h.open();
+    fill(session, "80");
+    for (const [description, amount] of [["Remise", "-10"], ["", "50"], ["Bois", "2x"], ["Visite", ""]]) {
+      session.addRow();
+      const rowId = session.getSnapshot().rows.at(-1)!.id;
+      session.setRowDescription(rowId, description!);
+      session.setRowAmountText(rowId, amount!);
+    }
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    const saved = stored(h, session.getSnapshot().savedInvoiceId!)!;
+    expect(saved.lineItems.map((l) => [l.description, l.price])).toEqual([["Pose porte", 80], ["Visite", 0]]);
+  });
+
+  it("a draft that holds a client and a ready line but no invoice yet creates it 900 ms after opening", async () => {
+    const h = await harness();
+    const first = h.open();
+    fill(first);
+    // Closed before the wait ended: a new opening picks the draft up.
+    first.dispose();
+    const reopened = h.open();
+    expect(reopened.getSnapshot()).toMatchObject({ clientId: "client-1", clientQuery: "Amal Berrada", whatsappQuery: "0612345678" });
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    expect(h.creates()).toBe(1);
+  });
+
+  it("a pending change is dropped when the screen is left, but stays in the draft", async () => {
+    const h = await harness();
+    const session = h.open();
+    fill(session);
+    session.dispose();
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 2);
+    expect(h.creates()).toBe(0);
+    expect(h.storage.draft()).toMatchObject({ clientId: "client-1", rows: [{ description: "Pose porte" }] });
+  });
+});
+
+describe("opening a stored invoice", () => {
+  const existing: Invoice = invoice({
+    id: "inv-7",
+    clientId: "client-2",
+    issueDate: "2026-02-01",
+    dueDate: "2026-03-01",
+    lineItems: [line(120, "Audit", { id: "line-a", qty: 2 })],
+    notes: "Merci",
+  });
+
+  it("does not rewrite it until the user changes something, and never touches the draft", async () => {
+    const h = await harness(documentWith({ clients: [amal, omar], invoices: [existing] }));
+    h.storage.data.set(DRAFT_STORAGE_KEY, '{"notes":"waiting"}');
+    const before = JSON.stringify(stored(h, "inv-7"));
+    const session = h.open("inv-7");
+    expect(session.getSnapshot()).toMatchObject({
+      clientId: "client-2",
+      notes: "Merci",
+      savedInvoiceId: "inv-7",
+      clientQuery: "Omar Alaoui",
+      whatsappQuery: "0700000000",
+    });
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 3);
+    expect(JSON.stringify(stored(h, "inv-7"))).toBe(before);
+
+    session.setNotes("Merci beaucoup");
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    expect(stored(h, "inv-7")).toMatchObject({ notes: "Merci beaucoup", dueDate: "2026-03-01", total: 240, invoiceNumber: "FAC-2026-inv-7" });
+    expect(h.storage.draft()).toEqual({ notes: "waiting" });
+  });
+
+  it("a draft that names a saved invoice is not re-saved by opening it", async () => {
+    const h = await harness(documentWith({ clients: [amal, omar], invoices: [existing] }));
+    h.storage.data.set(
+      DRAFT_STORAGE_KEY,
+      JSON.stringify({ clientId: "client-2", issueDate: "2026-02-01", rows: [{ id: "l-9", description: "Audit", priceExpression: "1" }], notes: "", savedInvoiceId: "inv-7" }),
+    );
+    h.open();
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 3);
+    expect(h.updates() + h.creates()).toBe(0);
+  });
+
+  it("answers nothing for an invoice the document does not hold", async () => {
+    const h = await harness();
+    expect(() => h.open("inv-404")).toThrow("no session");
+  });
+
+  it("an invoice deleted elsewhere shows as not saved, and the next change creates it anew", async () => {
+    const h = await harness(documentWith({ clients: [amal, omar], invoices: [existing] }));
+    const session = h.open("inv-7");
+    session.setNotes("x");
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    expect(session.getSnapshot().saveStatus).toBe("saved");
+
+    h.memory.store.actions.deleteInvoice("inv-7");
+    session.followDocument();
+    expect(session.getSnapshot()).toMatchObject({ savedInvoiceId: null, saveStatus: "idle" });
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 2);
+    expect(h.creates()).toBe(0);
+
+    session.setNotes("y");
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    const { savedInvoiceId } = session.getSnapshot();
+    expect(savedInvoiceId).not.toBe("inv-7");
+    expect(stored(h, savedInvoiceId!)).toMatchObject({ notes: "y", clientId: "client-2", total: 240 });
+    expect(h.creates()).toBe(1);
+  });
+});
+
+describe("flushing and starting anew", () => {
+  it("writes a pending change at once, and does nothing when none is pending", async () => {
+    const h = await harness();
+    const session = h.open();
+    session.flushAutosave();
+    expect(h.creates()).toBe(0);
+    fill(session);
+    const written = session.flushAutosave();
+    expect(h.creates()).toBe(1);
+    expect(written).toMatchObject({ id: session.getSnapshot().savedInvoiceId, total: 340 });
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 2);
+    expect(h.creates() + h.updates()).toBe(1);
+  });
+
+  it("starting a new invoice saves the pending change, then empties the draft", async () => {
+    const h = await harness();
+    const session = h.open();
+    fill(session);
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    const first = session.getSnapshot().savedInvoiceId!;
+    session.setNotes("dernier mot");
+    session.startNewInvoice();
+    expect(stored(h, first)?.notes).toBe("dernier mot");
+    expect(session.getSnapshot()).toMatchObject({ clientId: "", notes: "", savedInvoiceId: null, saveStatus: "idle", clientQuery: "" });
+    expect(h.storage.draft()).toEqual({
+      clientId: "",
+      issueDate: "2026-03-05",
+      rows: [session.getSnapshot().rows[0]],
+      notes: "",
+      savedInvoiceId: null,
+    });
+  });
+});
+
+describe("following the document", () => {
+  it("shows the chosen client's new name, and resets the lookup only when its phone changes", async () => {
+    const h = await harness();
+    const session = h.open();
+    session.pickClient(amal);
+    session.setWhatsappQuery("0699");
+    h.memory.store.actions.updateClient("client-1", { fullName: "Amal B." });
+    session.followDocument();
+    expect(session.getSnapshot()).toMatchObject({ clientQuery: "Amal B.", whatsappQuery: "0699" });
+    h.memory.store.actions.updateClient("client-1", { phone: "0611111111" });
+    session.followDocument();
+    expect(session.getSnapshot().whatsappQuery).toBe("0611111111");
+  });
+
+  it("typing in the client search empties the chosen client", async () => {
+    const h = await harness();
+    const session = h.open();
+    session.pickClient(omar);
+    session.setClientQuery("Am");
+    expect(session.getSnapshot()).toMatchObject({ clientId: "", clientQuery: "Am", whatsappQuery: "" });
+  });
+});

@@ -1,0 +1,239 @@
+// One opening of the invoice editor: its working state, the draft mirror and the autosave that
+// creates the invoice once and then updates it. Plain TypeScript with the platform's timers, so
+// the whole timing is tested without React.
+import { clientById } from "../store/rules";
+import type { AppState, Client, Invoice, InvoiceInput, Service } from "../store/types";
+import { readDraft, removeDraft, writeDraft, type DraftStorage } from "./draft";
+import {
+  addRow,
+  applyService,
+  blankState,
+  buildInvoiceInput,
+  isSavableIssueDate,
+  makeRowId,
+  removeRow,
+  setRowAmountText,
+  setRowDescription,
+  stateFromInvoice,
+  summarizeRows,
+  type EditorFields,
+  type RowIdSource,
+  type WorkingState,
+} from "./editorModel";
+
+export const AUTOSAVE_DELAY_MS = 900;
+
+export type SaveStatus = "idle" | "saving" | "saved";
+
+export interface EditorSnapshot extends WorkingState {
+  saveStatus: SaveStatus;
+  /** The paper's client search text. */
+  clientQuery: string;
+  /** The rail's WhatsApp lookup text. */
+  whatsappQuery: string;
+}
+
+export interface EditorSessionDeps {
+  getDocument(): AppState;
+  createInvoice(input: InvoiceInput): Invoice;
+  updateInvoice(invoiceId: string, input: InvoiceInput): Invoice | undefined;
+  storage: DraftStorage | null;
+  /** Today's local calendar date, YYYY-MM-DD. */
+  today(): string;
+  newRowId?: RowIdSource;
+}
+
+export interface EditorSession {
+  getSnapshot(): EditorSnapshot;
+  subscribe(listener: () => void): () => void;
+  pickClient(client: Client): void;
+  clearClient(): void;
+  setClientQuery(text: string): void;
+  setWhatsappQuery(text: string): void;
+  setIssueDate(text: string): void;
+  setNotes(text: string): void;
+  addRow(): void;
+  removeRow(rowId: string): void;
+  setRowDescription(rowId: string, text: string): void;
+  setRowAmountText(rowId: string, text: string): void;
+  applyService(service: Service): void;
+  /** Finishes this invoice (saving what is pending) and starts an empty one. */
+  startNewInvoice(): void;
+  /**
+   * Writes a pending autosave now, so what is printed or sent is what is on screen. Answers the
+   * invoice it wrote, when there was something to write.
+   */
+  flushAutosave(): Invoice | undefined;
+  /** Follows a change of the document made elsewhere (another screen, a phone). */
+  followDocument(): void;
+  /** Leaving the screen: a pending autosave is dropped. */
+  dispose(): void;
+}
+
+const phoneOf = (client: Client | undefined) => (typeof client?.phone === "string" ? client.phone : "");
+const nameOf = (client: Client | undefined) => (typeof client?.fullName === "string" ? client.fullName : "");
+
+/**
+ * Opens the editor on the route's invoice, or on the draft when the route names none. Answers
+ * null when the route names an invoice the document does not hold.
+ */
+export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: string): EditorSession | null {
+  const newId = deps.newRowId ?? (() => makeRowId());
+  const keepsDraft = routeInvoiceId === undefined;
+  let initial: WorkingState;
+  if (keepsDraft) {
+    initial = readDraft(deps.storage, deps.today(), newId);
+  } else {
+    const invoice = deps.getDocument().invoices.find((candidate) => candidate.id === routeInvoiceId);
+    if (!invoice) return null;
+    initial = stateFromInvoice(invoice, newId);
+  }
+
+  const openedClient = clientById(deps.getDocument(), initial.clientId);
+  let snapshot: EditorSnapshot = {
+    ...initial,
+    saveStatus: "idle",
+    clientQuery: nameOf(openedClient),
+    whatsappQuery: phoneOf(openedClient),
+  };
+  let followedClient = openedClient;
+  let followedPhone = snapshot.whatsappQuery;
+  const listeners = new Set<() => void>();
+  let pending: ReturnType<typeof setTimeout> | null = null;
+  let disposed = false;
+
+  function publish(next: EditorSnapshot): void {
+    snapshot = next;
+    for (const listener of listeners) listener();
+  }
+
+  // The chosen client's record replaced: its name shows again; its phone changed: the lookup resets.
+  function withClientTexts(next: EditorSnapshot): EditorSnapshot {
+    const client = clientById(deps.getDocument(), next.clientId);
+    const phone = phoneOf(client);
+    let result = next;
+    if (client && client !== followedClient) result = { ...result, clientQuery: nameOf(client) };
+    if (phone !== followedPhone) result = { ...result, whatsappQuery: phone };
+    followedClient = client;
+    followedPhone = phone;
+    return result;
+  }
+
+  function followClient(client: Client | undefined): void {
+    followedClient = client;
+    followedPhone = phoneOf(client);
+  }
+
+  function mirrorDraft(state: WorkingState): void {
+    if (keepsDraft) writeDraft(deps.storage, state);
+  }
+
+  function cancelWait(): void {
+    if (pending !== null) clearTimeout(pending);
+    pending = null;
+  }
+
+  function restartWait(): void {
+    cancelWait();
+    if (disposed) return;
+    pending = setTimeout(() => {
+      pending = null;
+      save();
+    }, AUTOSAVE_DELAY_MS);
+  }
+
+  /** Answers the invoice written, if the state could be saved. */
+  function save(): Invoice | undefined {
+    const fields: EditorFields = snapshot;
+    if (fields.clientId === "" || !isSavableIssueDate(fields.issueDate)) return undefined;
+    const { readyRows } = summarizeRows(fields.rows);
+    if (readyRows.length === 0) return undefined;
+    const document = deps.getDocument();
+    const stored = snapshot.savedInvoiceId
+      ? document.invoices.find((invoice) => invoice.id === snapshot.savedInvoiceId)
+      : undefined;
+    const input = buildInvoiceInput(fields, readyRows, stored);
+    snapshot = { ...snapshot, saveStatus: "saving" };
+    // An invoice deleted elsewhere is created anew rather than updated into nothing.
+    const written = stored ? deps.updateInvoice(stored.id, input) : deps.createInvoice(input);
+    const next: EditorSnapshot = written
+      ? { ...snapshot, savedInvoiceId: written.id, saveStatus: "saved" }
+      : { ...snapshot, saveStatus: "idle" };
+    if (next.savedInvoiceId !== snapshot.savedInvoiceId) mirrorDraft(next);
+    publish(next);
+    return written;
+  }
+
+  /** A change of what the user edits: mirrored to the draft, and the autosave waits anew. */
+  function edit(change: Partial<EditorSnapshot>): void {
+    const next = { ...snapshot, ...change };
+    mirrorDraft(next);
+    publish(next);
+    restartWait();
+  }
+
+  const rowsOf = () => snapshot.rows;
+
+  function flushAutosave(): Invoice | undefined {
+    if (pending === null) return undefined;
+    cancelWait();
+    return save();
+  }
+
+  if (keepsDraft) mirrorDraft(snapshot);
+  // A stored invoice is not rewritten by merely opening it (a phone may have changed it since);
+  // an unsaved draft is saved as soon as it may be.
+  if (snapshot.savedInvoiceId === null) restartWait();
+
+  return {
+    getSnapshot: () => snapshot,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    pickClient(client) {
+      followClient(client);
+      edit({ clientId: client.id, clientQuery: nameOf(client), whatsappQuery: phoneOf(client) });
+    },
+    clearClient() {
+      followClient(undefined);
+      edit({ clientId: "", clientQuery: "", whatsappQuery: "", saveStatus: "idle" });
+    },
+    setClientQuery(text) {
+      followClient(undefined);
+      edit({ clientId: "", clientQuery: text, whatsappQuery: "" });
+    },
+    setWhatsappQuery: (text) => publish({ ...snapshot, whatsappQuery: text }),
+    setIssueDate: (text) => edit({ issueDate: text }),
+    setNotes: (text) => edit({ notes: text }),
+    addRow: () => edit({ rows: addRow(rowsOf(), newId) }),
+    removeRow: (rowId) => edit({ rows: removeRow(rowsOf(), rowId, newId) }),
+    setRowDescription: (rowId, text) =>
+      edit({ rows: setRowDescription(rowsOf(), rowId, text, deps.getDocument().services) }),
+    setRowAmountText: (rowId, text) => edit({ rows: setRowAmountText(rowsOf(), rowId, text) }),
+    applyService: (service) => edit({ rows: applyService(rowsOf(), service, newId) }),
+    startNewInvoice() {
+      flushAutosave();
+      removeDraft(deps.storage);
+      const blank = blankState(deps.today(), newId);
+      followClient(undefined);
+      const next: EditorSnapshot = { ...blank, saveStatus: "idle", clientQuery: "", whatsappQuery: "" };
+      writeDraft(deps.storage, next);
+      publish(next);
+    },
+    flushAutosave,
+    followDocument() {
+      const { savedInvoiceId } = snapshot;
+      const gone =
+        savedInvoiceId !== null && !deps.getDocument().invoices.some((invoice) => invoice.id === savedInvoiceId);
+      const next = withClientTexts(gone ? { ...snapshot, savedInvoiceId: null, saveStatus: "idle" } : snapshot);
+      if (gone) mirrorDraft(next);
+      if (next !== snapshot) publish(next);
+    },
+    dispose() {
+      disposed = true;
+      cancelWait();
+      listeners.clear();
+    },
+  };
+}

@@ -1,0 +1,133 @@
+// @vitest-environment jsdom
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import { toast } from "sonner";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { navigate } from "wouter/use-browser-location";
+import { documentWith, invoice } from "../../store/testSupport";
+import type { AppState } from "../../store/types";
+import { App } from "./App";
+import { Card, CardContent } from "./cards";
+import { createMemoryStore } from "../../store/memoryStore";
+import { pageLanguageTag } from "./navigation";
+
+beforeAll(() => {
+  // jsdom has no media queries; the theme provider and the toast area ask for one.
+  window.matchMedia ??= (query: string) =>
+    ({ matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList;
+});
+
+afterEach(() => {
+  cleanup();
+  window.history.replaceState(null, "", "/");
+});
+
+async function openAt(path: string, state: AppState = documentWith({ invoices: [invoice({ id: "inv-1" })] })) {
+  window.history.replaceState(null, "", path);
+  const memory = createMemoryStore(state);
+  render(<App store={memory.store} />);
+  await act(() => memory.store.ready());
+  return memory;
+}
+
+const activeLabels = () => [...document.querySelectorAll(".app-nav-item.active")].map((item) => item.textContent);
+const showsEditor = () => document.querySelector(".inv-editor-layout") !== null;
+const showsNotFound = () => screen.queryByText("404 Page Not Found") !== null;
+
+describe("routes and navigation", () => {
+  it.each([
+    ["/", ["Nouvelle facture"]],
+    ["/invoices/new", ["Factures"]],
+    ["/invoices/inv-1/edit", ["Factures"]],
+  ])("%s shows the editor with %s highlighted", async (path, active) => {
+    await openAt(path);
+    expect(showsEditor()).toBe(true);
+    expect(activeLabels()).toEqual(active);
+  });
+
+  it("matches without regard to case or a trailing slash", async () => {
+    await openAt("/Invoices/");
+    expect(screen.getByRole("heading", { name: "Factures" })).toBeTruthy();
+    expect(showsNotFound()).toBe(false);
+  });
+
+  it.each(["/invoices/inv-1", "/invoices/inv-1/edit/x", "/nowhere"])(
+    "%s shows the not-found page under the navigation bar",
+    async (path) => {
+      await openAt(path);
+      expect(showsNotFound()).toBe(true);
+      expect(document.querySelector(".app-nav")).not.toBeNull();
+      expect(showsEditor()).toBe(false);
+    },
+  );
+
+  it.each(["/quotes/abc/edit", "/quotes", "/quotes/new", "/products"])("%s ends on the new invoice", async (path) => {
+    await openAt(path);
+    await waitFor(() => expect(window.location.pathname).toBe("/"));
+    expect(showsEditor()).toBe(true);
+    expect(activeLabels()).toEqual(["Nouvelle facture"]);
+  });
+
+  it("moves between screens without reloading, keeping toasts", async () => {
+    await openAt("/");
+    act(() => void toast.success("Facture enregistrée"));
+    await screen.findByText("Facture enregistrée");
+    act(() => screen.getByText("Clients").click());
+    expect(window.location.pathname).toBe("/clients");
+    expect(activeLabels()).toEqual(["Clients"]);
+    act(() => navigate("/settings"));
+    expect(activeLabels()).toEqual(["Réglages"]);
+    expect(screen.getByText("Facture enregistrée")).toBeTruthy();
+    expect(document.querySelector("[data-sonner-toaster]")?.getAttribute("data-y-position")).toBe("bottom");
+    expect(document.querySelector("[data-sonner-toaster]")?.getAttribute("data-x-position")).toBe("right");
+  });
+
+  it("keeps the new invoice's editor mounted between / and /invoices/new", async () => {
+    await openAt("/");
+    const editor = document.querySelector(".inv-editor-layout");
+    act(() => navigate("/invoices/new"));
+    expect(document.querySelector(".inv-editor-layout")).toBe(editor);
+    act(() => navigate("/invoices/inv-1/edit"));
+    expect(document.querySelector(".inv-editor-layout")).not.toBe(editor);
+  });
+
+  it("brands the bar with a link home and keeps the light theme", async () => {
+    await openAt("/clients");
+    const brand = screen.getByRole("link", { name: "Quorix Telu" });
+    expect(brand.getAttribute("href")).toBe("/");
+    await waitFor(() => expect(document.documentElement.classList.contains("light")).toBe(true));
+    expect(localStorage.getItem("theme")).toBe("light");
+  });
+});
+
+describe("page language", () => {
+  it.each([
+    ["darija", "ar"],
+    ["fr", "fr"],
+    ["en", "fr"],
+    [undefined, "fr"],
+  ])("language %s gives lang %s", (language, tag) => {
+    expect(pageLanguageTag(language)).toBe(tag);
+  });
+
+  it("follows the stored language once it loads", async () => {
+    const state = documentWith({});
+    state.settings.language = "darija";
+    await openAt("/", state);
+    await waitFor(() => expect(document.documentElement.lang).toBe("ar"));
+    expect(document.documentElement.dir).toBe("");
+    expect(screen.getByText("Nouvelle facture")).toBeTruthy();
+  });
+});
+
+describe("cards", () => {
+  it("puts the caller's classes after the base ones, the later winning", () => {
+    render(
+      <Card className="w-full" data-testid="card">
+        <CardContent className="pt-6" data-testid="content" />
+      </Card>,
+    );
+    expect(screen.getByTestId("card").className).toBe("rounded-xl border bg-card text-card-foreground shadow w-full");
+    expect(screen.getByTestId("content").className).toBe("p-6 pt-6");
+    expect(CardContent.displayName).toBe("CardContent");
+  });
+});

@@ -1,0 +1,20 @@
+import { ThemeProvider } from "next-themes";
+import { Router } from "wouter";
+import { AppStoreProvider } from "../../store";
+import type { AppStore } from "../../store/appStore";
+import { AppRoutes } from "./AppRoutes";
+import { Toasts } from "./Toasts";
+
+/** The whole window: theme, document store, routes and the toast area. */
+export function App({ store }: { store?: AppStore }) {
+  return (
+    <ThemeProvider attribute="class" defaultTheme="light" enableSystem={false}>
+      <AppStoreProvider store={store}>
+        <Router>
+          <AppRoutes />
+        </Router>
+        <Toasts />
+      </AppStoreProvider>
+    </ThemeProvider>
+  );
+}
