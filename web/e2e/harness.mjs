@@ -109,7 +109,7 @@ export async function launchApp(profile) {
       await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
     }
   };
-  return { driver, stop, output };
+  return { driver, stop, output, driverPid: driverProcess.pid };
 }
 
 export function waitForFrame(driver) {
