@@ -4,13 +4,10 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "lan/companion_files.hpp"
 #include "text/markup.hpp"
 
 namespace quorix_telu {
-
-// The page's template (web/companion/lan-status.html), built into the program.
-extern const std::string_view kLanStatusTemplate;
-
 namespace {
 
 // The template's slots, in the order in which they appear.
@@ -38,7 +35,7 @@ TemplatePieces cut_template(std::string_view page) {
 }
 
 const TemplatePieces& template_pieces() {
-  static const TemplatePieces pieces = cut_template(kLanStatusTemplate);
+  static const TemplatePieces pieces = cut_template(companion_files().lan_status_template);
   return pieces;
 }
 

@@ -1,6 +1,7 @@
 // The one-page A4 invoice PDF, written by hand: the page is a list of content-stream
 // commands, wrapped in a minimal PDF 1.4 file of six objects. Every text is reduced to
 // printable ASCII before it reaches the file, so lengths and offsets count characters.
+import { formatDate, round2 } from "./values.js";
 
 const PAGE_LEFT = 40;
 const PAGE_RIGHT = 555;
@@ -102,7 +103,7 @@ const line = (x1, y1, x2, y2) =>
 
 const STATUS_WORDS = { paid: "Payee", partial: "Partielle" };
 
-function tableRows(lineItems, round2) {
+function tableRows(lineItems) {
   if (!Array.isArray(lineItems) || lineItems.length === 0) {
     return [{ index: "1", description: "Aucune ligne", qty: "-", price: "-", total: "-" }];
   }
@@ -145,10 +146,8 @@ function amountOr0(value) {
   return Number(value || 0);
 }
 
-// The page's drawing commands. `values` gives the page's shared `formatDate` and `round2`;
-// `now` the time printed in the footer.
-export function invoicePdfCommands(invoice, clientName, businessName, client, values, now = new Date()) {
-  const { formatDate, round2 } = values;
+// The page's drawing commands; `now` is the time printed in the footer.
+export function invoicePdfCommands(invoice, clientName, businessName, client, now = new Date()) {
   const brand = businessName || "Quorix Telu";
   const number = String(invoice.invoiceNumber || "") || "FACTURE";
   const phone = client && client.phone ? client.phone : "-";
@@ -159,7 +158,7 @@ export function invoicePdfCommands(invoice, clientName, businessName, client, va
   const totalHT = Number.isFinite(declaredHT) ? declaredHT : total;
   const remaining = amountOr0(invoice.remainingAmount);
   const paid = amountOr0(invoice.paidAmount) || Math.max(0, total - remaining);
-  const rows = tableRows(invoice.lineItems, round2);
+  const rows = tableRows(invoice.lineItems);
   const tableBottom = 660 - 20 * rows.length;
   const totalsBottom = tableBottom - 94;
   const footer = totalsBottom - 22;
@@ -260,6 +259,6 @@ export function buildPdfDocumentFromCommands(commands) {
   return new TextEncoder().encode(file);
 }
 
-export function buildInvoicePdfBytes(invoice, clientName, businessName, client, values, now) {
-  return buildPdfDocumentFromCommands(invoicePdfCommands(invoice, clientName, businessName, client, values, now));
+export function buildInvoicePdfBytes(invoice, clientName, businessName, client, now) {
+  return buildPdfDocumentFromCommands(invoicePdfCommands(invoice, clientName, businessName, client, now));
 }

@@ -18,16 +18,6 @@ import {
   truncatePdfText,
 } from "./pdf.js";
 
-// The page's shared value operations, as the page defines them.
-const values = {
-  round2: (value) => Math.round(Number(value || 0) * 100) / 100,
-  formatDate: (value) =>
-    value
-      ? new Intl.DateTimeFormat("fr-MA", { day: "2-digit", month: "2-digit", year: "numeric" }).format(
-          new Date(`${value}T12:00:00`),
-        )
-      : "-",
-};
 const NOW = new Date("2026-03-05T09:07:30.000Z");
 
 const lines = (count) =>
@@ -56,9 +46,9 @@ const invoice = (fields = {}) => ({
 const client = { id: "cli-1", fullName: "Amal Bennani", phone: "0612345678", city: "Fes" };
 
 const commandsOf = (fields, who = client) =>
-  invoicePdfCommands(invoice(fields), "Amal Bennani", "Atelier Nour", who, values, NOW);
+  invoicePdfCommands(invoice(fields), "Amal Bennani", "Atelier Nour", who, NOW);
 const pdfOf = (fields, who = client) =>
-  buildInvoicePdfBytes(invoice(fields), "Amal Bennani", "Atelier Nour", who, values, NOW);
+  buildInvoicePdfBytes(invoice(fields), "Amal Bennani", "Atelier Nour", who, NOW);
 // The texts drawn, in order, read back from the "(...) Tj" commands.
 const textsOf = (commands) =>
   commands.filter((c) => c.endsWith(") Tj")).map((c) => c.slice(1, -4).replace(/\\([\\()])/g, "$1"));
@@ -239,7 +229,6 @@ describe("page content", () => {
         "",
         "",
         null,
-        values,
         NOW,
       ),
     );
