@@ -154,15 +154,24 @@ test("sees a desktop save arrive live, stays paired across a reload, and forgets
   try {
     await pairWithPin(page, "4321");
     await waitPaired(page);
-    await page.click('[data-tab-target="invoices"]');
-    // The live stream is open once the first read has run.
-    await page.waitForFunction(() => document.querySelectorAll("#invoicesList article").length === 1);
+    const year = new Date().getUTCFullYear();
+    assert.equal(await text(page, "#invoicePreview"), `FAC-${year}-0002`);
 
+    // Typing in a line while the desktop saves: the redraw keeps the field, its text and caret.
+    const amount = page.locator('[data-field="amount"]');
+    await amount.click();
+    await page.keyboard.type("12");
     const later = structuredClone(SAMPLE);
     later.invoices.unshift({ ...SAMPLE.invoices[0], id: "inv-2", invoiceNumber: "FAC-2024-0002", issueDate: "2024-04-01" });
     await server.write(documentFile(later));
     // Well within the 10 s interval: the event stream brought it.
-    await page.locator("#invoicesList article", { hasText: "FAC-2024-0002" }).waitFor({ timeout: 5_000 });
+    await page.locator("#invoicePreview", { hasText: `FAC-${year}-0003` }).waitFor({ timeout: 5_000 });
+    await page.keyboard.type("3");
+    assert.equal(await amount.inputValue(), "123");
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("data-field")), "amount");
+
+    await page.click('[data-tab-target="invoices"]');
+    await page.locator("#invoicesList article", { hasText: "FAC-2024-0002" }).waitFor();
 
     await page.reload();
     await waitPaired(page);

@@ -41,7 +41,8 @@ function pdfInfo(file: string): { pages: number; width: number; height: number }
 describe.each(printTemplateList.map((entry) => [entry.label, entry] as const))("%s", (_, template) => {
   it.each(PAPERS)("prints a 10-line invoice on one %s page", async (paperSize, width, height) => {
     const invoice = tenLineInvoice();
-    const settings = printSettings({ paperSize, tamponStyle: true, watermark: "PAYÉ" });
+    // No stamp or watermark: their letters, drawn over the content, would interleave with its text.
+    const settings = printSettings({ paperSize });
     const page = await browser.newPage();
     try {
       await page.setContent(template.render(invoice, printClient(), settings));

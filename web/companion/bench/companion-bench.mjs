@@ -33,11 +33,12 @@ async function normaliseInChromium(phone) {
   return page.evaluate(async (text) => {
     const { normalizeState } = await import("/document.js");
     const times = [];
-    for (let run = 0; run < 25; run += 1) {
+    for (let run = 0; run < 26; run += 1) {
       const raw = JSON.parse(text); // each pass gets the fetched value fresh, as a sync does
       const start = performance.now();
-      normalizeState(raw);
+      const state = normalizeState(raw);
       times.push(performance.now() - start);
+      if (state.invoices.length !== 1000 || state.clients.length !== 300) throw new Error("short document");
     }
     return times;
   }, documentText);
@@ -78,8 +79,8 @@ try {
   report("page size as served at /", (await served.arrayBuffer()).byteLength / 1024, "KB", 150);
 
   const normalise = await normaliseInChromium(phone);
-  report("normalise 1,000 invoices / 300 clients (median)", median(normalise), "ms", 30);
-  report("normalise 1,000 invoices / 300 clients (max)", Math.max(...normalise), "ms", 30);
+  report("normalise 1,000 invoices / 300 clients (first)", normalise[0], "ms", 30);
+  report("normalise 1,000 invoices / 300 clients (median)", median(normalise.slice(1)), "ms", 30);
 
   const live = await desktopWriteToList(server, phone);
   report("desktop save to phone list (median)", median(live), "ms", 500);

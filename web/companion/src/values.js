@@ -39,9 +39,13 @@ export function todayDate() {
 }
 
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
+const ASCII_ONLY = /^[\x00-\x7f]*$/;
 
 export function normalizeLookupValue(value) {
-  return textOrEmpty(value).toLowerCase().normalize("NFD").replace(COMBINING_MARKS, "").trim();
+  const lower = textOrEmpty(value).toLowerCase();
+  // Plain ASCII has nothing to decompose: most names and descriptions skip the Unicode pass.
+  if (ASCII_ONLY.test(lower)) return lower.trim();
+  return lower.normalize("NFD").replace(COMBINING_MARKS, "").trim();
 }
 
 const DECIMAL_TEXT = /^-?\d*\.?\d*$/;
@@ -132,9 +136,18 @@ export function compareFrench(a, b) {
   return frenchCollator.compare(a, b);
 }
 
-// Texts under the platform's locale-aware comparison in its default locale.
+const defaultCollator = new Intl.Collator();
+
+// Texts under the platform's locale-aware comparison in its default locale (what
+// localeCompare does, with the collator built once).
+const CALENDAR_DATE = /^\d{4}-\d{2}-\d{2}$/;
+
 export function compareLocale(a, b) {
-  return String(a).localeCompare(String(b));
+  const left = String(a);
+  const right = String(b);
+  // Two calendar dates collate as their characters do: spare the collator a thousand calls.
+  if (CALENDAR_DATE.test(left) && CALENDAR_DATE.test(right)) return left < right ? -1 : left > right ? 1 : 0;
+  return defaultCollator.compare(left, right);
 }
 
 // A quantity that is not a finite number above 0 counts as 1.

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  compareLocale,
   digitsOnly,
   escapeHtml,
   formatDate,
@@ -119,5 +120,15 @@ describe("time and identifiers", () => {
     expect(generateId("inv")).toMatch(/^inv-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$/);
     vi.stubGlobal("crypto", {});
     expect(generateId("cli")).toMatch(/^cli-[0-9a-z]+-[0-9a-z]{1,7}$/);
+  });
+});
+
+describe("compareLocale", () => {
+  it("orders calendar dates as the default collator does", () => {
+    const dates = ["2024-01-10", "2023-12-31", "2024-01-02", "2024-01-10T08:00:00Z", "", "abc", "2024-1-5"];
+    const collator = new Intl.Collator();
+    for (const a of dates) {
+      for (const b of dates) expect(Math.sign(compareLocale(a, b))).toBe(Math.sign(collator.compare(a, b)));
+    }
   });
 });
