@@ -1,5 +1,5 @@
-// Sharing, printing and the LAN test page in Debian's Chromium, as a phone, against the real
-// LAN server on 127.0.0.1.
+// Sharing and printing an invoice in Debian's Chromium, as a phone, against the real LAN
+// server on 127.0.0.1: the downloaded PDF read back by qpdf and poppler, and the print window.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
