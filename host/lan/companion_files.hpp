@@ -16,6 +16,7 @@ struct CompanionFiles {
   std::string_view icon_128;
   std::string_view icon_256;
   std::string_view icon_512;
+  std::string_view lan_status_template;  // the "/companion" test page, UTF-8 HTML with six slots
 };
 
 const CompanionFiles& companion_files();

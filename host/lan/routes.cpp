@@ -6,6 +6,7 @@
 #include "lan/lan_routes.hpp"
 #include "lan/pair_throttle.hpp"
 #include "lan/pairing_api.hpp"
+#include "lan/status_page.hpp"
 
 namespace quorix_telu {
 
@@ -34,6 +35,8 @@ Router build_lan_router(const LanServerState& state) {
   router.add("GET", "/api/lan/me", RequestBody::none,
              answer_with([state](const HttpRequest& request) { return handle_lan_me(state, request); }));
   add_lan_data_routes(router, state);
+  router.add("GET", "/companion", RequestBody::none,
+             answer_with([state](const HttpRequest&) { return serve_lan_status_page(state); }));
   return router;
 }
 

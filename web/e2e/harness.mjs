@@ -1,7 +1,7 @@
 // Starts the real application under WebKitWebDriver, each run with its own temporary home,
 // and drives it with selenium-webdriver. The display comes from xvfb-run around the tests.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -129,4 +129,25 @@ export async function inPage(driver, body, ...args) {
   );
   if (!outcome.ok) throw new Error(outcome.message);
   return outcome.value;
+}
+
+// Registers, in the profile's own XDG folders, a default handler for https and mailto links
+// that only writes the URL it was given to a file.
+export function registerRecordingHandler(profile) {
+  const record = join(profile.home, "opened.txt");
+  const script = join(profile.home, "record-url.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  chmodSync(script, 0o755);
+  const applications = join(profile.env.XDG_DATA_HOME, "applications");
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    join(applications, "qt-record-url.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Record URL\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\n`,
+  );
+  mkdirSync(profile.env.XDG_CONFIG_HOME, { recursive: true });
+  writeFileSync(
+    join(profile.env.XDG_CONFIG_HOME, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/https=qt-record-url.desktop\nx-scheme-handler/mailto=qt-record-url.desktop\n",
+  );
+  return () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []);
 }

@@ -20,6 +20,7 @@ const FILES = [
   ["icon_128", "icons/128.png"],
   ["icon_256", "icons/256.png"],
   ["icon_512", "icons/512.png"],
+  ["lan_status_template", "lan-status.html"],
 ];
 
 const byteList = (bytes) => {

@@ -53,6 +53,11 @@ constexpr const char* kScript = R"JS((() => {
       Promise.resolve()
         .then(() => call({ op: "writeFile", path: String(relativePath), data: toBase64(new Uint8Array(bytes)) }))
         .then(() => undefined),
+    // Names the paper of the print about to start; the window presets its print dialog with it.
+    preparePrint: (paperSize) => {
+      const handler = window.webkit.messageHandlers.printPaper;
+      if (handler) handler.postMessage(String(paperSize));
+    },
     fileUrl: (absolutePath) =>
       "asset://localhost" + String(absolutePath).split("/").map(encodeURIComponent).join("/"),
   };

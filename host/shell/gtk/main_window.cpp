@@ -10,6 +10,7 @@
 #include "shell/bridge/command_thread.hpp"
 #include "shell/bridge/navigation_rules.hpp"
 #include "shell/bridge/shell_api_script.hpp"
+#include "shell/gtk/print_dialog.hpp"
 #include "shell/gtk/scheme_handlers.hpp"
 
 namespace quorix_telu {
@@ -51,17 +52,22 @@ struct MainWindow::Internals {
   // Declared after the bridge, so it finishes its queue and ends before the bridge goes.
   std::unique_ptr<CommandThread> commands = std::make_unique<CommandThread>();
   bool view_handed_to_automation = false;
+  std::string next_print_paper = "A4";  // named by the page just before it prints
 };
 
 namespace {
 
 using Internals = MainWindow::Internals;
 
+bool from_app_page(const Internals* self) {
+  const char* page_uri = self->view ? webkit_web_view_get_uri(self->view) : nullptr;
+  return page_uri && is_app_origin_uri(page_uri);
+}
+
 // The message's text, or nullptr after rejecting a call that may not reach the host.
 char* accepted_message_text(Internals* self, JSCValue* message, WebKitScriptMessageReply* reply) {
   // Only pages of the application's own origin may call the host.
-  const char* page_uri = self->view ? webkit_web_view_get_uri(self->view) : nullptr;
-  if (!page_uri || !is_app_origin_uri(page_uri)) {
+  if (!from_app_page(self)) {
     webkit_script_message_reply_return_error_message(reply, "Calls are only accepted from the application's page");
     return nullptr;
   }
@@ -137,6 +143,25 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
         [](gpointer data) { delete static_cast<std::shared_ptr<PendingCommand>*>(data); });
   });
   return TRUE;
+}
+
+// The page names the paper of the print it is about to start.
+void on_print_paper_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
+  if (!from_app_page(self) || !jsc_value_is_string(message)) return;
+  char* text = jsc_value_to_string(message);
+  self->next_print_paper = text ? text : "A4";
+  g_free(text);
+}
+
+// Declining the request makes WebKit open GTK's print dialog for the frame that asked (printing
+// the operation here would print the application's page instead); "afterprint" follows the dialog.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  preset_print_operation(operation, {self->next_print_paper, self->options.print_to_file});
+  self->next_print_paper = "A4";
+  return FALSE;
 }
 
 void open_if_allowed(Internals* self, const NavigationRequest& request, NavigationVerdict verdict) {
@@ -260,6 +285,9 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   g_signal_connect(self->content_manager, "script-message-with-reply-received::command",
                    G_CALLBACK(on_command_message), self);
   webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager, "command", nullptr);
+  g_signal_connect(self->content_manager, "script-message-received::printPaper", G_CALLBACK(on_print_paper_message),
+                   self);
+  webkit_user_content_manager_register_script_message_handler(self->content_manager, "printPaper");
   const std::string script_text = shell_api_script(self->options.process_start_ms);
   const char* allow_list[] = {"app://localhost/*", nullptr};
   WebKitUserScript* script =
@@ -284,6 +312,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   g_signal_connect(self->view, "create", G_CALLBACK(on_create), self);
   g_signal_connect(self->view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
   g_signal_connect(self->view, "close", G_CALLBACK(on_view_close), self);
+  g_signal_connect(self->view, "print", G_CALLBACK(on_print), self);
   g_signal_connect(self->view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 

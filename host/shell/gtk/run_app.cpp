@@ -38,6 +38,10 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   MainWindowOptions window_options;
   window_options.automation = runtime->options.automation;
   window_options.process_start_ms = runtime->process_start_ms;
+  // Test mode: prints go to "Print to File" with this output file preset in GTK's dialog.
+  if (const char* print_file = g_getenv("QUORIX_TELU_PRINT_TO_FILE"); print_file && g_path_is_absolute(print_file)) {
+    window_options.print_to_file = print_file;
+  }
   window_options.open_external = [url_opener](const std::string& url) {
     if (auto opened = url_opener->open_url(url); !opened) {
       g_warning("Unable to open %s: %s", url.c_str(), opened.error().c_str());

@@ -1,7 +1,7 @@
 // Builds what the LAN server serves to phones into one folder, which the server's build then
 // embeds: the companion page (page.html with page.css and the script bundled from src/main.js
 // inlined), the manifest, the service worker and the favicon, all checked to be plain ASCII,
-// and the committed PNG icons.
+// the committed PNG icons, and the template of the server-rendered test page ("/companion").
 // Usage: node companion/build/build-companion.js <output dir>
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -30,6 +30,8 @@ try {
     if (name.endsWith(".webmanifest")) JSON.parse(text);
     writeFileSync(join(outDir, name), text);
   }
+  // The server fills in the test page's slots; its French texts keep their accents.
+  writeFileSync(join(outDir, "lan-status.html"), read("lan-status.html"));
   for (const size of [32, 128, 256, 512]) {
     copyFileSync(join(companionDir, `icons/${size}.png`), join(outDir, `icons/${size}.png`));
   }

@@ -1,4 +1,8 @@
-// Entry of the companion page's script: bundled into one classic inline script at build time.
-import { statusText } from "./status.js";
+// The page's script: everything starts once the markup above it exists.
+import { registerInvoiceOutputs } from "./outputs.js";
+import { openInvoicePrint } from "./print.js";
+import { invoiceShareContext, openInvoiceEmail, openInvoiceWhatsapp, shareInvoiceFile } from "./share.js";
+import { startCompanion } from "./start.js";
 
-document.getElementById("status").textContent = statusText(navigator.onLine);
+registerInvoiceOutputs({ openInvoiceWhatsapp, openInvoiceEmail, shareInvoiceFile, openInvoicePrint, invoiceShareContext });
+startCompanion();

@@ -4,7 +4,7 @@ import { createAppStore, type AppActions, type AppStore, type AppStoreDeps } fro
 import { hostBridge } from "./bridge";
 import { getCopy, type CopyDictionary } from "./copy";
 import { systemEnv } from "./env";
-import type { StorageLike } from "./persistence";
+import { browserStorage } from "./persistence";
 import type { AppState } from "./types";
 
 export interface AppStoreValue extends AppActions {
@@ -14,14 +14,6 @@ export interface AppStoreValue extends AppActions {
 }
 
 export const AppStoreContext = createContext<AppStoreValue | null>(null);
-
-function browserStorage(): StorageLike | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null; // storage refused by the browser
-  }
-}
 
 function browserDeps(): AppStoreDeps {
   return {

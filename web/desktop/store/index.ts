@@ -5,6 +5,7 @@ export { useAppStore } from "./useAppStore";
 export type { AppActions } from "./appStore";
 export { defaultAppState, defaultSettings, createDefaultAppState, DEFAULT_FOOTER_NOTE } from "./defaults";
 export { roundMoney } from "./money";
+export { isPlainObject, readNumber, textOf } from "./values";
 export { makeRecordId, timestampNow } from "./env";
 export { localDateText } from "./dates";
 export {
@@ -35,5 +36,6 @@ export {
   syncReminderSnapshot,
   writePersistedAppState,
 } from "./bridge";
+export { browserStorage } from "./persistence";
 export { readFileAsDataUrl, saveAttachmentFile, type PickedFile, type SavedAttachment } from "./attachments";
 export { getShell, isInShell, type QuorixShell } from "./shell";

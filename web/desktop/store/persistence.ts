@@ -14,6 +14,15 @@ export interface StorageLike {
   setItem(key: string, value: string): void;
 }
 
+/** The page's web storage, or null where the browser refuses it. */
+export function browserStorage(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null; // storage refused by the browser
+  }
+}
+
 /** Compact JSON; absent optional keys are left out and non-finite numbers become null. */
 export function serializeAppState(state: AppState): string {
   return JSON.stringify(state);

@@ -1,6 +1,8 @@
 // Where each location leads. Screens replace their placeholder here as they arrive.
 import type { ComponentType } from "react";
 import { InvoiceEditor } from "../../editor/InvoiceEditor";
+import { InvoicesScreen } from "../invoices/InvoicesScreen";
+import { NotFoundPage } from "./NotFoundPage";
 import { ScreenPlaceholder } from "./ScreenPlaceholder";
 
 export type RouteParams = Record<string, string | undefined>;
@@ -14,9 +16,8 @@ export interface ScreenRoute {
 
 const NewInvoice = () => <InvoiceEditor key="new" />;
 const EditInvoice = ({ params }: { params: RouteParams }) => (
-  <InvoiceEditor key={params.id} invoiceId={params.id} />
+  <InvoiceEditor key={params.id} invoiceId={params.id} notFound={<NotFoundPage />} />
 );
-const InvoicesScreen = () => <ScreenPlaceholder title="Factures" />;
 const ClientsScreen = () => <ScreenPlaceholder title="Clients" />;
 const SettingsPage = () => <ScreenPlaceholder title="Réglages" />;
 

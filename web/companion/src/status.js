@@ -1,3 +1,0 @@
-export function statusText(online) {
-  return online ? "Connexion au desktop..." : "Hors ligne";
-}

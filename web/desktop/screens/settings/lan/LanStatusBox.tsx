@@ -1,0 +1,84 @@
+// The LAN server's state, addresses, pairing code and QR code, as the last status reply says.
+import { QRCodeSVG } from "qrcode.react";
+import type { LanServerStatus } from "../../../store";
+import { buildPairingUrl, fallbackUrls, isPresent, lanStateOf, type LanState } from "./lanStatus";
+
+const stateLabels: Record<LanState, { text: string; color: string }> = {
+  active: { text: "Actif", color: "#2A4E27" },
+  starting: { text: "Démarrage...", color: "#7A652E" },
+  inactive: { text: "Inactif", color: "#7A7060" },
+};
+
+const copyButtonStyle = { padding: "2px 8px", fontSize: 12, marginLeft: 8 };
+
+interface LanStatusBoxProps {
+  status: LanServerStatus;
+  onCopy(text: string, label: string): void;
+}
+
+export function LanStatusBox({ status, onCopy }: LanStatusBoxProps) {
+  const state = stateLabels[lanStateOf(status)];
+  const fallbacks = fallbackUrls(status);
+  const pairingUrl = buildPairingUrl(status);
+  return (
+    <div
+      className="lan-status-box"
+      style={{
+        border: "1px solid #D8D0C4",
+        padding: "12px 14px",
+        fontSize: 13,
+        color: "#5A5040",
+        background: "#FAF7F2",
+        display: "flex",
+        flexDirection: "column",
+        gap: 6,
+      }}
+    >
+      <div>
+        État: <strong style={{ color: state.color }}>{state.text}</strong>
+      </div>
+      {isPresent(status.lanUrl) && (
+        <div>
+          URL locale: <strong>{status.lanUrl}</strong>
+          <button type="button" className="action-btn-ghost" style={copyButtonStyle} onClick={() => onCopy(status.lanUrl!, "URL LAN")}>
+            Copier
+          </button>
+        </div>
+      )}
+      {isPresent(status.pairCode) && (
+        <div>
+          Code appairage: <strong>{status.pairCode}</strong>
+        </div>
+      )}
+      {fallbacks.length > 0 && (
+        <div>
+          <div style={{ fontWeight: 600 }}>URLs de secours</div>
+          {fallbacks.map((entry) => (
+            <div key={entry.url}>
+              {entry.url}
+              {isPresent(entry.interfaceName) && ` (${entry.interfaceName})`}
+              <button type="button" className="action-btn-ghost" style={copyButtonStyle} onClick={() => onCopy(entry.url, "URL de secours")}>
+                Copier
+              </button>
+            </div>
+          ))}
+        </div>
+      )}
+      {pairingUrl !== null && (
+        <div
+          className="lan-qr"
+          style={{ background: "#FFFFFF", border: "1px solid #E6DED2", padding: 10, alignSelf: "flex-start", textAlign: "center" }}
+        >
+          <QRCodeSVG value={pairingUrl} size={172} marginSize={4} data-pairing-url={pairingUrl} />
+          <div style={{ fontSize: 12, color: "#7A7060" }}>Scannez pour ouvrir et préremplir le code</div>
+        </div>
+      )}
+      {isPresent(status.networkWarning) && (
+        <div style={{ color: "#7A652E" }}>Attention: vérifiez que les appareils sont sur le même Wi-Fi.</div>
+      )}
+      {isPresent(status.lastError) && (
+        <div style={{ color: "#B04040" }}>Erreur: impossible de démarrer le LAN sur ce port.</div>
+      )}
+    </div>
+  );
+}
