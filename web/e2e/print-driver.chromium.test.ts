@@ -138,6 +138,19 @@ describe("printing through the hidden frame", () => {
   });
 });
 
+describe("the browser's own locale data", () => {
+  it("gives the same money texts as the unit tests", async () => {
+    const { page } = await openApp();
+    const texts = await page.evaluate(() =>
+      [0, -0, 1234.5, 1234567.891].map((amount) =>
+        (window as unknown as { QuorixPrint: typeof import("../desktop/print/index") }).QuorixPrint.formatAmount(amount),
+      ),
+    );
+    expect(texts).toEqual(["0,00 MAD", "0,00 MAD", "1.234,50 MAD", "1.234.567,89 MAD"]);
+    await page.context().close();
+  });
+});
+
 describe("the window fallback", () => {
   it("prints through a 900 x 1100 window when the frame's print throws; the window stays open", async () => {
     const { page, errors } = await openApp();

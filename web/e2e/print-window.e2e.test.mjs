@@ -64,6 +64,7 @@ function writePage(folder, bundle, design, paperSize) {
   writeFileSync(
     join(folder, "invoice.js"),
     `window.addEventListener("load", () => {
+       console.log("amounts " + JSON.stringify([0, -0, 1234.5, 1234567.891].map(QuorixPrint.formatAmount)));
        QuorixPrint.printInvoice(${JSON.stringify(tenLineInvoice())}, ${JSON.stringify(client)},
                                 ${JSON.stringify(settings(design, paperSize))});
        let seen = false;
@@ -169,6 +170,8 @@ for (const [design, paperSize, widthMm, heightMm] of CASES) {
       }
       assert.ok(!text.includes("APPLICATION PAGE"), "the PDF is the invoice, not the window's page");
 
+      // WebKit's own locale data gives the money texts the unit tests expect.
+      assert.ok(output.join("").includes('amounts ["0,00 MAD","0,00 MAD","1.234,50 MAD","1.234.567,89 MAD"]'));
       await waitFor(() => !printDialog(), 10_000, "the dialog to close");
       await waitFor(() => output.join("").includes("print frame removed"), 10_000, "the print frame's removal");
     } catch (error) {

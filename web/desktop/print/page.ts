@@ -1,9 +1,8 @@
 // The frame every design's page is built on, and the content all four read from the document.
-import { format } from "date-fns";
 import { lineAmount } from "../store/rules";
 import type { Client, Invoice, LineItem, Settings } from "../store/types";
 import { readNumber } from "../store/values";
-import { formatAmount } from "./format";
+import { formatAmount, formatLocalDate } from "./format";
 import { fixedMarkup, html, type Html } from "./html";
 import { paperDimensions, type PaperDimensions } from "./paper";
 import { isEmptyText, textOf } from "./text";
@@ -84,7 +83,7 @@ export function readPrintView(invoice: Invoice, client: Client, settings: Settin
     // A stored "false" text must not draw the stamp.
     stamp: settings.tamponStyle === true,
     paper: paperDimensions(settings.paperSize),
-    printedOn: format(now, "dd/MM/yyyy"),
+    printedOn: formatLocalDate(now, "dd/MM/yyyy"),
   };
 }
 

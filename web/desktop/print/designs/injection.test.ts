@@ -4,7 +4,7 @@
 import { describe, expect, it } from "vitest";
 import type { Client, Invoice, Settings } from "../../store/types";
 import { printTemplateList } from "../registry";
-import { PRINT_DAY, printClient, printInvoiceFixture, printSettings } from "../testSupport";
+import { printClient, printInvoiceFixture, printSettings } from "../testSupport";
 
 const HOSTILE = [
   `<img src=x onerror="window.__pwned=1">`,
