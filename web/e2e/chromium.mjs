@@ -2,9 +2,9 @@
 // launch, nothing that reaches out to the network on its own.
 import { chromium } from "playwright-core";
 
-export const CHROMIUM_PATH = process.env.QT_CHROMIUM ?? "/usr/bin/chromium";
+export const CHROMIUM = process.env.QT_CHROMIUM || "/usr/bin/chromium";
 
-const FLAGS = [
+export const CHROMIUM_FLAGS = [
   "--headless",
   "--no-sandbox",
   "--disable-gpu",
@@ -17,5 +17,5 @@ const FLAGS = [
 
 /** Launches Chromium; playwright gives each launch a fresh temporary --user-data-dir. */
 export function launchChromium() {
-  return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: FLAGS });
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS });
 }

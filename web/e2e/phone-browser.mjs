@@ -5,19 +5,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
-
-export const CHROMIUM = process.env.QT_CHROMIUM || "/usr/bin/chromium";
-
-const FLAGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
+import { CHROMIUM, CHROMIUM_FLAGS } from "./chromium.mjs";
 
 // A persistent context over a fresh profile folder, removed again by close().
 export async function launchPhoneBrowser({ viewport = { width: 390, height: 844 } } = {}) {
@@ -25,7 +13,7 @@ export async function launchPhoneBrowser({ viewport = { width: 390, height: 844 
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
-    args: FLAGS,
+    args: CHROMIUM_FLAGS,
     viewport,
     isMobile: true,
     hasTouch: true,
