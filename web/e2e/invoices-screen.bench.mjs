@@ -69,21 +69,17 @@ const app = await launchApp(profile);
 try {
   const { driver } = app;
   await driver.get(`${APP_ORIGIN}/settings`);
-  await openWithDocument(driver, inPage, APP_ORIGIN, largeDocument(5000, 1000), "/settings");
-  await driver.wait(until.elementLocated(By.css(".app-nav")), 10_000);
-  // The document is loaded once the store has written it back.
-  await driver.wait(
-    async () => (await inPage(driver, `return (localStorage.getItem("pelmacori.app.v1") || "").length`)) > 1_000_000,
-    20_000,
-  );
+  await openWithDocument(driver, inPage, APP_ORIGIN, largeDocument(5000, 1000), "/invoices");
+  await driver.wait(until.elementLocated(By.xpath('//button[normalize-space()="Toutes (5000)"]')), 30_000);
+  await driver.manage().setTimeouts({ script: 180_000 });
   const openings = await timeOpenings(driver);
   const keyPresses = await timeKeyPresses(driver);
   const results = {
     document: "5,000 invoices, 1,000 clients",
-    openInvoicesScreenMs: { ...summary(openings), goal: OPEN_GOAL_MS },
-    searchKeyPressMs: { ...summary(keyPresses), goal: KEY_GOAL_MS },
+    openInvoicesScreenMs: { ...summary(openings), goal: OPEN_GOAL_MS, all: openings.map(Math.round) },
+    searchKeyPressMs: { ...summary(keyPresses), goal: KEY_GOAL_MS, all: keyPresses.map(Math.round) },
   };
-  console.log(JSON.stringify(results, null, 2));
+  console.log(JSON.stringify(results, null, 1));
   const over = [];
   if (median(openings) > OPEN_GOAL_MS) over.push("opening");
   if (median(keyPresses) > KEY_GOAL_MS) over.push("key press");

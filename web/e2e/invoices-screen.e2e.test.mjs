@@ -13,7 +13,6 @@ const PNG = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==",
   "base64",
 );
-const screenshotDir = process.env.QT_SCREENSHOT_DIR;
 
 const document = {
   version: 1,
@@ -26,11 +25,6 @@ const document = {
 
 async function storedDocument(driver) {
   return JSON.parse(await inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`));
-}
-
-async function snap(driver, name) {
-  if (!screenshotDir) return;
-  writeFileSync(join(screenshotDir, `${name}.png`), await driver.takeScreenshot(), "base64");
 }
 
 describe("the invoices screen", () => {
@@ -64,7 +58,6 @@ describe("the invoices screen", () => {
       await button("Tout").click();
     }
     if (proofPath) await driver.findElement(By.css("#payment-proof")).sendKeys(proofPath);
-    await snap(driver, `payment-dialog-${amountText ?? "all"}`);
     await button("Valider").click();
     await driver.wait(async () => (await driver.findElements(By.css(".modal-overlay"))).length === 0, 5_000);
   }
@@ -72,7 +65,6 @@ describe("the invoices screen", () => {
   test("a partial then a full payment, the first with a proof image shown from the attachments folder", async () => {
     const proofPath = join(profile.home, "Reçu mai.png");
     writeFileSync(proofPath, PNG);
-    await snap(driver, "invoices-list");
     await rowOf("FAC-2025-0001").click();
     await pay({ amountText: "40", proofPath });
     await toast("Paiement ajouté");
@@ -85,7 +77,6 @@ describe("the invoices screen", () => {
     const image = await driver.wait(until.elementLocated(By.css(".invoice-detail-shell img")), 5_000);
     await driver.wait(async () => (await image.getAttribute("naturalWidth")) === "2", 5_000, "the proof image loads");
     assert.match(await image.getAttribute("src"), /^asset:\/\/localhost\/.*\/attachments\/fac-2025-0001\/proof-\d+\.png$/);
-    await snap(driver, "invoice-detail-with-proof");
 
     let stored = (await storedDocument(driver)).invoices.find((i) => i.id === "inv-0");
     assert.equal(stored.paymentStatus, "partial");
@@ -105,7 +96,6 @@ describe("the invoices screen", () => {
 
   test("bulk payment marks every selected invoice still owing", async () => {
     await button("Selectionner resultats (4)").click();
-    await snap(driver, "invoices-bulk-bar");
     await button("Marquer payees").click();
     await toast("3 facture(s) marquee(s) payee(s)");
     await driver.wait(
@@ -116,6 +106,5 @@ describe("the invoices screen", () => {
     const bulk = stored.invoices.filter((i) => i.payments.some((p) => p.note === "Paiement groupe depuis la liste"));
     assert.equal(bulk.length, 3);
     assert.equal((await driver.findElements(By.css(".invoice-bulk-bar"))).length, 0);
-    await snap(driver, "invoices-all-paid");
   });
 });

@@ -37,6 +37,11 @@ export function EditorScreen({ session }: { session: EditorSession }) {
   }, [session]);
 
   const focusWhatsappLookup = useCallback(() => setWhatsappFocus((count) => count + 1), []);
+  const clientSearchFocused = useCallback(() => setClientSearchFocus(false), []);
+  const shortcutActions = useMemo(
+    () => ({ addRow: session.addRow, focusClientSearch, focusWhatsappLookup, startNewInvoice }),
+    [session, focusClientSearch, focusWhatsappLookup, startNewInvoice],
+  );
 
   const openClientDialog = useCallback((name: string) => {
     setClientDialogName(name);
@@ -46,7 +51,7 @@ export function EditorScreen({ session }: { session: EditorSession }) {
   useEditorShortcuts({
     dialogOpen: dialog !== null,
     hasSavedInvoice: view.savedInvoice !== undefined,
-    actions: { addRow: session.addRow, focusClientSearch, focusWhatsappLookup, startNewInvoice },
+    actions: shortcutActions,
   });
 
   return (
@@ -59,7 +64,7 @@ export function EditorScreen({ session }: { session: EditorSession }) {
           view={view}
           document={document}
           clientSearchFocus={clientSearchFocus}
-          onClientSearchFocused={() => setClientSearchFocus(false)}
+          onClientSearchFocused={clientSearchFocused}
           onNewClient={openClientDialog}
           onNewItem={() => setDialog("item")}
           onStartNewInvoice={startNewInvoice}
@@ -70,9 +75,7 @@ export function EditorScreen({ session }: { session: EditorSession }) {
           view={view}
           document={document}
           whatsappFocus={whatsappFocus}
-          onFocusClientSearch={focusClientSearch}
-          onFocusWhatsappLookup={focusWhatsappLookup}
-          onStartNewInvoice={startNewInvoice}
+          shortcutActions={shortcutActions}
         />
       </div>
       <NewClientDialog

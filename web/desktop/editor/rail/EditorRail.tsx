@@ -18,9 +18,7 @@ export interface EditorRailProps {
   view: EditorView;
   document: AppState;
   whatsappFocus: number;
-  onFocusClientSearch(): void;
-  onFocusWhatsappLookup(): void;
-  onStartNewInvoice(): void;
+  shortcutActions: Record<ShortcutAction, () => void>;
 }
 
 const PAPER_SIZES = ["A4", "A5", "Letter"];
@@ -34,13 +32,6 @@ export function EditorRail(props: EditorRailProps) {
   const chosenPhone = typeof view.chosenClient?.phone === "string" ? view.chosenClient.phone : "";
   const target = resolveWhatsappTarget(snapshot.whatsappQuery, document.clients, chosenPhone);
   const sendAllowed = view.readyToShare && canSendTo(target);
-
-  const shortcutActions: Record<ShortcutAction, () => void> = {
-    addRow: session.addRow,
-    focusClientSearch: props.onFocusClientSearch,
-    focusWhatsappLookup: props.onFocusWhatsappLookup,
-    startNewInvoice: props.onStartNewInvoice,
-  };
 
   // What is printed or sent is the saved invoice with any pending change written first.
   const savedInvoiceNow = () => session.flushAutosave() ?? view.savedInvoice;
@@ -80,7 +71,7 @@ export function EditorRail(props: EditorRailProps) {
 
       <div className="rail-shortcuts">
         {availableShortcuts(view.savedInvoice !== undefined).map((shortcut) => (
-          <button key={shortcut.action} type="button" className="rail-shortcut-chip" onClick={shortcutActions[shortcut.action]}>
+          <button key={shortcut.action} type="button" className="rail-shortcut-chip" onClick={props.shortcutActions[shortcut.action]}>
             <span>{shortcut.label}</span>
             <span className="rail-shortcut-kbd">{shortcut.badge}</span>
           </button>

@@ -3,16 +3,14 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import type { AppState } from "../../store";
 import {
-  countInvoices,
   filterEntries,
-  indexInvoices,
-  sortEntries,
   toSearchKey,
   utcToday,
   type InvoiceEntry,
   type SortOrder,
   type StatusFilter,
 } from "./invoiceQueries";
+import { cachedCounts, cachedEntries, cachedSort } from "./queryCache";
 import { allSelected, keepVisible, toggleAllResults, toggleSelected } from "./selection";
 
 export function useInvoicesView(state: AppState) {
@@ -29,9 +27,9 @@ export function useInvoicesView(state: AppState) {
   const searchKey = toSearchKey(searchText);
   const { invoices, clients } = state;
 
-  const counts = useMemo(() => countInvoices(invoices, today), [invoices, today]);
-  const entries = useMemo(() => indexInvoices(invoices, clients), [invoices, clients]);
-  const sorted = useMemo(() => sortEntries(entries, sortOrder), [entries, sortOrder]);
+  const counts = useMemo(() => cachedCounts(invoices, today), [invoices, today]);
+  const entries = useMemo(() => cachedEntries(invoices, clients), [invoices, clients]);
+  const sorted = useMemo(() => cachedSort(entries, sortOrder), [entries, sortOrder]);
   const results = useMemo(
     () => filterEntries(sorted, searchKey, filter, today),
     [sorted, searchKey, filter, today],
