@@ -21,3 +21,9 @@ echo "== front-end (vitest bench)"
 (cd "$root/web" && npx vitest bench --run)
 echo "== invoices screen in the window (5,000 invoices, 1,000 clients)"
 (cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node e2e/invoices-screen.bench.mjs)
+echo "== the real window (WebKitWebDriver on a virtual display)"
+for script in "$(dirname "$0")"/../web/e2e/speed/*.mjs; do
+  echo "-- $(basename "$script")"
+  (cd "$root/web" &&
+    QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node "e2e/speed/$(basename "$script")")
+done

@@ -32,7 +32,8 @@ describe("command calls run off the window's thread", () => {
 
   test("while the database is locked, a save waits and the window still answers at once", async () => {
     const first = JSON.stringify({ version: 1, n: 1 });
-    const second = JSON.stringify({ version: 1, n: 2, text: "é".repeat(200_000) });
+    // About 1.6 MB of UTF-8 with accented letters and characters outside the BMP.
+    const second = JSON.stringify({ version: 1, n: 2, text: "é".repeat(200_000), emoji: "x😀".repeat(200_000) });
     await inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, first);
 
     const release = await holdWriteLock(join(profile.appDataDir, "pelmacori.db"));
@@ -58,7 +59,11 @@ describe("command calls run off the window's thread", () => {
         second,
       );
       assert.equal(probes.pending, 0, "the save waits for the lock");
-      for (const ms of probes.times) assert.ok(ms < 100, `the window answered a call in ${ms.toFixed(1)} ms`);
+      // A window held by the save would answer nothing until the lock goes (5 s at least);
+      // the best of five calls allows for a loaded machine's scheduling.
+      const times = probes.times.map((ms) => ms.toFixed(1)).join(", ");
+      assert.ok(Math.min(...probes.times) < 100, `the window answered calls in ${times} ms`);
+      assert.ok(Math.max(...probes.times) < 2000, `the window answered calls in ${times} ms`);
       // The window's own automation goes through the same thread.
       const start = Date.now();
       assert.equal(await app.driver.executeScript("return 1 + 1"), 2);

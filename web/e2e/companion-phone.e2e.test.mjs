@@ -73,6 +73,13 @@ test("pairs with the code from the address after a wrong PIN", async () => {
     assert.equal(await text(page, "#invoicePreview"), `FAC-${new Date().getUTCFullYear()}-0002`);
     assert.equal(await page.inputValue("#businessNameInput"), "Atelier Nour");
     assert.match(await text(page, "#syncText"), /^Synchronise a \d\d:\d\d$/);
+
+    // The navigation bar is fixed at the bottom on a phone, and stands under the sheet from 900 px.
+    const navPosition = () => page.evaluate(() => getComputedStyle(document.querySelector(".bottom-nav")).position);
+    await page.setViewportSize({ width: 899, height: 844 });
+    assert.equal(await navPosition(), "fixed");
+    await page.setViewportSize({ width: 900, height: 844 });
+    assert.equal(await navPosition(), "static");
     assert.deepEqual(phone.errors, []);
   } finally {
     await phone.close();

@@ -1,5 +1,6 @@
 // The companion page on a phone (Debian's Chromium through launchPhoneBrowser): page errors
-// and dialogs recorded, confirmations accepted, and the steps the phone tests share.
+// and dialogs recorded, confirmations accepted, prompts answered from `promptAnswers` (else
+// cancelled), and the steps the phone tests share.
 import { launchPhoneBrowser } from "./phone-browser.mjs";
 
 export async function launchPhone() {
@@ -7,13 +8,17 @@ export async function launchPhone() {
   const { page } = browser;
   const errors = [];
   const dialogs = [];
+  const promptAnswers = [];
   page.on("pageerror", (error) => errors.push(String(error)));
   page.on("dialog", async (dialog) => {
-    dialogs.push({ type: dialog.type(), message: dialog.message() });
+    const entry = { type: dialog.type(), message: dialog.message() };
+    if (dialog.type() === "prompt") entry.defaultValue = dialog.defaultValue();
+    dialogs.push(entry);
     if (dialog.type() === "confirm") await dialog.accept();
+    else if (dialog.type() === "prompt" && promptAnswers.length) await dialog.accept(promptAnswers.shift());
     else await dialog.dismiss();
   });
-  return { page, errors, dialogs, close: () => browser.close() };
+  return { page, errors, dialogs, promptAnswers, close: () => browser.close() };
 }
 
 export const text = (page, selector) => page.locator(selector).textContent();

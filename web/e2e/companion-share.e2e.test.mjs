@@ -1,5 +1,5 @@
-// Sharing, printing and the LAN test page in Debian's Chromium, as a phone, against the real
-// LAN server on 127.0.0.1.
+// Sharing and printing an invoice in Debian's Chromium, as a phone, against the real LAN
+// server on 127.0.0.1: the downloaded PDF read back by qpdf and poppler, and the print window.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -116,5 +116,37 @@ test("Imprimer writes the print page into a new window without a way back", asyn
   assert.deepEqual(rows.map((row) => row.slice(0, 3)), [["1", "Pose carrelage", "12"], ["2", "Plinthes <b>bois</b> é", "4"]]);
   assert.equal(await popup.locator("b").count(), 0);
   assert.equal(await text(popup, "section p"), "Paiement à réception (merci) \\ <b>");
+  assert.deepEqual(phone.errors, []);
+});
+
+test("WhatsApp without a share sheet: the number asked, the PDF downloaded, the chat address built", async () => {
+  // The chat address is recorded instead of opened: the tests reach nothing beyond 127.0.0.1.
+  await page.evaluate(() => {
+    const open = window.open.bind(window);
+    window.chatOpens = [];
+    window.open = (url, target, features) => {
+      if (!String(url).startsWith("https://wa.me/")) return open(url, target, features);
+      window.chatOpens.push([url, target, features]);
+      return null;
+    };
+  });
+  phone.promptAnswers.push("+212 6 99 88 77 66");
+  const downloading = page.waitForEvent("download");
+  await page.click('[data-invoice-action="whatsapp"][data-invoice-id="inv-1"]');
+  assert.equal((await downloading).suggestedFilename(), "FAC-2024-0001.pdf");
+  await page.locator("#toast", { hasText: "WhatsApp ouvert. PDF telecharge pour piece jointe." }).waitFor();
+  assert.deepEqual(phone.dialogs.at(-1), {
+    type: "prompt",
+    message: "Numero WhatsApp destinataire",
+    defaultValue: "06 12 34 56 78",
+  });
+  const [[address, target, features]] = await page.evaluate(() => window.chatOpens);
+  assert.deepEqual([target, features], ["_blank", "noopener,noreferrer"]);
+  const chat = new URL(address);
+  assert.equal(`${chat.origin}${chat.pathname}`, "https://wa.me/212699887766");
+  const message = chat.searchParams.get("text").split("\n");
+  assert.deepEqual(message.slice(0, 3), ["Bonjour Omar Tazi,", "", "Veuillez trouver votre facture FAC/2024 0001."]);
+  assert.match(message[3], /^Total: 1\D?022,00\sMAD$/); // the grouping mark is the locale data's
+  assert.deepEqual(message.slice(5), ["Date: 01/03/2024", "", "Merci,", "Atelier Nour"]);
   assert.deepEqual(phone.errors, []);
 });

@@ -151,3 +151,17 @@ export function registerRecordingHandler(profile) {
   );
   return () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []);
 }
+
+// A screenshot waits for the web view's next frame, which an idle page under Xvfb may never
+// draw: keep the page repainting for a moment while the picture is taken.
+export async function screenshotOf(driver, element = null) {
+  await driver.executeScript(`
+    const end = performance.now() + 3000;
+    const tick = () => {
+      document.body.style.opacity = document.body.style.opacity === "0.999" ? "" : "0.999";
+      if (performance.now() < end) requestAnimationFrame(tick);
+      else document.body.style.opacity = "";
+    };
+    tick();`);
+  return element ? element.takeScreenshot() : driver.takeScreenshot();
+}

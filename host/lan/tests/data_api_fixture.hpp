@@ -48,7 +48,7 @@ struct DataServerOptions {
   bool with_desktop = true;
   bool with_db_path = true;
   bool paired = true;
-  HttpServerOptions http;
+  HttpServerOptions http = {};
 };
 
 class DataServer {

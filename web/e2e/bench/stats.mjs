@@ -16,7 +16,7 @@ export function spread(values, digits = 1) {
 // The application's own process under WebKitWebDriver (its child named quorix-telu).
 export function appPid(driverPid) {
   const children = execFileSync("ps", ["-o", "pid=,comm=", "--ppid", String(driverPid)], { encoding: "utf8" });
-  const line = children.split("\n").find((l) => l.trim().endsWith("quorix-telu"));
+  const line = children.split("\n").find((l) => (l.trim().split(/\s+/)[1] ?? "").startsWith("quorix-telu"));
   if (!line) throw new Error("the application's process was not found");
   return Number(line.trim().split(/\s+/)[0]);
 }

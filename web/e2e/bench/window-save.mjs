@@ -61,14 +61,13 @@ async function oneRun() {
   }
 }
 
+// The store benchmark's three runs of the bare upsert of a changed 1 MiB text: min, median, max.
 function bareUpsertMs(storeBench) {
-  const out = execFileSync(
-    storeBench,
-    ["--benchmark_filter=BM_BareSqliteUpsert/1048576$", "--benchmark_format=json", "--benchmark_repetitions=3"],
-    { encoding: "utf8" },
-  );
-  const runs = JSON.parse(out).benchmarks.filter((b) => b.run_type === "iteration");
-  return runs.map((b) => b.real_time / 1000); // microseconds to milliseconds
+  const out = execFileSync(storeBench, ["--benchmark_filter=BM_BareSqliteUpsert/1048576/", "--benchmark_format=json"], {
+    encoding: "utf8",
+  });
+  const of = (name) => JSON.parse(out).benchmarks.find((b) => b.aggregate_name === name).real_time / 1000;
+  return ["min", "median", "max"].map(of); // microseconds to milliseconds
 }
 
 const runs = [];

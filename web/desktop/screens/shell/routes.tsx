@@ -1,9 +1,10 @@
-// Where each location leads. Screens replace their placeholder here as they arrive.
+// Where each location leads.
 import type { ComponentType } from "react";
 import { InvoiceEditor } from "../../editor/InvoiceEditor";
+import { ClientsScreen } from "../clients/ClientsScreen";
 import { InvoicesScreen } from "../invoices/InvoicesScreen";
+import { SettingsPage } from "../settings/SettingsPage";
 import { NotFoundPage } from "./NotFoundPage";
-import { ScreenPlaceholder } from "./ScreenPlaceholder";
 
 export type RouteParams = Record<string, string | undefined>;
 
@@ -18,16 +19,16 @@ const NewInvoice = () => <InvoiceEditor key="new" />;
 const EditInvoice = ({ params }: { params: RouteParams }) => (
   <InvoiceEditor key={params.id} invoiceId={params.id} notFound={<NotFoundPage />} />
 );
-const ClientsScreen = () => <ScreenPlaceholder title="Clients" />;
-const SettingsPage = () => <ScreenPlaceholder title="Réglages" />;
+const Clients = () => <ClientsScreen />;
+const Settings = () => <SettingsPage />;
 
 export const screenRoutes: readonly ScreenRoute[] = [
   { path: "/", screen: NewInvoice, slot: "new-invoice" },
   { path: "/invoices", screen: InvoicesScreen },
   { path: "/invoices/new", screen: NewInvoice, slot: "new-invoice" },
   { path: "/invoices/:id/edit", screen: EditInvoice },
-  { path: "/clients", screen: ClientsScreen },
-  { path: "/settings", screen: SettingsPage },
+  { path: "/clients", screen: Clients },
+  { path: "/settings", screen: Settings },
 ];
 
 /** Old locations that lead back to the start screen. */

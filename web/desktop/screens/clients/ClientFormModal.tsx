@@ -1,0 +1,62 @@
+// The modal that creates or edits one client.
+import type { KeyboardEvent } from "react";
+import type { ClientForm } from "./clientsQuery";
+
+const fields: ReadonlyArray<{ key: keyof ClientForm; label: string; placeholder?: string }> = [
+  { key: "fullName", label: "Nom *", placeholder: "Nom complet" },
+  { key: "phone", label: "Téléphone", placeholder: "+212 6…" },
+  { key: "address", label: "Adresse", placeholder: "Adresse, quartier…" },
+  { key: "city", label: "Ville", placeholder: "Casablanca" },
+  { key: "notes", label: "Note" },
+];
+
+interface ClientFormModalProps {
+  editing: boolean;
+  form: ClientForm;
+  onChange(form: ClientForm): void;
+  onSave(): void;
+  onClose(): void;
+}
+
+export function ClientFormModal({ editing, form, onChange, onSave, onClose }: ClientFormModalProps) {
+  const saveOnEnter = (event: KeyboardEvent) => {
+    if (event.key === "Enter") onSave();
+  };
+  return (
+    <div
+      className="modal-overlay"
+      onClick={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div className="modal-box" role="dialog" aria-modal="true" aria-labelledby="client-modal-title">
+        <div className="modal-title" id="client-modal-title">
+          {editing ? "Modifier client" : "Nouveau client"}
+        </div>
+        <div style={{ display: "flex", flexDirection: "column", gap: 12 }}>
+          {fields.map(({ key, label, placeholder }) => (
+            <label key={key} className="settings-field">
+              <span className="settings-label">{label}</span>
+              <input
+                className="settings-input"
+                value={form[key]}
+                placeholder={placeholder}
+                autoFocus={key === "fullName"}
+                onChange={(event) => onChange({ ...form, [key]: event.target.value })}
+                onKeyDown={saveOnEnter}
+              />
+            </label>
+          ))}
+        </div>
+        <div className="modal-footer">
+          <button type="button" className="action-btn-ghost" onClick={onClose}>
+            Annuler
+          </button>
+          <button type="button" className="settings-save-btn" onClick={onSave}>
+            {editing ? "Enregistrer" : "Ajouter"}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,86 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { AppStoreProvider, defaultSettings } from "../../store";
+import { documentWith } from "../../store/testSupport";
+import { createMemoryStore } from "../../store/memoryStore";
+import { fakeLanBridge } from "./lan/lanTestSupport";
+import { SettingsPage } from "./SettingsPage";
+
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+});
+
+async function openSettings(settings = {}) {
+  const memory = createMemoryStore(documentWith({ settings: { ...defaultSettings, tamponStyle: true, ...settings } }));
+  const toasts = { success: vi.fn(), error: vi.fn() };
+  render(
+    <AppStoreProvider store={memory.store}>
+      <SettingsPage toasts={toasts} lan={{ bridge: fakeLanBridge(), storage: localStorage }} />
+    </AppStoreProvider>,
+  );
+  await act(() => memory.store.ready());
+  const field = (label: string) => screen.getByText(label, { selector: ".settings-label" }).parentElement!.querySelector("input, select, textarea") as HTMLInputElement;
+  const stored = () => memory.store.getSnapshot().state.settings;
+  return { memory, toasts, field, stored, user: userEvent.setup() };
+}
+
+describe("settings screen", () => {
+  it("reads every entry of the reminder delay that is not a whole number of at least 1 as 7", async () => {
+    const { field } = await openSettings({ reminderDays: 3 });
+    const days = field("Rappel après");
+    expect(days.value).toBe("3");
+    for (const [typed, shown] of [["", "7"], ["0", "7"], ["-3", "7"], ["2.5", "7"], ["14", "14"]]) {
+      fireEvent.change(days, { target: { value: typed } });
+      expect(days.value).toBe(shown);
+    }
+  });
+
+  it("saves the whole working copy as typed, keeping the keys it does not show", async () => {
+    const { field, stored, toasts, user } = await openSettings({ address: undefined, showRc: undefined });
+    expect(field("Adresse").value).toBe("");
+    expect((screen.getByLabelText("Afficher RC") as HTMLInputElement).checked).toBe(true);
+    await user.clear(field("Préfixe"));
+    await user.type(field("Nom de l'entreprise"), " & fils ");
+    await user.selectOptions(field("Format papier"), "Letter");
+    await user.selectOptions(field("Modèle d'impression par défaut"), "Cachet Marocain");
+    await user.click(screen.getByLabelText("Afficher ICE"));
+    await user.selectOptions(field("Langue"), "Darija");
+    expect(stored().paperSize).toBe("A4");
+
+    await user.click(screen.getByText("Enregistrer"));
+    expect(toasts.success).toHaveBeenCalledWith("Réglages enregistrés");
+    expect(stored()).toMatchObject({
+      invoicePrefix: "",
+      businessName: `${defaultSettings.businessName} & fils `,
+      paperSize: "Letter",
+      printTemplateId: "cachet-marocain",
+      showIce: false,
+      language: "darija",
+      tamponStyle: true,
+    });
+    expect(screen.getByText("Réglages")).toBeTruthy();
+  });
+
+  it("drops unsaved edits when the stored settings are replaced", async () => {
+    const { field, memory, user } = await openSettings({ city: "Rabat" });
+    await user.clear(field("Ville"));
+    await user.type(field("Ville"), "Tanger");
+    act(() => memory.store.actions.saveSettings({ phone: "0600000000" }));
+    expect(field("Ville").value).toBe("Rabat");
+    expect(field("Téléphone").value).toBe("0600000000");
+  });
+
+  it("lists the four print designs in the registry's order", async () => {
+    const { field } = await openSettings();
+    const options = [...field("Modèle d'impression par défaut").querySelectorAll("option")].map((o) => [o.value, o.textContent]);
+    expect(options).toEqual([
+      ["template-1", "Classic Pro"],
+      ["vintage-atelier", "Vintage Atelier"],
+      ["pro-minimal", "Pro Minimal"],
+      ["cachet-marocain", "Cachet Marocain"],
+    ]);
+  });
+});

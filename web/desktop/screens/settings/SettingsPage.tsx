@@ -1,0 +1,170 @@
+// The settings screen: business identity, invoicing defaults, the LAN companion and the language.
+import type { ReactNode } from "react";
+import { toast } from "sonner";
+import { printTemplateList } from "../../print";
+import { useAppStore, type Settings } from "../../store";
+import type { Toasts } from "../toasts";
+import { LanCompanionPanel, type LanCompanionPanelProps } from "./lan/LanCompanionPanel";
+import {
+  editSetting,
+  fieldText,
+  isTicked,
+  LANGUAGES,
+  PAPER_SIZES,
+  reminderDaysFromInput,
+  shownPaperSize,
+  shownTemplateId,
+} from "./settingsForm";
+import { useWorkingCopy } from "./useWorkingCopy";
+
+function Group({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <section className="settings-group">
+      <div className="settings-group-title">{title}</div>
+      <div style={{ display: "flex", flexDirection: "column", gap: 14 }}>{children}</div>
+    </section>
+  );
+}
+
+function Field({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <label className="settings-field">
+      <span className="settings-label">{label}</span>
+      {children}
+    </label>
+  );
+}
+
+const columns = (count: number) => ({ display: "grid", gridTemplateColumns: `repeat(${count}, 1fr)`, gap: 14 });
+
+interface SettingsPageProps {
+  toasts?: Toasts;
+  /** The LAN panel's host bridge and storage; the real ones when not given. */
+  lan?: Omit<LanCompanionPanelProps, "toasts">;
+}
+
+export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
+  const { state, saveSettings } = useAppStore();
+  const [copy, setCopy] = useWorkingCopy(state.settings);
+  const set = (key: keyof Settings & string, value: unknown) => setCopy(editSetting(copy, key, value));
+
+  const textField = (key: keyof Settings & string, placeholder: string) => (
+    <input
+      className="settings-input"
+      value={fieldText(copy[key])}
+      placeholder={placeholder}
+      onChange={(event) => set(key, event.target.value)}
+    />
+  );
+  const checkBox = (key: keyof Settings & string, label: string) => (
+    <label style={{ display: "flex", alignItems: "center", gap: 8, fontSize: 13, color: "#5A5040", cursor: "pointer" }}>
+      <input
+        type="checkbox"
+        style={{ width: 15, height: 15, accentColor: "#3D6B36" }}
+        checked={isTicked(copy[key])}
+        onChange={(event) => set(key, event.target.checked)}
+      />
+      {label}
+    </label>
+  );
+
+  const save = () => {
+    saveSettings(copy);
+    toasts.success("Réglages enregistrés");
+  };
+
+  return (
+    <div style={{ maxWidth: 680 }}>
+      <h1 className="page-title" style={{ marginBottom: 20 }}>
+        Réglages
+      </h1>
+      <div className="settings-panel">
+        <Group title="Identité de l'entreprise">
+          <Field label="Nom de l'entreprise">{textField("businessName", "Mon entreprise")}</Field>
+          <div style={columns(2)}>
+            <Field label="Téléphone">{textField("phone", "+212 6…")}</Field>
+            <Field label="Ville">{textField("city", "Casablanca")}</Field>
+          </div>
+          <Field label="Adresse">{textField("address", "Rue, quartier…")}</Field>
+          <div style={columns(2)}>
+            <Field label="ICE">{textField("ice", "000000000000000")}</Field>
+            <Field label="RC">{textField("rc", "Numéro RC")}</Field>
+          </div>
+          <div style={{ display: "flex", flexWrap: "wrap", gap: 24 }}>
+            {checkBox("showIce", "Afficher ICE")}
+            {checkBox("showRc", "Afficher RC")}
+            {checkBox("showAddress", "Afficher adresse")}
+          </div>
+        </Group>
+
+        <Group title="Facturation">
+          <div style={columns(3)}>
+            <Field label="Préfixe">{textField("invoicePrefix", "FAC")}</Field>
+            <Field label="Format papier">
+              <select className="settings-select" value={shownPaperSize(copy)} onChange={(event) => set("paperSize", event.target.value)}>
+                {PAPER_SIZES.map((size) => (
+                  <option key={size} value={size}>
+                    {size}
+                  </option>
+                ))}
+              </select>
+            </Field>
+            <Field label="Rappel après">
+              <input
+                className="settings-input"
+                type="number"
+                min={1}
+                value={fieldText(copy.reminderDays)}
+                onChange={(event) => set("reminderDays", reminderDaysFromInput(event.target.value))}
+              />
+            </Field>
+          </div>
+          <Field label="Modèle d'impression par défaut">
+            <select className="settings-select" value={shownTemplateId(copy)} onChange={(event) => set("printTemplateId", event.target.value)}>
+              {printTemplateList.map((template) => (
+                <option key={template.id} value={template.id}>
+                  {template.label}
+                </option>
+              ))}
+            </select>
+          </Field>
+          <Field label="Note de bas de facture">
+            <textarea
+              className="settings-input"
+              rows={2}
+              style={{ resize: "vertical", minHeight: 60 }}
+              value={fieldText(copy.footerNote)}
+              placeholder="Paiement à réception de facture. Merci pour votre confiance."
+              onChange={(event) => set("footerNote", event.target.value)}
+            />
+          </Field>
+          <Field label="Filigrane (optionnel)">{textField("watermark", "Ex: BROUILLON, COPIE…")}</Field>
+        </Group>
+
+        <Group title="Compagnon mobile (LAN)">
+          <LanCompanionPanel {...lan} toasts={toasts} />
+        </Group>
+
+        <Group title="Langue">
+          <div style={{ ...columns(2), maxWidth: 320 }}>
+            <Field label="Langue">
+              <select className="settings-select" value={fieldText(copy.language)} onChange={(event) => set("language", event.target.value)}>
+                {LANGUAGES.map((language) => (
+                  <option key={language.value} value={language.value}>
+                    {language.label}
+                  </option>
+                ))}
+              </select>
+            </Field>
+          </div>
+        </Group>
+
+        <div style={{ display: "flex", justifyContent: "flex-end" }}>
+          <button type="button" className="settings-save-btn" onClick={save}>
+            Enregistrer
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
