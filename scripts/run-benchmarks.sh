@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
-# Runs every benchmark binary the build made (each prints its own figures).
+# Runs every benchmark. Each measures three times and prints the min / median / max beside its
+# comparison: the host's Google Benchmark binaries and wrk scripts (the store beside a bare
+# SQLite upsert, the LAN server's GET beside nginx, a phone's PUT until 200 event streams have
+# its notice), the window's own (a whole save from the page beside the bare upsert; start-up
+# and memory with a stored 1,000-invoice document), and the front end's (vitest bench).
+# Run it on a quiet machine: other work on the same cores moves every figure.
 set -euo pipefail
-build_dir=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=$(cd "$1" && pwd)
 for bench in $(find "$build_dir" -name '*_bench' -type f -executable | sort); do
   echo "== $bench"
   "$bench"
 done
+echo "== window: a whole save from the page"
+(cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" \
+  e2e/with-display.sh node e2e/bench/window-save.mjs "$build_dir/host/store/store_bench")
+echo "== window: start-up and idle memory"
+"$root/host/shell/tools/measure-startup-memory.sh" "$build_dir/host/shell/quorix-telu"
 echo "== front-end (vitest bench)"
-(cd "$(dirname "$0")/../web" && npx vitest bench --run)
+(cd "$root/web" && npx vitest bench --run)
+echo "== invoices screen in the window (5,000 invoices, 1,000 clients)"
+(cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node e2e/invoices-screen.bench.mjs)
 echo "== the real window (WebKitWebDriver on a virtual display)"
 for script in "$(dirname "$0")"/../web/e2e/speed/*.mjs; do
   echo "-- $(basename "$script")"
-  (cd "$(dirname "$0")/../web" &&
-    QT_APP_BINARY="$(realpath "$build_dir")/host/shell/quorix-telu" e2e/with-display.sh node "e2e/speed/$(basename "$script")")
+  (cd "$root/web" &&
+    QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node "e2e/speed/$(basename "$script")")
 done

@@ -26,12 +26,11 @@ Result<const nlohmann::json*> CommandArgs::required(const std::string& key) cons
   return &*found;
 }
 
-Result<std::string> CommandArgs::text(const std::string& key) const {
-  auto value = required(key);
-  if (!value) return Error{value.error()};
-  const nlohmann::json& json = *value.value();
-  if (!json.is_string()) return Error{invalid(key, "invalid type: " + json_kind(json) + ", expected a string")};
-  return json.get<std::string>();
+Result<std::string> CommandArgs::text(const std::string& key) {
+  auto found = args_.find(key);
+  if (found == args_.end()) return Error{invalid(key, "command " + command_ + " missing required key " + key)};
+  if (!found->is_string()) return Error{invalid(key, "invalid type: " + json_kind(*found) + ", expected a string")};
+  return std::move(found->get_ref<std::string&>());
 }
 
 Result<std::optional<std::uint16_t>> CommandArgs::port(const std::string& key) const {

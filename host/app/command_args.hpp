@@ -15,10 +15,11 @@ namespace quorix_telu {
 
 class CommandArgs {
  public:
-  CommandArgs(std::string command, const nlohmann::json& args) : command_(std::move(command)), args_(args) {}
+  CommandArgs(std::string command, nlohmann::json& args) : command_(std::move(command)), args_(args) {}
 
-  // A required JSON string, passed on unchanged.
-  Result<std::string> text(const std::string& key) const;
+  // A required JSON string, passed on unchanged: moved out of the arguments, which each
+  // call reads once.
+  Result<std::string> text(const std::string& key);
 
   // Optional whole number from 0 to 65535; missing or null means none.
   Result<std::optional<std::uint16_t>> port(const std::string& key) const;
@@ -30,7 +31,7 @@ class CommandArgs {
 
  private:
   std::string command_;
-  const nlohmann::json& args_;
+  nlohmann::json& args_;
 };
 
 // "string", "integer", "floating point number", ... for refusal texts.

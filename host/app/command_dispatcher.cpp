@@ -38,9 +38,9 @@ Result<AppHandle*> require_app(const AppHandlePtr& app) {
   return app.get();
 }
 
-CommandReply run_command(const std::string& name, const json& args_json, const HostStates& states,
+CommandReply run_command(const std::string& name, json& args_json, const HostStates& states,
                          const AppHandlePtr& app) {
-  const CommandArgs args(name, args_json);
+  CommandArgs args(name, args_json);
 
   if (name == "read_persisted_app_state") {
     auto stored = read_persisted_app_state(states.store);
@@ -91,15 +91,12 @@ CommandReply run_command(const std::string& name, const json& args_json, const H
 
 }  // namespace
 
-CommandReply command_dispatcher(const std::string& name, const std::string& args_json, const HostStates& states,
+CommandReply command_dispatcher(const std::string& name, json args, const HostStates& states,
                                 const AppHandlePtr& app) {
   try {
     bool known = false;
     for (std::string_view command : kCommandNames) known = known || command == name;
     if (!known) return rejected("Command " + name + " not found");
-
-    // The parser's own message may quote the text it choked on (a PIN among it): not shown.
-    const json args = json::parse(args_json, nullptr, /*allow_exceptions=*/false);
     if (!args.is_object()) return rejected("invalid args for command `" + name + "`: expected a JSON object");
     return run_command(name, args, states, app);
   } catch (const std::exception& error) {

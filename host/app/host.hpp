@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app_handle.hpp"
 #include "lan/lan_state.hpp"
 #include "reminders/reminder_state.hpp"
@@ -37,8 +39,9 @@ struct CommandReply {
   std::string body;  // ok: the reply's JSON text; otherwise the rejection text
 };
 
-// Handles one call of the page. Never throws.
-CommandReply command_dispatcher(const std::string& name, const std::string& args_json,
-                                const HostStates& states, const AppHandlePtr& app);
+// Handles one call of the page, its arguments already parsed: texts are moved out of
+// `args`, never copied or re-encoded on their way to the body. Never throws.
+CommandReply command_dispatcher(const std::string& name, nlohmann::json args, const HostStates& states,
+                                const AppHandlePtr& app);
 
 }  // namespace quorix_telu

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -73,7 +74,12 @@ struct HttpServer::Core {
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 
   mutable std::mutex mutex;
-  std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+  struct SessionEntry {
+    std::weak_ptr<Session> session;
+    net::ip::address peer;
+  };
+  std::unordered_map<Session*, SessionEntry> sessions;
+  std::map<net::ip::address, std::size_t> sessions_per_peer;  // only addresses with a session
   bool stopping = false;
   bool dead = false;  // the io_context is being destroyed
   std::unique_ptr<net::steady_timer> grace_timer;
@@ -630,11 +636,19 @@ void Core::on_accept(beast::error_code ec, tcp::socket socket) {
     return;
   }
   std::shared_ptr<Session> session;
-  {
+  beast::error_code peer_error;
+  const net::ip::address peer = socket.remote_endpoint(peer_error).address();
+  if (!peer_error) {
     std::lock_guard lock(mutex);
-    if (!stopping && sessions.size() < options.max_connections) {
+    // One address may hold only its share of the places, so a flood from one client never
+    // keeps another out.
+    std::size_t& held = sessions_per_peer[peer];
+    if (!stopping && sessions.size() < options.max_connections && held < options.max_connections_per_address) {
       session = std::make_shared<Session>(std::move(socket), *this);
-      sessions.emplace(session.get(), session);
+      sessions.emplace(session.get(), SessionEntry{session, peer});
+      ++held;
+    } else if (held == 0) {
+      sessions_per_peer.erase(peer);
     }
   }
   if (session) session->start();
@@ -648,14 +662,19 @@ void Core::on_accept(beast::error_code ec, tcp::socket socket) {
 std::vector<std::shared_ptr<Session>> Core::live_sessions() {
   std::vector<std::shared_ptr<Session>> out;
   std::lock_guard lock(mutex);
-  for (auto& [ptr, weak] : sessions)
-    if (auto s = weak.lock()) out.push_back(std::move(s));
+  for (auto& [ptr, entry] : sessions)
+    if (auto s = entry.session.lock()) out.push_back(std::move(s));
   return out;
 }
 
 void Core::session_gone(Session* session) {
   std::lock_guard lock(mutex);
-  sessions.erase(session);
+  auto found = sessions.find(session);
+  if (found != sessions.end()) {
+    auto held = sessions_per_peer.find(found->second.peer);
+    if (held != sessions_per_peer.end() && --held->second == 0) sessions_per_peer.erase(held);
+    sessions.erase(found);
+  }
   if (stopping && sessions.empty() && !dead) ioc->stop();
 }
 

@@ -4,8 +4,8 @@
 // Beast stays inside http_server.cpp.
 //
 // Limits: the request head must arrive within `header_timeout` of the connection going
-// idle; bodies are read within `body_timeout`; at most `max_connections` are open (more are
-// closed at once). shutdown() stops accepting, closes idle connections, lets answers in
+// idle; bodies are read within `body_timeout`; at most `max_connections` are open, and at
+// most `max_connections_per_address` from any one client address (more are closed at once). shutdown() stops accepting, closes idle connections, lets answers in
 // progress finish, ends open streams, and force-closes whatever is left after
 // `shutdown_grace`; run() then returns.
 
@@ -22,6 +22,7 @@ namespace quorix_telu {
 struct HttpServerOptions {
   unsigned threads = 0;  // 0: max(2, hardware threads)
   std::size_t max_connections = 512;
+  std::size_t max_connections_per_address = 64;
   std::chrono::milliseconds header_timeout{30'000};
   std::chrono::milliseconds body_timeout{60'000};
   std::chrono::milliseconds write_timeout{60'000};

@@ -1,10 +1,12 @@
 #include <memory>
 
+#include "lan/companion_routes.hpp"
 #include "lan/data_routes.hpp"
 #include "lan/health_api.hpp"
 #include "lan/lan_routes.hpp"
 #include "lan/pair_throttle.hpp"
 #include "lan/pairing_api.hpp"
+#include "lan/status_page.hpp"
 
 namespace quorix_telu {
 
@@ -19,6 +21,7 @@ Router build_lan_router(const LanServerState& state) {
   auto throttle = std::make_shared<PairThrottle>();
 
   // Registration order matters only among routes of one path.
+  add_companion_routes(router);
   router.add("GET", "/api/lan/health", RequestBody::none,
              answer_with([](const HttpRequest&) { return handle_lan_health(); }));
   router.add("GET", "/api/lan/diagnostics", RequestBody::none,
@@ -32,6 +35,8 @@ Router build_lan_router(const LanServerState& state) {
   router.add("GET", "/api/lan/me", RequestBody::none,
              answer_with([state](const HttpRequest& request) { return handle_lan_me(state, request); }));
   add_lan_data_routes(router, state);
+  router.add("GET", "/companion", RequestBody::none,
+             answer_with([state](const HttpRequest&) { return serve_lan_status_page(state); }));
   return router;
 }
 

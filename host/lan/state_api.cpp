@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "lan/json_writer.hpp"
+#include "lan/kept_state_reader.hpp"
 #include "lan/pairing_api.hpp"
 #include "lan/stored_json.hpp"
 #include "store/state_db.hpp"
@@ -69,31 +70,6 @@ std::optional<std::optional<std::string>> read_stored_text(const LanServerState&
   return std::move(row.value());
 }
 
-// Reads the row and hands its text, still inside SQLite's buffer, to `use`; so a GET of an
-// unchanged row compares in place and copies the row out only when the text is new.
-// Nothing on any store failure; `use` gets nullopt when no row is stored.
-template <class Use>
-auto with_stored_text(const LanServerState& state, Use use)
-    -> std::optional<decltype(use(std::optional<std::string_view>{}))> {
-  auto path = lan_db_path(state);
-  if (!path) return std::nullopt;
-  auto db = open_state_db(*path);
-  if (!db) return std::nullopt;
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v3(db.value().get(), kReadStateRowSql.data(), static_cast<int>(kReadStateRowSql.size()),
-                         0, &raw, nullptr) != SQLITE_OK) {
-    return std::nullopt;
-  }
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-  int step = sqlite3_step(stmt.get());
-  if (step == SQLITE_DONE) return use(std::nullopt);
-  if (step != SQLITE_ROW || sqlite3_column_type(stmt.get(), 0) != SQLITE_TEXT) return std::nullopt;
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
-  if (text == nullptr) return std::nullopt;
-  auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0));
-  return use(std::string_view(text, bytes));
-}
-
 constexpr const char* kEmptyObjectText = "{}";
 constexpr const char* kSavedReply = "{\"ok\":true,\"saved\":true}";
 
@@ -129,8 +105,11 @@ std::optional<nlohmann::json> load_state_value(const LanServerState& state) {
 
 std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServerState& state) {
   using Text = std::shared_ptr<const std::string>;
+  static KeptStateReader reader;
   try {
-    auto sorted = with_stored_text(state, [](std::optional<std::string_view> text) -> Text {
+    auto path = lan_db_path(state);
+    if (!path) return std::nullopt;
+    auto sorted = reader.read(*path, [](std::optional<std::string_view> text) -> Text {
       if (!text) return std::make_shared<const std::string>(kEmptyObjectText);
       auto& cache = sorted_text_cache();
       if (auto kept = cache.find(*text)) return kept;
@@ -141,8 +120,8 @@ std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServe
       cache.remember(std::move(stored), fresh);
       return fresh;
     });
-    if (!sorted || !*sorted) return std::nullopt;
-    return *sorted;
+    if (!sorted) return std::nullopt;
+    return sorted;
   } catch (...) {
     return std::nullopt;
   }

@@ -1,8 +1,9 @@
 #pragma once
 // The stored document over HTTP: reading it as a JSON value, and the GET and PUT handlers of
-// /api/lan/state. Every call opens its own store connection; the only thing kept between
-// requests is the compact sorted text of the last document seen, keyed on the exact stored
-// text, so that repeated reads of an unchanged row skip parsing and re-writing.
+// /api/lan/state. The GET reads over a connection kept open, and reads the row again only when
+// SQLite's data version says the database changed; the compact sorted text of the last
+// document seen is kept, keyed on the exact stored text, so a row rewritten with the same text
+// is not parsed and re-written either. The other calls open their own connection.
 
 #include <memory>
 #include <optional>

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "reminders/notifier.hpp"
+#include "text/markup.hpp"
 
 namespace quorix_telu {
 
@@ -26,21 +27,7 @@ bool server_reads_body_markup() {
 
 }  // namespace
 
-std::string escape_notification_markup(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escape_notification_markup(std::string_view text) { return escape_markup(text); }
 
 LibnotifyNotifier::LibnotifyNotifier(std::string app_name) : app_name_(std::move(app_name)) {}
 

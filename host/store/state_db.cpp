@@ -41,8 +41,9 @@ Result<Statement> prepare(sqlite3* db, std::string_view sql, int parameters) {
   return statement;
 }
 
+// The text outlives the statement (both end within one operation): SQLite need not copy it.
 Result<void> bind_text(sqlite3* db, sqlite3_stmt* statement, int index, const std::string& text) {
-  const int code = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  const int code = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
   if (code != SQLITE_OK) return Error{sqlite_error_text(db, code)};
   return success();
 }

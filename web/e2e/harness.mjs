@@ -1,7 +1,7 @@
 // Starts the real application under WebKitWebDriver, each run with its own temporary home,
 // and drives it with selenium-webdriver. The display comes from xvfb-run around the tests.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -54,10 +54,20 @@ export function makeProfile() {
 export async function launchApp(profile) {
   const port = await freePort();
   const output = [];
+  // A process group of its own: the application it starts inherits its output pipes, so a
+  // failed start must end the whole group or the test runner waits on those pipes forever.
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env: { ...process.env, ...profile.env },
     stdio: ["ignore", "pipe", "pipe"],
+    detached: true,
   });
+  const endDriverGroup = () => {
+    try {
+      process.kill(-driverProcess.pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  };
   driverProcess.stdout.on("data", (chunk) => output.push(String(chunk)));
   driverProcess.stderr.on("data", (chunk) => output.push(String(chunk)));
   const url = `http://127.0.0.1:${port}`;
@@ -69,7 +79,7 @@ export async function launchApp(profile) {
         return false;
       }
     },
-    10_000,
+    30_000,
     "WebKitWebDriver",
   );
 
@@ -86,25 +96,26 @@ export async function launchApp(profile) {
     await driver.get(`${APP_ORIGIN}/`);
     await waitForFrame(driver);
   } catch (error) {
-    driverProcess.kill();
-    throw new Error(`${error.message}\n--- driver output ---\n${output.join("")}`);
+    await driver?.quit().catch(() => {});
+    endDriverGroup();
+    throw new Error(`${error.name}: ${error.message}\n--- driver output ---\n${output.join("")}`);
   }
 
   const stop = async () => {
     try {
       await driver.quit();
     } finally {
-      driverProcess.kill();
+      endDriverGroup();
       await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
     }
   };
-  return { driver, stop, output };
+  return { driver, stop, output, driverPid: driverProcess.pid };
 }
 
 export function waitForFrame(driver) {
   return driver.wait(
     async () => driver.executeScript("return document.querySelector('#root .app-nav') !== null"),
-    10_000,
+    30_000,
     "the page's frame",
   );
 }
@@ -118,6 +129,27 @@ export async function inPage(driver, body, ...args) {
   );
   if (!outcome.ok) throw new Error(outcome.message);
   return outcome.value;
+}
+
+// Registers, in the profile's own XDG folders, a default handler for https and mailto links
+// that only writes the URL it was given to a file.
+export function registerRecordingHandler(profile) {
+  const record = join(profile.home, "opened.txt");
+  const script = join(profile.home, "record-url.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  chmodSync(script, 0o755);
+  const applications = join(profile.env.XDG_DATA_HOME, "applications");
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    join(applications, "qt-record-url.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Record URL\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\n`,
+  );
+  mkdirSync(profile.env.XDG_CONFIG_HOME, { recursive: true });
+  writeFileSync(
+    join(profile.env.XDG_CONFIG_HOME, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/https=qt-record-url.desktop\nx-scheme-handler/mailto=qt-record-url.desktop\n",
+  );
+  return () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []);
 }
 
 // A screenshot waits for the web view's next frame, which an idle page under Xvfb may never

@@ -20,7 +20,8 @@ struct Dispatcher : ::testing::Test {
   }
 
   CommandReply call(const std::string& name, const std::string& args = "{}") {
-    return command_dispatcher(name, args, states, app);
+    // Text that is not JSON reaches the dispatcher as the parser's "discarded" value.
+    return command_dispatcher(name, nlohmann::json::parse(args, nullptr, false), states, app);
   }
 
   testing::TempDir dir;
@@ -97,7 +98,7 @@ TEST(CommandArgsPort, MissingOrNullMeansNoneAndTheRangeIsTheBodysBusiness) {
       {R"({"port":80})", 80},  {R"({"port":65535})", 65535},
   };
   for (const auto& [text, expected] : cases) {
-    const auto args = nlohmann::json::parse(text);
+    auto args = nlohmann::json::parse(text);
     auto port = CommandArgs("start_lan_server", args).port("port");
     ASSERT_TRUE(port.ok()) << text;
     EXPECT_EQ(port.value(), expected) << text;
@@ -186,8 +187,8 @@ TEST_F(Dispatcher, LanStatusRepliesAndLockErrors) {
 }
 
 TEST_F(Dispatcher, ArgumentsThatAreNotAnObjectAreRefused) {
-  for (const char* args : {"", "[]", "not json", "null"}) {
-    auto reply = call("read_persisted_app_state", args);
+  for (const nlohmann::json& args : {nlohmann::json::array(), nlohmann::json("{}"), nlohmann::json(nullptr)}) {
+    auto reply = command_dispatcher("read_persisted_app_state", args, states, app);
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.body, "invalid args for command `read_persisted_app_state`: expected a JSON object");
   }
@@ -205,16 +206,16 @@ class ThrowingApp final : public AppHandle {
 
 TEST_F(Dispatcher, ExceptionsBecomeTheCommandsErrorText) {
   auto throwing = std::make_shared<ThrowingApp>();
-  auto reply = command_dispatcher("send_native_notification", R"({"title":"t","body":"b"})", states, throwing);
+  auto reply = command_dispatcher("send_native_notification", nlohmann::json::parse(R"({"title":"t","body":"b"})"), states, throwing);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Command send_native_notification failed: boom");
-  reply = command_dispatcher("open_whatsapp", R"({"phone":"1","message":"m"})", states, throwing);
+  reply = command_dispatcher("open_whatsapp", nlohmann::json::parse(R"({"phone":"1","message":"m"})"), states, throwing);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Command open_whatsapp failed");
 }
 
 TEST_F(Dispatcher, MissingApplicationHandleIsAnError) {
-  auto reply = command_dispatcher("send_native_notification", R"({"title":"t","body":"b"})", states, nullptr);
+  auto reply = command_dispatcher("send_native_notification", nlohmann::json::parse(R"({"title":"t","body":"b"})"), states, nullptr);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Application handle is not available");
 }

@@ -71,18 +71,18 @@ TEST_F(SetupHook, FirstStartCreatesAPrivateFolderTheDatabaseAndItsTable) {
   EXPECT_EQ(path.value(), app_dir / "pelmacori.db");
   EXPECT_EQ(**commands_copy.lan.db_path->lock(), std::optional<std::filesystem::path>(app_dir / "pelmacori.db"));
   EXPECT_EQ(**commands_copy.lan.app_handle->lock(), app);
-  EXPECT_EQ(command_dispatcher("read_persisted_app_state", "{}", commands_copy, app).body, "null");
+  EXPECT_EQ(command_dispatcher("read_persisted_app_state", nlohmann::json::object(), commands_copy, app).body, "null");
   EXPECT_FALSE(get_lan_server_status(commands_copy.lan).value().enabled);
 }
 
 TEST_F(SetupHook, ExistingFolderKeepsItsDocument) {
   const auto app_dir = dir / "app";
   ASSERT_TRUE(setup_hook(app_dir, app, states).ok());
-  ASSERT_TRUE(command_dispatcher("write_persisted_app_state", R"({"appStateJson":"kept"})", states, app).ok);
+  ASSERT_TRUE(command_dispatcher("write_persisted_app_state", nlohmann::json::parse(R"({"appStateJson":"kept"})"), states, app).ok);
 
   HostStates next_start = create_host_states();
   ASSERT_TRUE(setup_hook(app_dir, app, next_start).ok());
-  EXPECT_EQ(command_dispatcher("read_persisted_app_state", "{}", next_start, app).body, "\"kept\"");
+  EXPECT_EQ(command_dispatcher("read_persisted_app_state", nlohmann::json::object(), next_start, app).body, "\"kept\"");
 }
 
 TEST_F(SetupHook, FolderThatCannotBeCreatedFailsBeforeAnyPathIsStored) {

@@ -1,5 +1,6 @@
-// Fan-out of one change notice to 200 open event streams: the time from the write until the
-// last stream has it, through the real server on 127.0.0.1.
+// A phone's write seen by 200 open event streams: the time from sending the PUT (a small
+// document and a 2 MiB one, changed every time) until the last stream has its notice, through
+// the real server on 127.0.0.1.
 
 #include <benchmark/benchmark.h>
 
@@ -7,14 +8,28 @@
 #include <memory>
 #include <vector>
 
+#include "bench_runs.hpp"
+#include "lan/bench/sample_document.hpp"
 #include "lan/tests/data_api_fixture.hpp"
 
 namespace quorix_telu::testing {
 namespace {
 
-void BM_NoticeReachesEveryStream(benchmark::State& bench) {
-  const auto streams = static_cast<std::size_t>(bench.range(0));
-  DataServer server;
+std::string put_request(const std::string& body) {
+  return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Authorization: Bearer " + kTestToken + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+void BM_PutReachesEveryStream(benchmark::State& bench) {
+  constexpr std::size_t streams = 200;
+  const bool large = bench.range(0) != 0;
+  // All 200 streams come from one loopback address: lift the per-address share for them.
+  DataServerOptions options;
+  options.http.max_connections_per_address = options.http.max_connections;
+  DataServer server(options);
+  std::string document = large ? bench::sample_document() : R"({"version":1,"settings":{"businessName":"Quorix Telu"}})";
+  Connection phone(server.port);
   std::vector<std::unique_ptr<Connection>> clients;
   std::vector<std::size_t> seen(streams, 0);
   for (std::size_t i = 0; i < streams; ++i) {
@@ -57,9 +72,15 @@ void BM_NoticeReachesEveryStream(benchmark::State& bench) {
   }
   std::size_t expected = 1;
   double worst = 0;
+  unsigned change = 0;
   for (auto _ : bench) {
+    bench::vary_document(document, ++change);
+    const std::string request = put_request(document);
     auto start = std::chrono::steady_clock::now();
-    broadcast_state_changed(server.state, "desktop_save");
+    if (!phone.send(request)) {
+      bench.SkipWithError("the PUT was not sent");
+      return;
+    }
     ++expected;
     if (!wait_all(expected)) {
       bench.SkipWithError("a stream missed the notice");
@@ -68,11 +89,17 @@ void BM_NoticeReachesEveryStream(benchmark::State& bench) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     worst = std::max(worst, seconds);
     bench.SetIterationTime(seconds);
+    if (!phone.read_reply(std::chrono::seconds(30))) {
+      bench.SkipWithError("the PUT was not answered");
+      return;
+    }
   }
   bench.counters["worst_ms"] = worst * 1000;
-  bench.counters["streams"] = static_cast<double>(streams);
+  bench.counters["document_bytes"] = static_cast<double>(document.size());
 }
-BENCHMARK(BM_NoticeReachesEveryStream)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+// Argument: 0 for a small document, 1 for the 2 MiB one.
+BENCHMARK(BM_PutReachesEveryStream)->Arg(0)->Arg(1)->Apply(bench::three_runs)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 }  // namespace quorix_telu::testing

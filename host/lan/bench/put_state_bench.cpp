@@ -1,10 +1,12 @@
 // PUT of a 2 MiB document, from request to stored row (the reply is sent after the upsert),
 // beside a bare sqlite3 upsert of the same text on a connection of its own, and beside the
-// parse, sorted write and upsert that a PUT has to do whatever the HTTP layer.
+// parse, sorted write and upsert that a PUT has to do whatever the HTTP layer. Every iteration
+// writes a changed text.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "bench_runs.hpp"
 #include "lan/bench/sample_document.hpp"
 #include "lan/json_reader.hpp"
 #include "lan/json_writer.hpp"
@@ -13,9 +15,18 @@
 namespace quorix_telu::testing {
 namespace {
 
-const std::string& document() {
-  static const std::string text = bench::sample_document();
+std::string& document() {
+  static std::string text = bench::sample_document();
   return text;
+}
+
+// The document with its next change, outside the timed part of the iteration.
+const std::string& next_document(benchmark::State& bench) {
+  static unsigned n = 0;
+  bench.PauseTiming();
+  bench::vary_document(document(), ++n);
+  bench.ResumeTiming();
+  return document();
 }
 
 void BM_PutState2MiB(benchmark::State& bench) {
@@ -24,8 +35,11 @@ void BM_PutState2MiB(benchmark::State& bench) {
   const std::string head = "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                            "Authorization: Bearer " + kTestToken + "\r\nContent-Length: " +
                            std::to_string(document().size()) + "\r\n\r\n";
-  const std::string request = head + document();
+  std::string request = head + document();
   for (auto _ : bench) {
+    bench.PauseTiming();
+    bench::vary_document(request, static_cast<unsigned>(bench.iterations()) + 1);
+    bench.ResumeTiming();
     conn.send(request);
     bool done = conn.read_until([](const std::string& data) { return data.find("\"saved\":true}") != std::string::npos; },
                                 std::chrono::seconds(30));
@@ -37,7 +51,7 @@ void BM_PutState2MiB(benchmark::State& bench) {
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
 }
-BENCHMARK(BM_PutState2MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PutState2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
   DataServer server;  // only for its fresh database
@@ -47,7 +61,8 @@ void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
     sqlite3_open_v2(server.db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, document().data(), static_cast<int>(document().size()), SQLITE_STATIC);
+    const std::string& text = next_document(bench);
+    sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     sqlite3_bind_text(stmt, 2, "1700000000", -1, SQLITE_STATIC);
     if (sqlite3_step(stmt) != SQLITE_DONE) bench.SkipWithError("upsert failed");
     sqlite3_finalize(stmt);
@@ -55,7 +70,7 @@ void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
 }
-BENCHMARK(BM_BareSqliteUpsert2MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareSqliteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The work a PUT cannot avoid, without HTTP: read the body as JSON, write it compact and
 // sorted, free the tree, and upsert the text through the store's own calls.
@@ -64,7 +79,7 @@ void BM_ParseWriteUpsert2MiB(benchmark::State& bench) {
   for (auto _ : bench) {
     std::string text;
     {
-      auto read = read_json_value(document());
+      auto read = read_json_value(next_document(bench));
       if (!read.ok) return bench.SkipWithError("parse failed");
       text = write_json(read.value);
     }
@@ -73,7 +88,7 @@ void BM_ParseWriteUpsert2MiB(benchmark::State& bench) {
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
 }
-BENCHMARK(BM_ParseWriteUpsert2MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseWriteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quorix_telu::testing

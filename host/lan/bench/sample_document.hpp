@@ -66,4 +66,13 @@ inline std::string sample_document(std::size_t max_bytes = 2'090'000) {
   return doc.dump();
 }
 
+// Writes `n` (mod 10000) over the business name's last four letters: the text changes, its
+// size does not, so every write of it stores something new.
+inline void vary_document(std::string& document, unsigned n) {
+  static const std::string marker = "Quorix Telu";
+  const auto at = document.find(marker);
+  const std::string digits = std::to_string(10000 + n % 10000).substr(1);
+  if (at != std::string::npos) document.replace(at + marker.size() - 4, 4, digits);
+}
+
 }  // namespace quorix_telu::bench

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # GET /api/lan/state of a 2 MiB document against nginx serving the same bytes as a static
-# file, both on 127.0.0.1, one after the other in one run. Prints both rates and their ratio.
+# file, both on 127.0.0.1, taking turns: three runs each with many connections (wrk with as
+# many threads as the machine has cores) and three with one connection. Prints the min /
+# median / max of the rates and mean latencies, wrk's error counts, and the ratios of the
+# medians. Leaves out: the network (loopback only) and TLS (neither serves it).
 # Usage: state_vs_nginx.sh <lan_bench_server binary> [duration] [connections]
 set -euo pipefail
 server_bin=$1
 duration=${2:-5s}
-connections=${3:-16}
-threads=2
+connections=${3:-64}
+cores=$(nproc)
 
 work=$(mktemp -d)
 cleanup() {
@@ -63,12 +66,39 @@ curl -sf -H "Authorization: Bearer $token" "http://127.0.0.1:$lan_port/api/lan/s
 cmp -s "$work/lan.json" "$work/www/state.json" || { echo "replies differ" >&2; exit 1; }
 size=$(stat -c %s "$work/lan.json")
 
-rate() { awk '/Requests\/sec/ {print $2}'; }
-lan_rate=$(wrk -t$threads -c"$connections" -d"$duration" -H "Authorization: Bearer $token" \
-  "http://127.0.0.1:$lan_port/api/lan/state" | rate)
-nginx_rate=$(wrk -t$threads -c"$connections" -d"$duration" "http://127.0.0.1:$nginx_port/state.json" | rate)
+# One wrk run: "<requests/s> <mean latency in ms> <errors>"; errors are socket errors and
+# replies other than 2xx or 3xx.
+wrk_once() {
+  local conns=$1 url=$2
+  shift 2
+  wrk -t"$((cores < conns ? cores : conns))" -c"$conns" -d"$duration" "$@" "$url" | awk '
+    /Requests\/sec/ {rate = $2}
+    /^ +Latency/ {lat = $2; if (lat ~ /us$/) lat = lat / 1000; else if (lat ~ /ms$/) lat = lat + 0; else lat = lat * 1000}
+    /Socket errors/ {gsub(",", ""); errors += $4 + $6 + $8 + $10}
+    /Non-2xx/ {errors += $NF}
+    END {printf "%s %.3f %d\n", rate, lat, errors + 0}'
+}
+spread() { sort -g | awk '{v[NR] = $1} END {printf "min %s / median %s / max %s", v[1], v[2], v[3]}'; }
+median() { sort -g | sed -n 2p; }
 
-echo "GET of a $size-byte document, wrk -t$threads -c$connections -d$duration"
-echo "  LAN server /api/lan/state: $lan_rate requests/s"
-echo "  nginx static file:         $nginx_rate requests/s"
-awk -v a="$lan_rate" -v b="$nginx_rate" 'BEGIN { printf "  ratio LAN/nginx:           %.2f\n", a / b }'
+echo "GET of a $size-byte document on 127.0.0.1, wrk -d$duration, 3 runs each, taking turns"
+for conns in "$connections" 1; do
+  : >"$work/lan.runs"
+  : >"$work/nginx.runs"
+  for _ in 1 2 3; do
+    wrk_once "$conns" "http://127.0.0.1:$lan_port/api/lan/state" -H "Authorization: Bearer $token" >>"$work/lan.runs"
+    wrk_once "$conns" "http://127.0.0.1:$nginx_port/state.json" >>"$work/nginx.runs"
+  done
+  echo " $conns connection(s), $((cores < conns ? cores : conns)) wrk thread(s):"
+  for who in lan nginx; do
+    printf '  %-6s requests/s %s; mean latency (ms) %s; errors %s\n' "$who" \
+      "$(cut -d' ' -f1 "$work/$who.runs" | spread)" "$(cut -d' ' -f2 "$work/$who.runs" | spread)" \
+      "$(cut -d' ' -f3 "$work/$who.runs" | paste -sd+ | bc)"
+  done
+  lan_rate=$(cut -d' ' -f1 "$work/lan.runs" | median)
+  nginx_rate=$(cut -d' ' -f1 "$work/nginx.runs" | median)
+  lan_latency=$(cut -d' ' -f2 "$work/lan.runs" | median)
+  nginx_latency=$(cut -d' ' -f2 "$work/nginx.runs" | median)
+  awk -v a="$lan_rate" -v b="$nginx_rate" -v c="$lan_latency" -v d="$nginx_latency" \
+    'BEGIN { printf "  LAN/nginx: rate %.2f (goal at least 0.5), latency %.2f (goal at most 1.5 with one connection)\n", a / b, c / d }'
+done

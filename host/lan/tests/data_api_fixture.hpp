@@ -48,6 +48,7 @@ struct DataServerOptions {
   bool with_desktop = true;
   bool with_db_path = true;
   bool paired = true;
+  HttpServerOptions http = {};
 };
 
 class DataServer {
@@ -69,7 +70,7 @@ class DataServer {
 
     if (options.paired) (**state.auth->lock()).token = kTestToken;
     // The server core with the real route table, on an ephemeral loopback port.
-    http_ = std::make_unique<HttpServer>(build_lan_router(state));
+    http_ = std::make_unique<HttpServer>(build_lan_router(state), options.http);
     auto listening = http_->listen("127.0.0.1", 0);
     if (!listening) throw std::runtime_error(listening.error());
     port = http_->port();

@@ -167,7 +167,11 @@ TEST(LanEvents, StreamThatFellBehindGetsALagNoticeAndStaysOpen) {
 }
 
 TEST(LanEventsReliability, StalledReaderNeitherHoldsUpOthersNorGrowsWithoutBound) {
-  DataServer server({.channel_capacity = 16});
+  // The stalled reader must outlive the whole run however slow the machine is (the server drops
+  // a reader whose write has waited for the write timeout).
+  DataServerOptions options{.channel_capacity = 16};
+  options.http.write_timeout = std::chrono::minutes(30);
+  DataServer server(options);
   EventStreamClient stalled(server.port, "/api/lan/events", bearer());
   ASSERT_TRUE(stalled.next());
   stalled.stall();

@@ -247,6 +247,44 @@ TEST_F(LanServerTest, StopEndsOpenEventStreamsPromptly) {
   for (auto& stream : streams) EXPECT_TRUE(stream->wait_closed(2s));
 }
 
+// 600 connections from one address that never finish their headers: that address gets its
+// share of the places, and a second address is still served at once.
+TEST_F(LanServerTest, AFloodFromOneAddressNeverKeepsAnotherOut) {
+  const std::string unfinished = "GET /api/lan/health HTTP/1.1\r\nHost: t\r\n";
+  std::vector<std::unique_ptr<Connection>> flood;
+  for (int i = 0; i < 600; ++i) {
+    flood.push_back(std::make_unique<Connection>(port_, "127.0.0.1"));
+    ASSERT_TRUE(flood.back()->connected()) << i;
+    flood.back()->send(unfinished);
+  }
+  // The flood's last connections were closed at once; its first ones stay held.
+  EXPECT_TRUE(flood.back()->wait_closed(10s));
+  EXPECT_FALSE(flood.front()->read_some(200ms) || flood.front()->closed());
+
+  for (int i = 0; i < 2; ++i) {
+    Connection c(port_, "127.0.0.2");
+    ASSERT_TRUE(c.connected());
+    ASSERT_TRUE(c.send(testing::get_request("/api/lan/health")));
+    const auto reply = c.read_reply(10s);
+    ASSERT_TRUE(reply) << "no answer for the second address";
+    EXPECT_EQ(reply->status, 200);
+  }
+  Connection refused(port_, "127.0.0.1");
+  refused.send(testing::get_request("/api/lan/health"));
+  EXPECT_FALSE(refused.read_reply(1s));
+
+  // Once the flood is gone, its address is served again.
+  flood.clear();
+  std::optional<testing::Reply> reply;
+  for (int attempt = 0; attempt < 100 && !reply; ++attempt) {
+    Connection c(port_, "127.0.0.1");
+    if (c.send(testing::get_request("/api/lan/health"))) reply = c.read_reply(1s);
+    if (!reply) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+}
+
 TEST(LanServerCommands, ChecksPinAndPort) {
   auto state = fresh_state();
   const struct {

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -99,6 +101,43 @@ TEST(LanStateGet, AnswersWhatTheDesktopStoredInSortedForm) {
       EXPECT_FALSE(get.header("content-type").has_value());
     }
   }
+}
+
+// Another program writes the database (SQLite's own shell, in a process of its own).
+void run_sqlite_shell(const std::filesystem::path& db, const std::string& sql) {
+  const std::string command = "sqlite3 '" + db.string() + "' \"" + sql + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(LanStateGet, AChangeByAnotherProgramShowsInTheNextGet) {
+  DataServer server;
+  server.desktop_write(R"({"v":1})");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(server.get("/api/lan/state").body, R"({"v":1})");
+
+  struct Step {
+    const char* sql;
+    const char* body;
+  };
+  const Step steps[] = {
+      {"UPDATE app_state_store SET state_json = '{\\\"v\\\":2}' WHERE id = 1", R"({"v":2})"},
+      {"UPDATE app_state_store SET state_json = '{\\\"v\\\":3}' WHERE id = 1", R"({"v":3})"},  // same size
+      {"DELETE FROM app_state_store", "{}"},
+      {"INSERT INTO app_state_store VALUES (1, '{\\\"v\\\":5,\\\"b\\\":[]}', '0')", R"({"b":[],"v":5})"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.sql);
+    run_sqlite_shell(server.db_path, step.sql);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(server.get("/api/lan/state").body, step.body);
+  }
+
+  // The file itself replaced by another one, then gone: the reader follows the path.
+  std::filesystem::remove(server.db_path);
+  run_sqlite_shell(server.db_path, "CREATE TABLE app_state_store (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                                   "state_json TEXT NOT NULL, updated_at TEXT NOT NULL); "
+                                   "INSERT INTO app_state_store VALUES (1, '[6]', '0')");
+  EXPECT_EQ(server.get("/api/lan/state").body, "[6]");
+  std::filesystem::remove(server.db_path);
+  EXPECT_EQ(server.get("/api/lan/state").status, 500);  // a new empty file has no table
 }
 
 TEST(LanStatePut, NestingOf127LevelsIsStoredAnd128Refused) {

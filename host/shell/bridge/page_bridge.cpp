@@ -34,19 +34,28 @@ BridgeReply PageBridge::handle(std::string_view message_json) const {
   }
 }
 
+BridgeReply PageBridge::run_command(std::string_view message_json) const {
+  try {
+    json message = json::parse(message_json, nullptr, false);
+    if (!message.is_object()) return reject("Malformed shell call");
+    const std::string* name = string_field(message, "cmd");
+    if (!name) return reject("Malformed shell call: missing command name");
+    const auto args = message.find("args");
+    json taken = args == message.end() || args->is_null() ? json::object() : std::move(*args);
+    return commands_(*name, std::move(taken));
+  } catch (const std::exception& error) {
+    return reject(std::string("Shell call failed: ") + error.what());
+  } catch (...) {
+    return reject("Shell call failed");
+  }
+}
+
 BridgeReply PageBridge::handle_checked(std::string_view message_json) const {
   const json message = json::parse(message_json, nullptr, false);
   if (!message.is_object()) return reject("Malformed shell call");
   const std::string* op = string_field(message, "op");
   if (!op) return reject("Malformed shell call");
 
-  if (*op == "invoke") {
-    const std::string* name = string_field(message, "cmd");
-    if (!name) return reject("Malformed shell call: missing command name");
-    const auto args = message.find("args");
-    const std::string args_json = args == message.end() || args->is_null() ? "{}" : args->dump();
-    return commands_(*name, args_json);
-  }
   if (*op == "appDataDir") {
     return resolve(app_data_dir_.lexically_normal().string());
   }

@@ -1,12 +1,15 @@
 #pragma once
-// Every call of the page arrives here as one JSON message and gets exactly one reply: the
-// eight commands go to the host's dispatcher, the shell's own services (application-data
-// folder, path joining, folder creation, file writing) are answered here.
+// Every call of the page arrives here as one JSON message and gets exactly one reply. Two
+// channels: the eight commands ({"cmd", "args"}) go to the host's dispatcher and may run on
+// any thread; the shell's own services (application-data folder, path joining, folder
+// creation, file writing) are answered here, on the window's thread.
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 namespace quorix_telu {
 
@@ -15,15 +18,19 @@ struct BridgeReply {
   std::string body;  // ok: JSON text; otherwise the rejection's message
 };
 
-// (command name, arguments as a JSON object text) -> reply. Must not throw.
-using CommandHandler = std::function<BridgeReply(const std::string& name, const std::string& args_json)>;
+// (command name, arguments as a parsed JSON value) -> reply. Must not throw.
+using CommandHandler = std::function<BridgeReply(const std::string& name, nlohmann::json args)>;
 
 class PageBridge {
  public:
   PageBridge(std::filesystem::path app_data_dir, CommandHandler commands);
 
-  // One message of the page's shell API. Never throws.
+  // One message of the shell services. Never throws.
   BridgeReply handle(std::string_view message_json) const;
+
+  // One command call, parsed once: its arguments go to the handler as they were read, so a
+  // document text is moved on, never re-encoded. Never throws; safe on any thread.
+  BridgeReply run_command(std::string_view message_json) const;
 
  private:
   BridgeReply handle_checked(std::string_view message_json) const;

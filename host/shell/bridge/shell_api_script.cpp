@@ -7,10 +7,11 @@ namespace {
 
 constexpr const char* kScript = R"JS((() => {
   "use strict";
-  if (window.__QUORIX_SHELL__ || !window.webkit || !window.webkit.messageHandlers.ipc) return;
-  const channel = window.webkit.messageHandlers.ipc;
-  const call = (message) =>
-    channel.postMessage(JSON.stringify(message)).then((reply) => JSON.parse(reply));
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (window.__QUORIX_SHELL__ || !handlers || !handlers.ipc || !handlers.command) return;
+  // Commands travel on a channel of their own: the host runs them off the window's thread.
+  const send = (channel, message) => channel.postMessage(JSON.stringify(message)).then((reply) => JSON.parse(reply));
+  const call = (message) => send(handlers.ipc, message);
 
   const listeners = new Map();
   Object.defineProperty(window, "__QUORIX_SHELL_EVENT__", {
@@ -34,7 +35,7 @@ constexpr const char* kScript = R"JS((() => {
   };
 
   const shell = {
-    invoke: (cmd, args) => call({ op: "invoke", cmd: String(cmd), args: args ?? {} }),
+    invoke: (cmd, args) => send(handlers.command, { cmd: String(cmd), args: args ?? {} }),
     listen: (event, handler) => {
       const name = String(event);
       if (!listeners.has(name)) listeners.set(name, new Set());
@@ -52,6 +53,11 @@ constexpr const char* kScript = R"JS((() => {
       Promise.resolve()
         .then(() => call({ op: "writeFile", path: String(relativePath), data: toBase64(new Uint8Array(bytes)) }))
         .then(() => undefined),
+    // Names the paper of the print about to start; the window presets its print dialog with it.
+    preparePrint: (paperSize) => {
+      const handler = window.webkit.messageHandlers.printPaper;
+      if (handler) handler.postMessage(String(paperSize));
+    },
     fileUrl: (absolutePath) =>
       "asset://localhost" + String(absolutePath).split("/").map(encodeURIComponent).join("/"),
   };

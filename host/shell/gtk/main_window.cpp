@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "shell/assets/app_origin.hpp"
+#include "shell/bridge/command_thread.hpp"
 #include "shell/bridge/navigation_rules.hpp"
 #include "shell/bridge/shell_api_script.hpp"
+#include "shell/gtk/print_dialog.hpp"
 #include "shell/gtk/scheme_handlers.hpp"
 
 namespace quorix_telu {
@@ -47,41 +49,119 @@ struct MainWindow::Internals {
   WebKitWebView* view = nullptr;
   std::shared_ptr<EventTarget> event_target = std::make_shared<EventTarget>();
   std::unique_ptr<PageBridge> bridge;
+  // Declared after the bridge, so it finishes its queue and ends before the bridge goes.
+  std::unique_ptr<CommandThread> commands = std::make_unique<CommandThread>();
   bool view_handed_to_automation = false;
+  std::string next_print_paper = "A4";  // named by the page just before it prints
 };
 
 namespace {
 
 using Internals = MainWindow::Internals;
 
-gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                           gpointer user_data) {
-  auto* self = static_cast<Internals*>(user_data);
-  // Only pages of the application's own origin may call the host.
+bool from_app_page(const Internals* self) {
   const char* page_uri = self->view ? webkit_web_view_get_uri(self->view) : nullptr;
-  if (!page_uri || !is_app_origin_uri(page_uri)) {
+  return page_uri && is_app_origin_uri(page_uri);
+}
+
+// The message's text, or nullptr after rejecting a call that may not reach the host.
+char* accepted_message_text(Internals* self, JSCValue* message, WebKitScriptMessageReply* reply) {
+  // Only pages of the application's own origin may call the host.
+  if (!from_app_page(self)) {
     webkit_script_message_reply_return_error_message(reply, "Calls are only accepted from the application's page");
-    return TRUE;
+    return nullptr;
   }
   if (!self->bridge) {
     webkit_script_message_reply_return_error_message(reply, "The application is not ready yet");
-    return TRUE;
+    return nullptr;
   }
   if (!jsc_value_is_string(message)) {
     webkit_script_message_reply_return_error_message(reply, "Malformed shell call");
-    return TRUE;
+    return nullptr;
   }
-  char* text = jsc_value_to_string(message);
-  const BridgeReply answer = self->bridge->handle(text ? text : "");
-  g_free(text);
+  return jsc_value_to_string(message);
+}
+
+// Main thread only: the reply and its script context belong to it.
+void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeReply& answer) {
   if (answer.ok) {
-    JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.body.c_str());
+    JSCValue* value = jsc_value_new_string(context, answer.body.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   } else {
     webkit_script_message_reply_return_error_message(reply, answer.body.c_str());
   }
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  char* text = accepted_message_text(self, message, reply);
+  if (!text) return TRUE;
+  const BridgeReply answer = self->bridge->handle(text);
+  g_free(text);
+  send_reply(reply, jsc_value_get_context(message), answer);
   return TRUE;
+}
+
+// A command call on its way: run on the command thread, answered back on the main thread.
+struct PendingCommand {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::string message;
+  BridgeReply answer;
+
+  PendingCommand(WebKitScriptMessageReply* r, JSCContext* c, std::string m)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))), message(std::move(m)) {}
+  ~PendingCommand() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+  PendingCommand(const PendingCommand&) = delete;
+  PendingCommand& operator=(const PendingCommand&) = delete;
+};
+
+gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                            gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  char* text = accepted_message_text(self, message, reply);
+  if (!text) return TRUE;
+  auto pending = std::make_shared<PendingCommand>(reply, jsc_value_get_context(message), text);
+  g_free(text);
+  PageBridge* bridge = self->bridge.get();
+  self->commands->post([pending, bridge] {
+    pending->answer = bridge->run_command(pending->message);
+    pending->message = std::string();  // the document's text is not kept until the reply
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* job = static_cast<std::shared_ptr<PendingCommand>*>(data);
+          send_reply((*job)->reply, (*job)->context, (*job)->answer);
+          return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<PendingCommand>(pending),
+        [](gpointer data) { delete static_cast<std::shared_ptr<PendingCommand>*>(data); });
+  });
+  return TRUE;
+}
+
+// The page names the paper of the print it is about to start.
+void on_print_paper_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
+  if (!from_app_page(self) || !jsc_value_is_string(message)) return;
+  char* text = jsc_value_to_string(message);
+  self->next_print_paper = text ? text : "A4";
+  g_free(text);
+}
+
+// Declining the request makes WebKit open GTK's print dialog for the frame that asked (printing
+// the operation here would print the application's page instead); "afterprint" follows the dialog.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  preset_print_operation(operation, {self->next_print_paper, self->options.print_to_file});
+  self->next_print_paper = "A4";
+  return FALSE;
 }
 
 void open_if_allowed(Internals* self, const NavigationRequest& request, NavigationVerdict verdict) {
@@ -202,6 +282,12 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   g_signal_connect(self->content_manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_script_message),
                    self);
   webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager, "ipc", nullptr);
+  g_signal_connect(self->content_manager, "script-message-with-reply-received::command",
+                   G_CALLBACK(on_command_message), self);
+  webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager, "command", nullptr);
+  g_signal_connect(self->content_manager, "script-message-received::printPaper", G_CALLBACK(on_print_paper_message),
+                   self);
+  webkit_user_content_manager_register_script_message_handler(self->content_manager, "printPaper");
   const std::string script_text = shell_api_script(self->options.process_start_ms);
   const char* allow_list[] = {"app://localhost/*", nullptr};
   WebKitUserScript* script =
@@ -226,6 +312,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   g_signal_connect(self->view, "create", G_CALLBACK(on_create), self);
   g_signal_connect(self->view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
   g_signal_connect(self->view, "close", G_CALLBACK(on_view_close), self);
+  g_signal_connect(self->view, "print", G_CALLBACK(on_print), self);
   g_signal_connect(self->view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 

@@ -21,6 +21,7 @@ struct MainWindowOptions {
   bool automation = false;                  // let WebKitWebDriver drive the window
   std::int64_t process_start_ms = 0;
   std::function<void(const std::string& url)> open_external;  // the system's URL handler
+  std::string print_to_file;  // test mode: prints preset "Print to File" into this PDF
 };
 
 // Delivers events to whatever page the window shows; safe to call from any thread.

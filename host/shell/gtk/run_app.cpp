@@ -38,6 +38,10 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   MainWindowOptions window_options;
   window_options.automation = runtime->options.automation;
   window_options.process_start_ms = runtime->process_start_ms;
+  // Test mode: prints go to "Print to File" with this output file preset in GTK's dialog.
+  if (const char* print_file = g_getenv("QUORIX_TELU_PRINT_TO_FILE"); print_file && g_path_is_absolute(print_file)) {
+    window_options.print_to_file = print_file;
+  }
   window_options.open_external = [url_opener](const std::string& url) {
     if (auto opened = url_opener->open_url(url); !opened) {
       g_warning("Unable to open %s: %s", url.c_str(), opened.error().c_str());
@@ -53,8 +57,8 @@ void on_activate(GtkApplication* application, gpointer user_data) {
     fatal_error("setup failed: " + hooked.error());
   }
   runtime->window->install_bridge(std::make_unique<PageBridge>(
-      app_data_dir.value(), [runtime](const std::string& name, const std::string& args_json) {
-        const CommandReply reply = command_dispatcher(name, args_json, *runtime->states, runtime->app_handle);
+      app_data_dir.value(), [runtime](const std::string& name, nlohmann::json args) {
+        const CommandReply reply = command_dispatcher(name, std::move(args), *runtime->states, runtime->app_handle);
         return BridgeReply{reply.ok, reply.body};
       }));
   runtime->window->load_page();
@@ -72,7 +76,10 @@ int run_app(const RunOptions& options) {
   runtime.hook_states.emplace(*runtime.states);
   runtime.context.emplace(build_app_context_on_own_thread(embedded_assets()));
 
-  GtkApplication* application = gtk_application_new(kAppIdentifier, G_APPLICATION_NON_UNIQUE);
+  // No application identifier for GTK: it would register the program on the session bus
+  // (starting a bus first where none runs) only to offer single-instance and remote activation,
+  // which this program does not use. The identifier still names the data folder.
+  GtkApplication* application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &runtime);
   // Our own flags are read by main; GTK sees none of them.
   char program_name[] = "quorix-telu";

@@ -17,43 +17,53 @@ using testing::TempDir;
 
 struct RecordedCall {
   std::string name;
-  std::string args_json;
+  json args;
 };
 
 class PageBridgeTest : public ::testing::Test {
  protected:
   TempDir temp_;  // before the bridge, which keeps its path
   std::vector<RecordedCall> calls_;
-  PageBridge bridge{temp_.path(), [this](const std::string& name, const std::string& args) {
-                      calls_.push_back({name, args});
+  PageBridge bridge{temp_.path(), [this](const std::string& name, json args) {
+                      calls_.push_back({name, std::move(args)});
                       if (name == "throws") throw std::runtime_error("boom");
                       if (name == "read_persisted_app_state") return BridgeReply{true, "null"};
                       return BridgeReply{false, "Command " + name + " not found"};
                     }};
   BridgeReply send(const json& message) { return bridge.handle(message.dump()); }
+  BridgeReply command(const json& message) { return bridge.run_command(message.dump()); }
 };
 
 TEST_F(PageBridgeTest, CommandsGoToTheDispatcherWithTheirArguments) {
-  const BridgeReply read = send({{"op", "invoke"}, {"cmd", "read_persisted_app_state"}});
+  const BridgeReply read = command({{"cmd", "read_persisted_app_state"}});
   EXPECT_TRUE(read.ok);
   EXPECT_EQ(read.body, "null");
   ASSERT_EQ(calls_.size(), 1u);
-  EXPECT_EQ(calls_[0].args_json, "{}");
+  EXPECT_EQ(calls_[0].args, json::object());
 
-  const BridgeReply unknown =
-      send({{"op", "invoke"}, {"cmd", "Read_Persisted_App_State"}, {"args", {{"pin", "1234"}}}});
+  const std::string document = R"({"b":1,"a":"é \"q\""})";
+  const BridgeReply unknown = command({{"cmd", "Read_Persisted_App_State"}, {"args", {{"appStateJson", document}}}});
   EXPECT_FALSE(unknown.ok);
   EXPECT_EQ(unknown.body, "Command Read_Persisted_App_State not found");
-  EXPECT_EQ(json::parse(calls_[1].args_json), json({{"pin", "1234"}}));
+  EXPECT_EQ(calls_[1].args, json({{"appStateJson", document}}));
+
+  command({{"cmd", "x"}, {"args", nullptr}});
+  EXPECT_EQ(calls_[2].args, json::object());
 }
 
 TEST_F(PageBridgeTest, EveryMalformedOrFailingCallStillGetsOneRejection) {
   for (const std::string& message : std::vector<std::string>
        {std::string("not json"), std::string("[]"), json({{"op", 3}}).dump(), json({{"op", "invoke"}}).dump(),
-        json({{"op", "launchMissiles"}}).dump(), json({{"op", "invoke"}, {"cmd", "throws"}}).dump(),
-        json({{"op", "join"}, {"parts", {1, 2}}}).dump(), json({{"op", "mkdir"}}).dump(),
-        json({{"op", "writeFile"}, {"path", "a.bin"}, {"data", "%%%"}}).dump()}) {
+        json({{"op", "launchMissiles"}}).dump(), json({{"op", "join"}, {"parts", {1, 2}}}).dump(),
+        json({{"op", "mkdir"}}).dump(), json({{"op", "writeFile"}, {"path", "a.bin"}, {"data", "%%%"}}).dump()}) {
     const BridgeReply reply = bridge.handle(message);
+    EXPECT_FALSE(reply.ok) << message;
+    EXPECT_FALSE(reply.body.empty()) << message;
+  }
+  for (const std::string& message : std::vector<std::string>
+       {std::string("not json"), std::string("[]"), json({{"cmd", 3}}).dump(), json({{"args", {}}}).dump(),
+        json({{"cmd", "throws"}}).dump()}) {
+    const BridgeReply reply = bridge.run_command(message);
     EXPECT_FALSE(reply.ok) << message;
     EXPECT_FALSE(reply.body.empty()) << message;
   }

@@ -1,12 +1,15 @@
 // One desktop save and load of the document through the store (a connection per operation),
 // beside a bare SQLite upsert of the same text on a connection and statement kept open.
+// Every iteration writes a changed text: SQLite writes nothing for a row that stays the same.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench_runs.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
 
@@ -20,6 +23,13 @@ std::string document_of_size(std::size_t bytes) {
   text += std::string(bytes - text.size() - 1, ' ');
   text += "}";
   return text;
+}
+
+// Changes a few bytes near the start of the text, so each write differs from the last.
+void change(std::string& text, std::int64_t iteration) {
+  const std::string stamp = std::to_string(1000000000 + iteration % 1000000000);
+  text.replace(text.find("inv-0000") + 4, 4, stamp.substr(stamp.size() - 4));
+  text.replace(text.size() - 12, stamp.size(), stamp);
 }
 
 struct BenchDb {
@@ -40,8 +50,12 @@ void BM_StoreWriteThenRead(benchmark::State& state) {
   AppStateStore store = AppStateStore::create();
   if (!set_state_db_path(store, db.path).ok()) std::abort();
   LanServerState lan = LanServerState::create(make_broadcast_channel<std::string>(kLanEventCapacity).first);
-  const std::string text = document_of_size(static_cast<std::size_t>(state.range(0)));
+  std::string text = document_of_size(static_cast<std::size_t>(state.range(0)));
+  std::int64_t iteration = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    change(text, ++iteration);
+    state.ResumeTiming();
     if (!write_persisted_app_state(text, store, lan).ok()) state.SkipWithError("write failed");
     auto read = read_persisted_app_state(store);
     if (!read.ok() || read.value()->size() != text.size()) state.SkipWithError("read failed");
@@ -58,8 +72,12 @@ void BM_BareSqliteUpsert(benchmark::State& state) {
   if (sqlite3_prepare_v2(raw, kUpsertStateRowSql.data(), static_cast<int>(kUpsertStateRowSql.size()), &statement,
                          nullptr) != SQLITE_OK)
     std::abort();
-  const std::string text = document_of_size(static_cast<std::size_t>(state.range(0)));
+  std::string text = document_of_size(static_cast<std::size_t>(state.range(0)));
+  std::int64_t iteration = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    change(text, ++iteration);
+    state.ResumeTiming();
     sqlite3_bind_text64(statement, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
     sqlite3_bind_text(statement, 2, "1735689600", -1, SQLITE_STATIC);
     if (sqlite3_step(statement) != SQLITE_DONE) state.SkipWithError("upsert failed");
@@ -70,8 +88,8 @@ void BM_BareSqliteUpsert(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(BM_StoreWriteThenRead)->Arg(100 * 1000)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareSqliteUpsert)->Arg(100 * 1000)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreWriteThenRead)->Apply(bench::three_runs)->Arg(100 * 1000)->Arg(1024 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareSqliteUpsert)->Apply(bench::three_runs)->Arg(100 * 1000)->Arg(1024 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quorix_telu

@@ -65,6 +65,14 @@ describe("row summary", () => {
     });
   });
 
+  it("keeps the evaluation of a row that did not change, so its line is not redrawn", () => {
+    const kept = row("a", "Pose", "80");
+    const first = summarizeRows([kept, row("b", "x", "1")]);
+    const second = summarizeRows([kept, row("b", "x", "2")]);
+    expect(second.rows[0]).toBe(first.rows[0]);
+    expect(second.rows[1]).not.toBe(first.rows[1]);
+  });
+
   it("counts a quantity that is not above 0 as 1", () => {
     expect(summarizeRows([row("a", "Pose", "80", { qty: 0 })]).total).toBe(80);
     expect(summarizeRows([row("a", "Pose", "0.1", { qty: 3 })]).rows[0]!.lineTotal).toBe(0.3);

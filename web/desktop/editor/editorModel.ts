@@ -135,9 +135,18 @@ export interface EvaluatedRow extends EditorRow {
   lineTotal: number;
 }
 
+// Rows are never changed in place, so a row's evaluation holds as long as the row object does;
+// rows left as they were keep their evaluation, and the lines drawn from it are not redrawn.
+const evaluations = new WeakMap<EditorRow, EvaluatedRow>();
+
 export function evaluateRow(row: EditorRow): EvaluatedRow {
-  const { amount, isValid } = evaluatePriceExpression(row.priceExpression);
-  return { ...row, price: amount, isValid, lineTotal: lineAmount({ price: amount, qty: row.qty }) };
+  let evaluated = evaluations.get(row);
+  if (!evaluated) {
+    const { amount, isValid } = evaluatePriceExpression(row.priceExpression);
+    evaluated = { ...row, price: amount, isValid, lineTotal: lineAmount({ price: amount, qty: row.qty }) };
+    evaluations.set(row, evaluated);
+  }
+  return evaluated;
 }
 
 export interface RowSummary {

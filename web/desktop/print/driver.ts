@@ -1,6 +1,8 @@
 // Prints a finished page from inside the window without showing it: through a hidden frame, or,
 // when that fails, through a window of its own.
+import { getShell } from "../store/shell";
 import type { Client, Invoice, Settings } from "../store/types";
+import { paperDimensions } from "./paper";
 import { getPrintTemplate } from "./registry";
 
 const PRINT_DELAY_MS = 180;
@@ -74,6 +76,9 @@ export function printInvoiceDocument(page: string): void {
 
 /** Prints an invoice in the design the settings name (Classic Pro when none or unknown). */
 export function printInvoice(invoice: Invoice, client: Client, settings: Settings): void {
-  const template = getPrintTemplate(settings.printTemplateId || undefined);
-  printInvoiceDocument(template.render(invoice, client, settings));
+  const template = getPrintTemplate(settings.printTemplateId);
+  const page = template.render(invoice, client, settings);
+  // The desktop window presets its print dialog with the design's paper.
+  getShell()?.preparePrint?.(paperDimensions(settings.paperSize).cssSize);
+  printInvoiceDocument(page);
 }

@@ -1,3 +1,4 @@
+import { format } from "date-fns";
 import { describe, expect, it } from "vitest";
 import {
   escapeHtmlText,
@@ -67,6 +68,19 @@ describe("date helpers", () => {
     expect(formatDateNumeric(value)).toBe(numeric);
     expect(formatDateLong(value)).toBe(long);
     expect(formatDayMonth(value)).toBe(dayMonth);
+  });
+
+  it("agrees with the date library's patterns in every month", () => {
+    for (const [year, day] of [[2025, 1], [1999, 28], [10, 9]] as const) {
+      for (let month = 1; month <= 12; month += 1) {
+        const text = `${String(year).padStart(4, "0")}-${String(month).padStart(2, "0")}-${String(day).padStart(2, "0")}`;
+        const date = new Date(2000, month - 1, day);
+        date.setFullYear(year);
+        expect(formatDateNumeric(text)).toBe(format(date, "dd/MM/yyyy"));
+        expect(formatDayMonth(text)).toBe(format(date, "dd MMM"));
+        expect(formatDateLong(text)).toBe(format(date, "dd MMMM yyyy"));
+      }
+    }
   });
 
   it("gives the empty text for an absent value and never throws on stored nonsense", () => {

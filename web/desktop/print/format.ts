@@ -1,5 +1,4 @@
 // The small text functions the printed pages and the screens show amounts, dates and lines with.
-import { format } from "date-fns";
 import { parseIsoDateTime } from "../store/dates";
 import { lineQuantity } from "../store/rules";
 import { readNumber } from "../store/values";
@@ -33,14 +32,38 @@ function readDate(value: unknown): Date | null {
   return parseIsoDateTime(value);
 }
 
-function formatDate(value: unknown, pattern: string): string {
+type DatePattern = "dd MMM" | "dd/MM/yyyy" | "dd MMMM yyyy";
+
+const MONTHS = [
+  "January", "February", "March", "April", "May", "June",
+  "July", "August", "September", "October", "November", "December",
+] as const;
+
+const twoDigits = (value: number) => String(value).padStart(2, "0");
+
+/** The three fixed patterns, with English month names whatever the interface's language. */
+export function formatLocalDate(date: Date, pattern: DatePattern): string {
+  const day = twoDigits(date.getDate());
+  const month = MONTHS[date.getMonth()] ?? "";
+  const year = String(date.getFullYear()).padStart(4, "0");
+  switch (pattern) {
+    case "dd MMM":
+      return `${day} ${month.slice(0, 3)}`;
+    case "dd/MM/yyyy":
+      return `${day}/${twoDigits(date.getMonth() + 1)}/${year}`;
+    case "dd MMMM yyyy":
+      return `${day} ${month} ${year}`;
+  }
+}
+
+function formatDate(value: unknown, pattern: DatePattern): string {
   const date = readDate(value);
-  return date ? format(date, pattern) : textOf(value);
+  return date ? formatLocalDate(date, pattern) : textOf(value);
 }
 
 /** "05 Mar" for lists; the empty text for an empty value, and a non-date text as it stands. */
 export function formatDayMonth(value?: string | Date | null): string {
-  if (value instanceof Date) return readDate(value) ? format(value, "dd MMM") : "";
+  if (value instanceof Date) return readDate(value) ? formatLocalDate(value, "dd MMM") : "";
   return formatDate(value, "dd MMM");
 }
 

@@ -1,9 +1,8 @@
 // The frame every design's page is built on, and the content all four read from the document.
-import { format } from "date-fns";
 import { lineAmount } from "../store/rules";
 import type { Client, Invoice, LineItem, Settings } from "../store/types";
 import { readNumber } from "../store/values";
-import { formatAmount } from "./format";
+import { formatAmount, formatLocalDate } from "./format";
 import { fixedMarkup, html, type Html } from "./html";
 import { paperDimensions, type PaperDimensions } from "./paper";
 import { isEmptyText, textOf } from "./text";
@@ -84,7 +83,7 @@ export function readPrintView(invoice: Invoice, client: Client, settings: Settin
     // A stored "false" text must not draw the stamp.
     stamp: settings.tamponStyle === true,
     paper: paperDimensions(settings.paperSize),
-    printedOn: format(now, "dd/MM/yyyy"),
+    printedOn: formatLocalDate(now, "dd/MM/yyyy"),
   };
 }
 
@@ -123,6 +122,18 @@ export interface DesignFrame {
   rules: string;
 }
 
+// On paper the sheet stops 1 mm short of the page's height: a sheet exactly as tall as the page
+// spills a blank second page in WebKit.
+function printRule(paper: PaperDimensions): string {
+  // The designs' type and spacing are drawn for A4: at full size a 10-line invoice runs onto a
+  // second A5 sheet in every design. A5 therefore prints the A4 sheet reduced by 148/210.
+  const sheet =
+    paper.cssSize === "A5"
+      ? "margin:0;zoom:0.7047;width:210mm;min-height:calc(297mm - 1mm);"
+      : `margin:0;min-height:calc(${paper.height} - 1mm);`;
+  return `@media print{body{background:#fff;}.page{${sheet}}}`;
+}
+
 /** The whole page: head, style element (page size, reset, body, sheet, design rules, print) and body. */
 export function printPage(view: PrintView, design: DesignFrame, content: Html): string {
   const { paper } = view;
@@ -132,7 +143,7 @@ export function printPage(view: PrintView, design: DesignFrame, content: Html): 
     `body{background:${design.screenBackground};font-family:${design.fontFamily};font-size:13px;color:${design.ink};}` +
     `.page{width:${paper.width};min-height:${paper.height};margin:20px auto;background:${design.paperColor};position:relative;${design.sheet}}` +
     design.rules +
-    "@media print{body{background:#fff;}.page{margin:0;}}";
+    printRule(paper);
   return html`<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>${view.invoiceNumber}</title><style>${fixedMarkup(style)}</style></head><body><div class="page">${content}</div></body></html>`
     .text;
 }

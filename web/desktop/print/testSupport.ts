@@ -17,6 +17,19 @@ export function printLines(count: number): LineItem[] {
   }));
 }
 
+/** An everyday invoice of ten one-line services, one with a quantity and a unit. */
+export function tenLineInvoice(fields: Partial<Invoice> = {}): Invoice {
+  const lineItems: LineItem[] = Array.from({ length: 10 }, (_, index) => ({
+    id: `line-${index + 1}`,
+    description: `Prestation ${index + 1}`,
+    priceExpression: String(100 + index),
+    price: 100 + index,
+    qty: index === 0 ? 3 : 1,
+    ...(index === 0 ? { unit: "h" } : {}),
+  }));
+  return printInvoiceFixture({ notes: undefined, lineItems, ...fields });
+}
+
 export function printInvoiceFixture(fields: Partial<Invoice> = {}, lineCount = 3): Invoice {
   const base: Invoice = {
     id: "inv-1",

@@ -1,5 +1,7 @@
 // One frame is 16 ms: an action plus the whole-document serialisation, and the load of a large
 // document, must both fit in it.
+// Leaves out: React's rendering, the call to the host and the host's write (a whole save from the
+// page in the real window is timed by web/e2e/bench/window-save.mjs under `make bench`).
 import { bench, describe } from "vitest";
 import * as actions from "./actions";
 import { migrateAppState } from "./migrate";

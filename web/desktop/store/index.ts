@@ -5,6 +5,7 @@ export { useAppStore } from "./useAppStore";
 export type { AppActions } from "./appStore";
 export { defaultAppState, defaultSettings, createDefaultAppState, DEFAULT_FOOTER_NOTE } from "./defaults";
 export { roundMoney } from "./money";
+export { isPlainObject, readNumber, textOf } from "./values";
 export { makeRecordId, timestampNow } from "./env";
 export { localDateText } from "./dates";
 export {

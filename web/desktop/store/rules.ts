@@ -85,8 +85,19 @@ export function computeInvoiceTotals(invoice: Invoice): InvoiceTotals {
   return { totalHT, tvaAmount, total, paidAmount, remainingAmount, paymentStatus };
 }
 
+const TOTAL_KEYS = ["totalHT", "tvaAmount", "total", "paidAmount", "remainingAmount", "paymentStatus"] as const;
+
+// Invoices known to carry their right totals. Documents are never changed in place, so an
+// invoice found here needs no recomputing when an action walks the whole list again.
+const invoicesWithRightTotals = new WeakSet<Invoice>();
+
+/** The invoice with its totals; an invoice whose stored totals are right is answered as it is. */
 export function withTotals(invoice: Invoice): Invoice {
-  return { ...invoice, ...computeInvoiceTotals(invoice) };
+  if (invoicesWithRightTotals.has(invoice)) return invoice;
+  const totals = computeInvoiceTotals(invoice);
+  const checked = TOTAL_KEYS.every((key) => invoice[key] === totals[key]) ? invoice : { ...invoice, ...totals };
+  invoicesWithRightTotals.add(checked);
+  return checked;
 }
 
 /** Latest issue date first; stable, so equal dates keep their given order. */
@@ -102,6 +113,19 @@ function serviceKey(text: unknown): string {
   return typeof text === "string" ? text.trim().toLowerCase() : "";
 }
 
+// The keys of an invoice's lines, kept per line list: documents are never changed in place, so
+// a list that is still there still has the same lines, and every action walks every invoice.
+const lineKeysCache = new WeakMap<readonly LineItem[], string[]>();
+
+function lineKeys(lines: readonly LineItem[]): string[] {
+  let keys = lineKeysCache.get(lines);
+  if (!keys) {
+    keys = lines.map((line) => serviceKey(line.description));
+    lineKeysCache.set(lines, keys);
+  }
+  return keys;
+}
+
 /** Adds a service for every line description not yet known, then orders by name. */
 export function rememberServices(
   services: readonly Service[],
@@ -112,9 +136,12 @@ export function rememberServices(
   for (const service of services) known.add(serviceKey(service.name));
   const added: Service[] = [];
   for (const invoice of invoices) {
-    for (const line of invoice.lineItems ?? []) {
-      const key = serviceKey(line.description);
+    const lines = invoice.lineItems ?? [];
+    const keys = lineKeys(lines);
+    for (let index = 0; index < lines.length; index++) {
+      const key = keys[index] as string;
       if (key === "" || known.has(key)) continue;
+      const line = lines[index] as LineItem;
       known.add(key);
       added.push(
         withoutUndefined<Service>({

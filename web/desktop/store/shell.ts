@@ -14,6 +14,8 @@ export interface QuorixShell {
   writeFile(relativePath: string, bytes: Uint8Array): Promise<void>;
   /** URL from which the web view can load a stored file. */
   fileUrl(absolutePath: string): string;
+  /** Names the paper (A4, A5, Letter) of the print about to start, for the print dialog. */
+  preparePrint?(paperSize: string): void;
 }
 
 declare global {

@@ -49,3 +49,10 @@ export function trimmedOrAbsent(value: string | undefined | null): string | unde
   const text = value.trim();
   return text === "" ? undefined : text;
 }
+
+/** A value shown as text: a text as it is, a finite number as its digits, anything else empty. */
+export function textOf(value: unknown): string {
+  if (typeof value === "string") return value;
+  if (typeof value === "number" && Number.isFinite(value)) return String(value);
+  return "";
+}

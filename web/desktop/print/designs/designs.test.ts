@@ -47,16 +47,17 @@ describe("the page frame", () => {
   });
 
   it.each([
-    ["A4", "A4", "210mm", "297mm"],
-    ["A5", "A5", "148mm", "210mm"],
-    ["Letter", "Letter", "216mm", "279mm"],
-    ["Legal", "A4", "210mm", "297mm"],
-  ])("paper %s: page rule %s, sheet %s by %s", (paperSize, cssSize, width, height) => {
+    ["A4", "A4", "210mm", "297mm", "margin:0;min-height:calc(297mm - 1mm);"],
+    ["A5", "A5", "148mm", "210mm", "margin:0;zoom:0.7047;width:210mm;min-height:calc(297mm - 1mm);"],
+    ["Letter", "Letter", "216mm", "279mm", "margin:0;min-height:calc(279mm - 1mm);"],
+    ["Legal", "A4", "210mm", "297mm", "margin:0;min-height:calc(297mm - 1mm);"],
+  ])("paper %s: page rule %s, sheet %s by %s", (paperSize, cssSize, width, height, printedSheet) => {
     for (const design of ALL) {
       const style = page(design, { settings: { paperSize } }).querySelector("style")!.textContent!;
       expect(style.startsWith(`@page{size:${cssSize} portrait;margin:0;}*{margin:0;padding:0;box-sizing:border-box;}body{`)).toBe(true);
       expect(style).toContain(`.page{width:${width};min-height:${height};margin:20px auto;`);
-      expect(style.endsWith("@media print{body{background:#fff;}.page{margin:0;}}")).toBe(true);
+      // On paper the sheet stops short of the page's foot; A5 prints the A4 sheet reduced.
+      expect(style.endsWith(`@media print{body{background:#fff;}.page{${printedSheet}}}`)).toBe(true);
     }
   });
 });

@@ -1,9 +1,10 @@
-// Where each location leads. Screens replace their placeholder here as they arrive.
+// Where each location leads.
 import type { ComponentType } from "react";
 import { InvoiceEditor } from "../../editor/InvoiceEditor";
 import { ClientsScreen } from "../clients/ClientsScreen";
+import { InvoicesScreen } from "../invoices/InvoicesScreen";
 import { SettingsPage } from "../settings/SettingsPage";
-import { ScreenPlaceholder } from "./ScreenPlaceholder";
+import { NotFoundPage } from "./NotFoundPage";
 
 export type RouteParams = Record<string, string | undefined>;
 
@@ -16,9 +17,8 @@ export interface ScreenRoute {
 
 const NewInvoice = () => <InvoiceEditor key="new" />;
 const EditInvoice = ({ params }: { params: RouteParams }) => (
-  <InvoiceEditor key={params.id} invoiceId={params.id} />
+  <InvoiceEditor key={params.id} invoiceId={params.id} notFound={<NotFoundPage />} />
 );
-const InvoicesScreen = () => <ScreenPlaceholder title="Factures" />;
 const Clients = () => <ClientsScreen />;
 const Settings = () => <SettingsPage />;
 

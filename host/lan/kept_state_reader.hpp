@@ -1,0 +1,50 @@
+#pragma once
+// The stored document's row read over one connection kept open between requests. Before each
+// read it asks SQLite's data version whether any connection, another program's included, has
+// committed since the last read: an unchanged database answers what was made of the row last
+// time, without reading the row's pages again. The connection is opened again whenever the
+// path, or the file found at it (a deleted and re-created database), is another one.
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/state_db.hpp"
+
+namespace quorix_telu {
+
+class KeptStateReader {
+ public:
+  using Text = std::shared_ptr<const std::string>;
+  // Makes the reply from the row's text (nullopt: no row); nullptr is a failure, never kept.
+  using MakeReply = std::function<Text(std::optional<std::string_view> row_text)>;
+
+  // The reply for the row as it is now; nullptr on any store failure or a failed `make`.
+  Text read(const std::filesystem::path& path, const MakeReply& make);
+
+ private:
+  struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+  };
+  static std::optional<FileId> file_id(const std::filesystem::path& path);
+
+  sqlite3* connection(const std::filesystem::path& path);
+  void forget();
+
+  std::mutex mutex_;  // one thread at a time uses the connection
+  std::filesystem::path path_;
+  std::optional<FileId> file_;
+  StateDbConnection db_;
+  std::optional<sqlite3_int64> version_;  // the data version `reply_` was made at
+  Text reply_;
+};
+
+}  // namespace quorix_telu

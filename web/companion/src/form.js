@@ -1,0 +1,340 @@
+// The "Nouvelle facture" tab: the form's fields and line rows, the live total, saving an
+// invoice, duplicating one into the form, and the block offered after a save.
+import { DEFAULT_BUSINESS_NAME } from "./document.js";
+import { buildInvoice, buildInvoiceNumber, formTotal, lineFromRow, nextCounter, validRows } from "./invoice.js";
+import {
+  ensureClient,
+  findBestClientMatch,
+  findBestServiceMatch,
+  removeById,
+  upsertServiceMemory,
+} from "./matching.js";
+import { invoiceOutputs, outputHandler } from "./outputs.js";
+import { app, createForm, createRow, findClient, findInvoice, noteLocalChange } from "./state.js";
+import { saveState } from "./sync.js";
+import { activateTab, elements, preservingFocus, toast } from "./ui.js";
+import {
+  compareFrench,
+  escapeHtml,
+  formatMoney,
+  isEmpty,
+  isPlainAmountText,
+  nowIso,
+  parseAmount,
+  positiveQuantity,
+  round2,
+  textOrEmpty,
+  todayDate,
+} from "./values.js";
+
+// Sets a field's value only when it differs, so a caret in it does not jump.
+function setFieldValue(input, value) {
+  if (input && input.value !== value) input.value = value;
+}
+
+export function hydrateFormFromState() {
+  if (!app.data) return;
+  if (!app.form.issueDate) app.form.issueDate = todayDate();
+  if (!app.form.rows.length) app.form.rows = [createRow()];
+}
+
+export function renderFormFields() {
+  const form = app.form;
+  setFieldValue(elements.issueDateInput, form.issueDate || todayDate());
+  setFieldValue(elements.dueDateInput, form.dueDate);
+  setFieldValue(elements.clientNameInput, form.clientName);
+  setFieldValue(elements.clientPhoneInput, form.clientPhone);
+  setFieldValue(elements.clientCityInput, form.clientCity);
+  setFieldValue(elements.notesInput, form.notes);
+  const businessName = app.data ? textOrEmpty(app.data.settings?.businessName) : "";
+  setFieldValue(elements.businessNameInput, businessName || DEFAULT_BUSINESS_NAME);
+}
+
+function currentPrefix() {
+  return app.data?.settings?.invoicePrefix;
+}
+
+export function renderInvoicePreview() {
+  elements.invoicePreview.textContent = app.data
+    ? buildInvoiceNumber(currentPrefix(), app.form.issueDate || todayDate(), nextCounter(app.data))
+    : "FAC-0000-0000";
+}
+
+function rowMarkup(row, index) {
+  const id = escapeHtml(row.id);
+  const subtotal = round2(parseAmount(row.amountText) * positiveQuantity(row.qty));
+  return `<article class="line-row" data-row-id="${id}">
+  <div class="line-head"><span>Ligne ${index + 1}</span>
+    <button class="btn danger" type="button" data-remove-row="${id}">Supprimer</button></div>
+  <label class="field"><span class="field-label">Description</span>
+    <input class="input" type="text" data-field="description" list="serviceSuggestions" placeholder="Service" value="${escapeHtml(row.description)}"></label>
+  <div class="line-grid">
+    <label class="field"><span class="field-label">Qte</span>
+      <input class="input" type="number" data-field="qty" min="0.01" step="0.01" value="${escapeHtml(String(row.qty || 1))}"></label>
+    <label class="field"><span class="field-label">Unite</span>
+      <input class="input" type="text" data-field="unit" value="${escapeHtml(row.unit)}"></label>
+  </div>
+  <label class="field"><span class="field-label">Montant</span>
+    <input class="input" type="text" inputmode="decimal" data-field="amount" placeholder="0.00" value="${escapeHtml(row.amountText)}"></label>
+  <div class="line-total">Sous-total: ${escapeHtml(formatMoney(subtotal))}</div>
+</article>`;
+}
+
+export function renderRows() {
+  preservingFocus(() => {
+    elements.lineRows.innerHTML = app.form.rows.map(rowMarkup).join("");
+  });
+}
+
+export function updateTotalsPreview() {
+  elements.totalValue.textContent = formatMoney(formTotal(app.form.rows));
+}
+
+export function renderClientSuggestions() {
+  const clients = app.data ? [...app.data.clients] : [];
+  clients.sort((a, b) => compareFrench(a.fullName, b.fullName));
+  elements.clientSuggestions.innerHTML = clients
+    .map((client) => {
+      let label = client.fullName;
+      if (client.phone) label += ` - ${client.phone}`;
+      if (client.city) label += ` - ${client.city}`;
+      return `<option value="${escapeHtml(client.fullName)}" label="${escapeHtml(label)}"></option>`;
+    })
+    .join("");
+}
+
+export function renderServiceSuggestions() {
+  const services = app.data ? app.data.services : [];
+  elements.serviceSuggestions.innerHTML = services
+    .map((service) => {
+      const label = `${service.name || "Service"} - ${formatMoney(service.defaultPrice)}`;
+      return `<option value="${escapeHtml(service.name)}" label="${escapeHtml(label)}"></option>`;
+    })
+    .join("");
+}
+
+// The last invoice this form made, while it is still in the copy.
+export function currentQuickInvoiceId() {
+  if (!app.data || !app.lastCreatedInvoiceId) return "";
+  if (!findInvoice(app.lastCreatedInvoiceId)) {
+    app.lastCreatedInvoiceId = "";
+    return "";
+  }
+  return app.lastCreatedInvoiceId;
+}
+
+function shareContextExists(invoiceId) {
+  const context = invoiceOutputs.invoiceShareContext;
+  return context ? Boolean(context(invoiceId)) : Boolean(findInvoice(invoiceId));
+}
+
+const AFTER_SAVE_BUTTONS = {
+  whatsapp: "afterSaveWhatsappBtn",
+  email: "afterSaveEmailBtn",
+  share: "afterSaveShareBtn",
+  print: "afterSavePrintBtn",
+};
+
+export function renderAfterSaveActions() {
+  const invoiceId = currentQuickInvoiceId();
+  const block = elements.afterSaveActions;
+  if (!app.data || !invoiceId || !shareContextExists(invoiceId)) {
+    block.classList.add("hidden");
+    return;
+  }
+  const invoice = findInvoice(invoiceId);
+  elements.afterSaveLabel.textContent = `Derniere facture: ${invoice.invoiceNumber || "Facture"}`;
+  for (const [action, id] of Object.entries(AFTER_SAVE_BUTTONS)) {
+    if (elements[id]) elements[id].hidden = !outputHandler(action);
+  }
+  block.classList.remove("hidden");
+}
+
+export function runAfterSaveAction(action) {
+  const invoiceId = currentQuickInvoiceId();
+  if (!invoiceId) {
+    toast("Aucune facture recente.", "error");
+    return;
+  }
+  const handler = outputHandler(action);
+  if (handler) handler(invoiceId);
+}
+
+// The client fields take the best match for what was typed, keeping a field the match
+// leaves empty.
+export function tryApplyClientSuggestion(query) {
+  const match = findBestClientMatch(query);
+  if (!match) return;
+  app.form.clientName = match.fullName || app.form.clientName;
+  app.form.clientPhone = match.phone || app.form.clientPhone;
+  app.form.clientCity = match.city || app.form.clientCity;
+  renderFormFields();
+}
+
+export function resetForm(options = {}) {
+  const fresh = createForm();
+  if (options.keepClient) {
+    fresh.clientName = app.form.clientName;
+    fresh.clientPhone = app.form.clientPhone;
+    fresh.clientCity = app.form.clientCity;
+  }
+  app.form = fresh;
+  renderFormFields();
+  renderRows();
+  renderInvoicePreview();
+  updateTotalsPreview();
+  elements.saveHint.textContent = "Pret a enregistrer.";
+}
+
+export function addRow() {
+  app.form.rows.push(createRow());
+  renderRows();
+  updateTotalsPreview();
+}
+
+export function removeRow(rowId) {
+  app.form.rows = app.form.rows.filter((row) => row.id !== rowId);
+  if (!app.form.rows.length) app.form.rows.push(createRow());
+  renderRows();
+  updateTotalsPreview();
+}
+
+// A typed description that names a catalogue service brings in its defaults, unless the
+// row already holds an amount.
+function applyServiceDefaults(row) {
+  const service = findBestServiceMatch(row.description);
+  if (!service || parseAmount(row.amountText) !== 0) return false;
+  row.amountText = String(round2(service.defaultPrice));
+  if (!row.unit && service.defaultUnit) row.unit = String(service.defaultUnit);
+  if ((isEmpty(row.qty) || row.qty === 1) && !isEmpty(service.defaultQty)) {
+    const quantity = Number(service.defaultQty);
+    row.qty = quantity && !Number.isNaN(quantity) ? quantity : 1;
+  }
+  return true;
+}
+
+export function updateRowField(rowId, field, value) {
+  const row = app.form.rows.find((candidate) => candidate.id === rowId);
+  if (!row) return;
+  if (field === "description") {
+    row.description = value;
+    if (applyServiceDefaults(row)) renderRows();
+  } else if (field === "qty") {
+    const quantity = Number(value);
+    row.qty = Number.isFinite(quantity) && quantity > 0 ? quantity : 1;
+  } else if (field === "unit") row.unit = value;
+  else if (field === "amount") row.amountText = value;
+  updateTotalsPreview();
+}
+
+export function renderAll() {
+  renderInvoicePreview();
+  renderFormFields();
+  renderRows();
+  renderAfterSaveActions();
+  renderClientSuggestions();
+  renderServiceSuggestions();
+  renderListsHook();
+  updateTotalsPreview();
+}
+
+let renderListsHook = () => {};
+
+// The lists and the settings panel, drawn by renderAll between the form and the total.
+export function setListsRenderer(renderer) {
+  renderListsHook = renderer;
+}
+
+export async function createInvoiceFromForm() {
+  if (!app.data) {
+    toast("Aucun etat charge.", "error");
+    return;
+  }
+  tryApplyClientSuggestion(app.form.clientName);
+  const clientName = app.form.clientName.trim();
+  if (!clientName) {
+    toast("Nom client requis.", "error");
+    activateTab("new");
+    return;
+  }
+  const rows = validRows(app.form.rows);
+  if (!rows.length) {
+    toast("Ajoutez au moins une ligne avec montant.", "error");
+    activateTab("new");
+    return;
+  }
+
+  const data = app.data;
+  const client = ensureClient(clientName, app.form.clientPhone, app.form.clientCity);
+  const issueDate = app.form.issueDate || todayDate();
+  const createdAt = nowIso();
+  const counter = nextCounter(data);
+  const lines = rows.map(lineFromRow);
+  const invoice = buildInvoice({
+    number: buildInvoiceNumber(currentPrefix(), issueDate, counter),
+    clientId: client.clientId,
+    issueDate,
+    dueDate: app.form.dueDate || "",
+    notes: app.form.notes,
+    lines,
+    createdAt,
+  });
+  const previousCounter = data.nextInvoiceNumber;
+  const previousLastCreated = app.lastCreatedInvoiceId;
+  data.invoices.unshift(invoice);
+  app.lastCreatedInvoiceId = invoice.id;
+  data.nextInvoiceNumber = counter + 1;
+  const addedServices = upsertServiceMemory(lines, createdAt);
+  noteLocalChange();
+
+  const saved = await saveState("facture enregistree", () => {
+    removeById(data.invoices, invoice.id);
+    for (const serviceId of addedServices) removeById(data.services, serviceId);
+    client.undo();
+    if (data.nextInvoiceNumber === counter + 1) data.nextInvoiceNumber = previousCounter;
+    if (app.lastCreatedInvoiceId === invoice.id) app.lastCreatedInvoiceId = previousLastCreated;
+  });
+  if (!saved) {
+    // The form keeps what was typed, for a retry once the desktop answers.
+    renderAll();
+    return;
+  }
+  resetForm({ keepClient: true });
+  renderAll();
+  activateTab("new");
+  toast(`Facture ${invoice.invoiceNumber} enregistree. Partagez ou imprimez ci-dessous.`);
+}
+
+export function duplicateInvoiceIntoForm(invoiceId) {
+  if (!app.data) return;
+  const invoice = findInvoice(invoiceId);
+  if (!invoice) return;
+  const client = findClient(invoice.clientId);
+  const form = app.form;
+  form.clientName = textOrEmpty(client?.fullName);
+  form.clientPhone = textOrEmpty(client?.phone);
+  form.clientCity = textOrEmpty(client?.city);
+  form.issueDate = todayDate();
+  form.dueDate = textOrEmpty(invoice.dueDate);
+  form.notes = textOrEmpty(invoice.notes);
+  const lines = Array.isArray(invoice.lineItems) ? invoice.lineItems : [];
+  form.rows = lines.map((line) => ({
+    ...createRow(),
+    description: textOrEmpty(line.description),
+    qty: isEmpty(line.qty) ? 1 : Number(line.qty),
+    unit: textOrEmpty(line.unit),
+    amountText: duplicatedAmountText(line),
+  }));
+  if (!form.rows.length) form.rows = [createRow()];
+  renderAll();
+  activateTab("new");
+  toast("Facture chargee dans le formulaire.");
+}
+
+// A line's price text as the form should show it: the typed text when it is a plain
+// number, else the price it stood for on the desktop ("2*150+40" priced 340 gives "340").
+function duplicatedAmountText(line) {
+  if (isPlainAmountText(line.priceExpression)) return String(line.priceExpression);
+  if (!isEmpty(line.price)) return String(line.price);
+  return "";
+}

@@ -1,0 +1,180 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { normalizeState } from "./document.js";
+import { renderAll, setListsRenderer } from "./form.js";
+import { clientStats, markInvoicePaid, quickAddClient, removeInvoice, renderInvoicesPanel, renderLists } from "./lists.js";
+import { app } from "./state.js";
+import { closePage, openPage } from "./test-page.js";
+
+let net;
+let elements;
+
+const invoice = (id, fields) => ({ id, issueDate: "2024-01-01", lineItems: [], ...fields });
+
+const STORED = {
+  clients: [
+    { id: "c-casa", fullName: "Zineb", city: "Casablanca", phone: "0611" },
+    { id: "c-cafe", fullName: "Caf\u00e9 Atlas", city: "Rabat" },
+    { id: "c-none", fullName: "", phone: "" },
+  ],
+  invoices: [
+    invoice("i1", { invoiceNumber: "FAC-2024-0001", clientId: "c-casa", total: 100, paidAmount: 40, remainingAmount: 60 }),
+    invoice("i2", { invoiceNumber: "FAC-2024-0002", clientId: "c-cafe", total: 50, remainingAmount: 0.00001 }),
+    invoice("i3", { invoiceNumber: "FAC-2024-0003", clientId: "gone", total: 10, remainingAmount: 0 }),
+    invoice("i4", { invoiceNumber: "FAC-2024-0004", clientId: "c-casa", total: 100, paidAmount: 0, remainingAmount: 60 }),
+  ],
+};
+
+beforeEach(() => {
+  ({ elements, net } = openPage());
+  app.token = "T".repeat(40);
+  app.data = normalizeState(structuredClone(STORED));
+  setListsRenderer(renderLists);
+  renderAll();
+  vi.stubGlobal("confirm", vi.fn(() => true));
+});
+
+afterEach(closePage);
+
+const cardTitles = () => [...elements.invoicesList.querySelectorAll(".card-title")].map((title) => title.textContent);
+
+describe("the invoice list", () => {
+  it.each([
+    ["casa", ["FAC-2024-0001", "FAC-2024-0004"]],
+    ["cafe", []],
+    ["CAF\u00c9", ["FAC-2024-0002"]],
+    ["2024-0003", ["FAC-2024-0003"]],
+    ["zineb casa", ["FAC-2024-0001", "FAC-2024-0004"]],
+    ["casa zineb", []],
+  ])("searching %j keeps %j, while the summary counts everything", (search, titles) => {
+    elements.invoiceSearchInput.value = search;
+    renderInvoicesPanel();
+    if (titles.length) expect(cardTitles()).toEqual(titles);
+    else expect(elements.invoicesList.textContent.trim()).toBe("Aucune facture trouvee.");
+    expect(elements.invoiceSummary.textContent).toMatch(/^4 facture\(s\) - 2 impayee\(s\) - 260,00 MAD$/);
+  });
+
+  it("names a missing client Client, and offers payment only for a rounded remaining amount", () => {
+    const cards = [...elements.invoicesList.querySelectorAll("article")];
+    expect(cards[2].querySelector(".card-meta").textContent).toMatch(/^Client - /);
+    const paidButtons = cards.map((card) => Boolean(card.querySelector('[data-invoice-action="paid"]')));
+    expect(paidButtons).toEqual([true, false, false, true]);
+    expect(cards[1].querySelector(".badge").className).toBe("badge paid");
+  });
+
+  it("marks paid by the remaining amount, not by the payments", async () => {
+    const marking = markInvoicePaid("i4");
+    const put = net.next("PUT", "/api/lan/state");
+    const sent = JSON.parse(put.body).invoices.find((entry) => entry.id === "i4");
+    expect(sent).toMatchObject({ total: 100, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
+    expect(sent.payments).toEqual([{ id: expect.stringMatching(/^pay-/), invoiceId: "i4", amount: 60, method: "cash", createdAt: expect.any(String) }]);
+    put.answer(200, {});
+    await marking;
+    expect(elements.toast.textContent).toBe("Facture marquee payee.");
+    expect(confirm).toHaveBeenCalledWith("Marquer FAC-2024-0004 comme payee ?");
+  });
+
+  it("puts an invoice back when marking it paid did not reach the desktop", async () => {
+    const marking = markInvoicePaid("i1");
+    net.next("PUT", "/api/lan/state").answer(401);
+    await marking;
+    expect(app.data.invoices.find((entry) => entry.id === "i1")).toMatchObject({ paidAmount: 40, remainingAmount: 60, payments: [], paymentStatus: "partial" });
+    expect(elements.toast.textContent).toBe("Erreur enregistrement.");
+  });
+
+  it("changes nothing when a confirmation is refused", async () => {
+    confirm.mockReturnValue(false);
+    await markInvoicePaid("i1");
+    await removeInvoice("i1");
+    expect(net.requests).toHaveLength(0);
+    expect(app.data.invoices).toHaveLength(4);
+  });
+
+  it("deletes the invoice of the after-save block, hiding the block", async () => {
+    app.lastCreatedInvoiceId = "i1";
+    renderAll();
+    expect(elements.afterSaveActions.classList.contains("hidden")).toBe(false);
+    const removing = removeInvoice("i1");
+    const put = net.next("PUT", "/api/lan/state");
+    expect(JSON.parse(put.body).invoices.map((entry) => entry.id)).toEqual(["i2", "i3", "i4"]);
+    put.answer(200, {});
+    await removing;
+    expect(elements.afterSaveActions.classList.contains("hidden")).toBe(true);
+    expect(elements.toast.textContent).toBe("Facture supprimee.");
+  });
+
+  it("puts a deleted invoice back in its place when the save fails", async () => {
+    const removing = removeInvoice("i2");
+    net.next("PUT", "/api/lan/state").fail();
+    await removing;
+    expect(app.data.invoices.map((entry) => entry.id)).toEqual(["i1", "i2", "i3", "i4"]);
+  });
+});
+
+describe("the client list", () => {
+  it("orders clients by name and shows counts of 0 as 0", () => {
+    const cards = [...elements.clientsList.querySelectorAll("article")];
+    expect(cards.map((card) => card.querySelector(".card-title").textContent)).toEqual(["Client", "Caf\u00e9 Atlas", "Zineb"]);
+    expect(cards[0].textContent).toContain("Sans telephone");
+    expect(cards[0].textContent).toMatch(/Factures: 0 - Impaye: 0,00 MAD/);
+    expect(clientStats("c-casa")).toEqual({ count: 2, remaining: 120 });
+  });
+
+  it("adds nobody for a name already there, filling its empty contact fields", async () => {
+    elements.quickClientName.value = " cafe atlas ";
+    elements.quickClientPhone.value = "0700";
+    const adding = quickAddClient();
+    const put = net.next("PUT", "/api/lan/state");
+    const clients = JSON.parse(put.body).clients;
+    expect(clients).toHaveLength(3);
+    expect(clients[1]).toMatchObject({ fullName: "Caf\u00e9 Atlas", phone: "0700", city: "Rabat" });
+    put.answer(200, {});
+    await adding;
+    expect(elements.toast.textContent).toBe("Client ajoute.");
+    expect(elements.quickClientName.value).toBe("");
+  });
+
+  it("keeps what was typed when adding a client fails", async () => {
+    elements.quickClientName.value = "Nouveau";
+    const adding = quickAddClient();
+    net.next("PUT", "/api/lan/state").answer(500);
+    await adding;
+    expect(app.data.clients).toHaveLength(3);
+    expect(elements.quickClientName.value).toBe("Nouveau");
+  });
+});
+
+describe("a hostile stored document", () => {
+  it("reaches the page as text only", () => {
+    const payload = `"><img src=x onerror="window.__ran=1"><script>window.__ran=1</script>`;
+    app.data = normalizeState({
+      settings: { businessName: payload, invoicePrefix: payload },
+      clients: [{ id: payload, fullName: payload, phone: payload, city: payload }],
+      services: [{ id: payload, name: payload, defaultPrice: 1 }],
+      invoices: [
+        {
+          id: payload,
+          invoiceNumber: payload,
+          clientId: payload,
+          issueDate: payload,
+          paymentStatus: payload,
+          lineItems: [{ id: payload, description: payload, priceExpression: payload, unit: payload }],
+        },
+      ],
+    });
+    app.lastCreatedInvoiceId = payload;
+    app.form.rows[0].description = payload;
+    app.form.rows[0].unit = payload;
+    renderAll();
+    expect(document.querySelector("img[src=x], script, [onerror]")).toBeNull();
+    for (const element of document.querySelectorAll("*")) {
+      for (const attribute of element.attributes) {
+        expect(attribute.name).not.toMatch(/^on/);
+        if (["href", "src", "style"].includes(attribute.name)) expect(attribute.value).not.toContain("onerror");
+      }
+    }
+    expect(elements.invoicesList.querySelector(".card-title").textContent).toBe(payload);
+    expect(elements.clientsList.querySelector("[data-use-client]").getAttribute("data-use-client")).toBe(payload);
+    expect(window.__ran).toBeUndefined();
+  });
+});

@@ -1,0 +1,64 @@
+// The page's one state record. Nothing of it survives a reload but the token, which the
+// pairing keeps in web storage.
+import { generateId, todayDate } from "./values.js";
+
+export function createRow() {
+  return { id: generateId("row"), description: "", qty: 1, unit: "", amountText: "" };
+}
+
+export function createForm() {
+  return {
+    clientName: "",
+    clientPhone: "",
+    clientCity: "",
+    issueDate: todayDate(),
+    dueDate: "",
+    notes: "",
+    rows: [createRow()],
+  };
+}
+
+function initialState() {
+  return {
+    token: "",
+    connected: false,
+    diagnostics: null,
+    data: null,
+    lastSyncAt: null,
+    saveInFlight: false,
+    saveQueued: false,
+    syncInFlight: false,
+    syncQueued: false,
+    autoSyncTimerId: 0,
+    syncRequestTimerId: 0,
+    liveReconnectTimerId: 0,
+    liveEvents: null,
+    lastCreatedInvoiceId: "",
+    // Bumped by every local change and every save; a read that started under an older
+    // value is not applied, so it cannot undo a newer change or save.
+    writeSeq: 0,
+    form: createForm(),
+  };
+}
+
+export const app = initialState();
+
+// Back to the state of a fresh page (tests).
+export function resetApp() {
+  Object.assign(app, initialState());
+}
+
+// The working copy changed on the phone: reads already under way are stale.
+export function noteLocalChange() {
+  app.writeSeq += 1;
+}
+
+export function findClient(clientId) {
+  if (!app.data) return undefined;
+  return app.data.clients.find((client) => client.id === clientId);
+}
+
+export function findInvoice(invoiceId) {
+  if (!app.data) return undefined;
+  return app.data.invoices.find((invoice) => invoice.id === invoiceId);
+}

@@ -1,0 +1,122 @@
+// The page's shell: the element map, tabs, toasts and the two status lines.
+import { app } from "./state.js";
+
+const ELEMENT_IDS = [
+  "appShell", "bottomNav",
+  "connectionText", "syncText", "syncBtn",
+  "invoicePreview", "issueDateInput", "dueDateInput", "businessNameInput",
+  "clientNameInput", "clientPhoneInput", "clientCityInput", "lineRows", "addLineBtn",
+  "notesInput", "totalValue", "createInvoiceBtn", "clearFormBtn", "saveHint",
+  "afterSaveActions", "afterSaveLabel", "afterSaveWhatsappBtn", "afterSaveEmailBtn",
+  "afterSaveShareBtn", "afterSavePrintBtn",
+  "invoiceSearchInput", "invoiceSummary", "invoicesList",
+  "quickClientName", "quickClientPhone", "quickClientCity", "quickAddClientBtn", "clientsList",
+  "settingsConnectionText", "settingsLastSyncText", "settingsPairCodeText",
+  "openPairingBtn", "clearTokenBtn",
+  "pairOverlay", "pairTitle", "pairHelpText", "pairCodeInput", "pairPinInput",
+  "pairConnectBtn", "pairReloadBtn", "pairStatusText",
+  "toast", "clientSuggestions", "serviceSuggestions",
+];
+
+export const TOAST_DURATION_MS = 2400;
+const CONNECTION_TONES = ["online", "warning", "offline"];
+
+// Filled once by lookupElements when the script starts.
+export const elements = { navButtons: [], panels: {} };
+
+export function lookupElements(root = document) {
+  for (const id of ELEMENT_IDS) elements[id] = root.getElementById(id);
+  elements.navButtons = Array.from(root.querySelectorAll("[data-tab-target]"));
+  elements.panels = {
+    new: root.getElementById("panel-new"),
+    invoices: root.getElementById("panel-invoices"),
+    clients: root.getElementById("panel-clients"),
+    settings: root.getElementById("panel-settings"),
+  };
+  return elements;
+}
+
+export function activateTab(tabName) {
+  for (const button of elements.navButtons) {
+    button.classList.toggle("active", button.getAttribute("data-tab-target") === tabName);
+  }
+  for (const [name, panel] of Object.entries(elements.panels)) {
+    if (panel) panel.classList.toggle("hidden", name !== tabName);
+  }
+}
+
+export function setToneClass(element, tones, tone) {
+  if (!element) return;
+  element.classList.remove(...tones);
+  if (tones.includes(tone)) element.classList.add(tone);
+}
+
+export function setConnectionState(connected, message, tone) {
+  app.connected = connected;
+  if (elements.connectionText) elements.connectionText.textContent = message;
+  if (elements.settingsConnectionText) elements.settingsConnectionText.textContent = message;
+  setToneClass(elements.connectionText, CONNECTION_TONES, tone || (connected ? "online" : "warning"));
+}
+
+export function setSyncStatus(text, tone) {
+  if (elements.syncText) elements.syncText.textContent = text;
+  if (elements.settingsLastSyncText) elements.settingsLastSyncText.textContent = text;
+  setToneClass(elements.syncText, CONNECTION_TONES, tone || (app.connected ? "online" : "warning"));
+}
+
+let toastTimerId = 0;
+
+// One line, one hide timer: a new toast replaces the one on screen at once.
+export function toast(message, tone) {
+  const line = elements.toast;
+  if (!line) return;
+  line.textContent = message;
+  line.classList.remove("error");
+  if (tone === "error") line.classList.add("error");
+  line.classList.add("show");
+  clearTimeout(toastTimerId);
+  toastTimerId = setTimeout(() => {
+    toastTimerId = 0;
+    line.classList.remove("show");
+  }, TOAST_DURATION_MS);
+}
+
+// Redraws a part of the page without taking the keyboard away from the field being typed
+// in: the focused field is found again by its id, or by its row and field attributes, and
+// gets its focus and caret back.
+export function preservingFocus(redraw) {
+  const active = typeof document !== "undefined" ? document.activeElement : null;
+  const isField = active && (active.tagName === "INPUT" || active.tagName === "TEXTAREA");
+  if (!isField) {
+    redraw();
+    return;
+  }
+  const rowElement = active.closest("[data-row-id]");
+  const rowId = rowElement ? rowElement.getAttribute("data-row-id") : null;
+  const field = active.getAttribute("data-field");
+  const id = active.id;
+  let selection = null;
+  try {
+    selection = [active.selectionStart, active.selectionEnd];
+  } catch {
+    selection = null; // date and number fields have no caret
+  }
+  redraw();
+  let target = null;
+  if (id) target = document.getElementById(id);
+  else if (rowId && field) {
+    const row = Array.from(document.querySelectorAll("[data-row-id]")).find(
+      (candidate) => candidate.getAttribute("data-row-id") === rowId && !candidate.hasAttribute("data-remove-row"),
+    );
+    target = row ? row.querySelector(`[data-field="${field}"]`) : null;
+  }
+  if (!target || target === document.activeElement) return;
+  target.focus({ preventScroll: true });
+  if (selection && selection[0] !== null) {
+    try {
+      target.setSelectionRange(selection[0], selection[1]);
+    } catch {
+      // the field kind does not take a caret
+    }
+  }
+}

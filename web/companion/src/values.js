@@ -1,0 +1,157 @@
+// Small value operations shared by every part of the companion page: identifiers, rounding,
+// time, lookup keys, typed amounts, money and date display, and the two text helpers that
+// the renderers use. All are plain functions over plain values.
+
+// A stored value counts as empty when it is absent, null, false, 0, NaN or "".
+export function isEmpty(value) {
+  return !value;
+}
+
+// The value as text, or "" when it is empty.
+export function textOrEmpty(value) {
+  return isEmpty(value) ? "" : String(value);
+}
+
+export function generateId(prefix) {
+  const cryptoSource = globalThis.crypto;
+  if (cryptoSource && typeof cryptoSource.randomUUID === "function") {
+    return `${prefix}-${cryptoSource.randomUUID()}`;
+  }
+  // Pages reached over plain HTTP on the LAN get no UUID source.
+  return `${prefix}-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 9)}`;
+}
+
+// Halves go toward positive infinity, on the double the product comes out as
+// (1.005 gives 1). A value that is not a finite number gives 0.
+export function round2(value) {
+  const number = isEmpty(value) ? 0 : Number(value);
+  if (!Number.isFinite(number)) return 0;
+  return Math.round(number * 100) / 100 || 0;
+}
+
+export function nowIso() {
+  return new Date().toISOString();
+}
+
+// The UTC calendar date, not the phone's local one.
+export function todayDate() {
+  return nowIso().slice(0, 10);
+}
+
+const COMBINING_MARKS = /[\u0300-\u036f]/g;
+const ASCII_ONLY = /^[\x00-\x7f]*$/;
+
+export function normalizeLookupValue(value) {
+  const lower = textOrEmpty(value).toLowerCase();
+  // Plain ASCII has nothing to decompose: most names and descriptions skip the Unicode pass.
+  if (ASCII_ONLY.test(lower)) return lower.trim();
+  return lower.normalize("NFD").replace(COMBINING_MARKS, "").trim();
+}
+
+const DECIMAL_TEXT = /^-?\d*\.?\d*$/;
+
+// Reads a typed amount: blanks dropped, the first comma taken as the decimal point, every
+// other character but digits, points and minus signs dropped. No arithmetic: "2*150+40"
+// reads as 215040. Unreadable or negative amounts give 0.
+export function parseAmount(value) {
+  const cleaned = textOrEmpty(value)
+    .replace(/\s/g, "")
+    .replace(",", ".")
+    .replace(/[^0-9.-]/g, "");
+  if (!cleaned || !DECIMAL_TEXT.test(cleaned) || !/\d/.test(cleaned)) return 0;
+  const number = Number(cleaned);
+  if (!Number.isFinite(number)) return 0;
+  return Math.max(0, round2(number));
+}
+
+// Whether a price text is a plain number ("150", "1 500,50", "12.5") rather than an
+// expression the desktop's calculator evaluated ("2*150+40"): only a plain number may stand
+// in for a stored price.
+export function isPlainAmountText(value) {
+  const compact = textOrEmpty(value).replace(/\s/g, "");
+  return /^(\d+([.,]\d*)?|[.,]\d+)$/.test(compact);
+}
+
+const moneyFormat = new Intl.NumberFormat("fr-MA", {
+  minimumFractionDigits: 2,
+  maximumFractionDigits: 2,
+});
+
+export function formatMoney(value) {
+  const number = isEmpty(value) ? 0 : Number(value);
+  return `${moneyFormat.format(Number.isFinite(number) ? number : 0)} MAD`;
+}
+
+const dateFormat = new Intl.DateTimeFormat("fr-MA", {
+  day: "2-digit",
+  month: "2-digit",
+  year: "numeric",
+});
+
+// A stored calendar date read at local noon, so the day does not shift with the zone;
+// a text that is not a date is shown as it stands.
+export function formatDate(value) {
+  if (isEmpty(value)) return "-";
+  const text = String(value);
+  const date = new Date(`${text}T12:00:00`);
+  return Number.isNaN(date.getTime()) ? text : dateFormat.format(date);
+}
+
+const timeFormat = new Intl.DateTimeFormat("fr-MA", { hour: "2-digit", minute: "2-digit" });
+const dayTimeFormat = new Intl.DateTimeFormat("fr-MA", {
+  day: "2-digit",
+  month: "2-digit",
+  hour: "2-digit",
+  minute: "2-digit",
+});
+
+// "17:05": the time of a sync in the status line.
+export function formatClockTime(date) {
+  return timeFormat.format(date);
+}
+
+// "16/12 17:05": the last sync in the settings panel.
+export function formatDayAndTime(date) {
+  return dayTimeFormat.format(date);
+}
+
+export function escapeHtml(value) {
+  if (isEmpty(value)) return "";
+  return String(value)
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;")
+    .replace(/'/g, "&#039;");
+}
+
+export function digitsOnly(value) {
+  return textOrEmpty(value).replace(/[^0-9]/g, "");
+}
+
+const frenchCollator = new Intl.Collator("fr");
+
+// French collation for names; Array.prototype.sort is stable, so ties keep their order.
+export function compareFrench(a, b) {
+  return frenchCollator.compare(a, b);
+}
+
+const defaultCollator = new Intl.Collator();
+
+// Texts under the platform's locale-aware comparison in its default locale (what
+// localeCompare does, with the collator built once).
+const CALENDAR_DATE = /^\d{4}-\d{2}-\d{2}$/;
+
+export function compareLocale(a, b) {
+  const left = String(a);
+  const right = String(b);
+  // Two calendar dates collate as their characters do: spare the collator a thousand calls.
+  if (CALENDAR_DATE.test(left) && CALENDAR_DATE.test(right)) return left < right ? -1 : left > right ? 1 : 0;
+  return defaultCollator.compare(left, right);
+}
+
+// A quantity that is not a finite number above 0 counts as 1.
+export function positiveQuantity(value) {
+  const number = Number(value);
+  return Number.isFinite(number) && number > 0 ? number : 1;
+}

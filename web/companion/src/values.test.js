@@ -1,0 +1,134 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  compareLocale,
+  digitsOnly,
+  escapeHtml,
+  formatDate,
+  formatMoney,
+  generateId,
+  isPlainAmountText,
+  normalizeLookupValue,
+  parseAmount,
+  round2,
+  todayDate,
+} from "./values.js";
+
+describe("round2", () => {
+  it.each([
+    [0.125, 0.13],
+    [-0.125, -0.12],
+    [1.005, 1],
+    ["", 0],
+    [null, 0],
+    ["12.345", 12.35],
+    ["abc", 0],
+    [Infinity, 0],
+  ])("%s gives %s", (value, expected) => {
+    expect(round2(value)).toBe(expected);
+  });
+});
+
+describe("parseAmount", () => {
+  it.each([
+    ["1 500,50", 1500.5],
+    ["12,5", 12.5],
+    ["12,5,3", 12.53],
+    ["1.500,50", 0],
+    ["150 MAD", 150],
+    [".5", 0.5],
+    ["12.", 12],
+    ["-20", 0],
+    ["2*150+40", 215040],
+    ["10-10", 0],
+    [",", 0],
+    [".", 0],
+    ["-", 0],
+    ["", 0],
+    [null, 0],
+    [150, 150],
+    ["\u0661\u0662 3", 3],
+    ["9".repeat(400), 0],
+  ])("%s reads as %s", (text, expected) => {
+    expect(parseAmount(text)).toBe(expected);
+  });
+});
+
+describe("isPlainAmountText", () => {
+  it.each([
+    ["150", true],
+    ["1 500,50", true],
+    ["12.5", true],
+    [".5", true],
+    ["2*150+40", false],
+    ["150 MAD", false],
+    ["", false],
+    ["-20", false],
+  ])("%s: %s", (text, expected) => {
+    expect(isPlainAmountText(text)).toBe(expected);
+  });
+});
+
+describe("text helpers", () => {
+  it("escapes the ampersand first, and gives nothing for falsy values", () => {
+    expect(escapeHtml(`<a href="x">'&lt;'</a>`)).toBe(
+      "&lt;a href=&quot;x&quot;&gt;&#039;&amp;lt;&#039;&lt;/a&gt;",
+    );
+    expect(escapeHtml(0)).toBe("");
+    expect(escapeHtml(null)).toBe("");
+  });
+
+  it("keeps only the digits of a phone number", () => {
+    expect(digitsOnly("+212 6-12 34")).toBe("212612" + "34");
+    expect(digitsOnly(undefined)).toBe("");
+  });
+
+  it("compares names without accents, case or outer blanks, keeping inner blanks", () => {
+    expect(normalizeLookupValue("  Cafe\u0301  Cr\u00e8me ")).toBe("cafe  creme");
+    expect(normalizeLookupValue(0)).toBe("");
+  });
+});
+
+describe("display", () => {
+  it("writes money in the fr-MA style followed by MAD", () => {
+    expect(formatMoney(1234.5)).toBe(`${new Intl.NumberFormat("fr-MA", { minimumFractionDigits: 2 }).format(1234.5)} MAD`);
+    expect(formatMoney(1234.5)).toMatch(/^1.234,50 MAD$/);
+    expect(formatMoney("")).toMatch(/^0,00 MAD$/);
+  });
+
+  it("writes a calendar date as day, month and year; anything else as it stands", () => {
+    expect(formatDate("2024-03-05")).toBe("05/03/2024");
+    expect(formatDate("")).toBe("-");
+    expect(formatDate("2024-03-05T10:00:00+01:00")).toBe("2024-03-05T10:00:00+01:00");
+  });
+});
+
+describe("time and identifiers", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it("takes today as the UTC date", () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date("2024-06-30T23:30:00-02:00"));
+    expect(todayDate()).toBe("2024-07-01");
+    vi.setSystemTime(new Date("2024-07-01T00:30:00+02:00"));
+    expect(todayDate()).toBe("2024-06-30");
+  });
+
+  it("uses a UUID when the page has one, else time and a random part in base 36", () => {
+    expect(generateId("inv")).toMatch(/^inv-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$/);
+    vi.stubGlobal("crypto", {});
+    expect(generateId("cli")).toMatch(/^cli-[0-9a-z]+-[0-9a-z]{1,7}$/);
+  });
+});
+
+describe("compareLocale", () => {
+  it("orders calendar dates as the default collator does", () => {
+    const dates = ["2024-01-10", "2023-12-31", "2024-01-02", "2024-01-10T08:00:00Z", "", "abc", "2024-1-5"];
+    const collator = new Intl.Collator();
+    for (const a of dates) {
+      for (const b of dates) expect(Math.sign(compareLocale(a, b))).toBe(Math.sign(collator.compare(a, b)));
+    }
+  });
+});

@@ -1,0 +1,90 @@
+import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
+import { useLocation } from "wouter";
+import { useAppStore } from "../store";
+import { NewClientDialog } from "./dialogs/NewClientDialog";
+import { NewItemDialog } from "./dialogs/NewItemDialog";
+import { summarizeRows } from "./editorModel";
+import type { EditorSession } from "./editorSession";
+import { deriveEditorView } from "./editorView";
+import { FlowStrip } from "./FlowStrip";
+import { InvoicePaper } from "./paper/InvoicePaper";
+import { EditorRail } from "./rail/EditorRail";
+import { useEditorShortcuts } from "./useEditorShortcuts";
+
+export type EditorDialog = "client" | "item" | null;
+
+/** The editor on an open session: progress strip, paper, rail and the two dialogs. */
+export function EditorScreen({ session }: { session: EditorSession }) {
+  const snapshot = useSyncExternalStore(session.subscribe, session.getSnapshot);
+  const { state: document } = useAppStore();
+  const [, navigate] = useLocation();
+  const summary = useMemo(() => summarizeRows(snapshot.rows), [snapshot.rows]);
+  const view = deriveEditorView(snapshot, document, summary);
+
+  const [dialog, setDialog] = useState<EditorDialog>(null);
+  const [clientDialogName, setClientDialogName] = useState<string | null>(null);
+  const [clientSearchFocus, setClientSearchFocus] = useState(false);
+  const [whatsappFocus, setWhatsappFocus] = useState(0);
+
+  const startNewInvoice = useCallback(() => {
+    session.startNewInvoice();
+    navigate("/");
+  }, [session, navigate]);
+
+  const focusClientSearch = useCallback(() => {
+    if (session.getSnapshot().clientId !== "") session.clearClient();
+    setClientSearchFocus(true);
+  }, [session]);
+
+  const focusWhatsappLookup = useCallback(() => setWhatsappFocus((count) => count + 1), []);
+  const clientSearchFocused = useCallback(() => setClientSearchFocus(false), []);
+  const shortcutActions = useMemo(
+    () => ({ addRow: session.addRow, focusClientSearch, focusWhatsappLookup, startNewInvoice }),
+    [session, focusClientSearch, focusWhatsappLookup, startNewInvoice],
+  );
+
+  const openClientDialog = useCallback((name: string) => {
+    setClientDialogName(name);
+    setDialog("client");
+  }, []);
+
+  useEditorShortcuts({
+    dialogOpen: dialog !== null,
+    hasSavedInvoice: view.savedInvoice !== undefined,
+    actions: shortcutActions,
+  });
+
+  return (
+    <>
+      <FlowStrip snapshot={snapshot} view={view} />
+      <div className="inv-editor-layout">
+        <InvoicePaper
+          session={session}
+          snapshot={snapshot}
+          view={view}
+          document={document}
+          clientSearchFocus={clientSearchFocus}
+          onClientSearchFocused={clientSearchFocused}
+          onNewClient={openClientDialog}
+          onNewItem={() => setDialog("item")}
+          onStartNewInvoice={startNewInvoice}
+        />
+        <EditorRail
+          session={session}
+          snapshot={snapshot}
+          view={view}
+          document={document}
+          whatsappFocus={whatsappFocus}
+          shortcutActions={shortcutActions}
+        />
+      </div>
+      <NewClientDialog
+        open={dialog === "client"}
+        initialName={clientDialogName}
+        onClose={() => setDialog(null)}
+        onCreated={(client) => session.pickClient(client)}
+      />
+      <NewItemDialog open={dialog === "item"} onClose={() => setDialog(null)} />
+    </>
+  );
+}

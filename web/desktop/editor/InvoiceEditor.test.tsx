@@ -1,0 +1,202 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { createFakeShell } from "../store/fakeShell";
+import { createMemoryStore, type MemoryStore } from "../store/memoryStore";
+import { client, documentWith, invoice, line } from "../store/testSupport";
+import type { AppState } from "../store/types";
+import { App } from "../screens/shell/App";
+import { readItemForm } from "./dialogs/NewItemDialog";
+import { DRAFT_STORAGE_KEY } from "./draft";
+import { AUTOSAVE_DELAY_MS } from "./editorSession";
+
+beforeAll(() => {
+  window.matchMedia ??= (query: string) =>
+    ({ matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList;
+});
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+  vi.setSystemTime(new Date("2026-03-05T10:00:00"));
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  delete window.__QUORIX_SHELL__;
+  localStorage.clear();
+  window.history.replaceState(null, "", "/");
+});
+
+const amal = client("client-amal", "Amal Berrada", { phone: "0612345678" });
+const stored = invoice({
+  id: "inv-7",
+  invoiceNumber: "FAC-2026-0007",
+  clientId: "client-amal",
+  issueDate: "2026-02-01",
+  lineItems: [line(120, "Audit", { id: "line-a" })],
+});
+const baseDocument = () => documentWith({ clients: [amal], invoices: [stored], nextInvoiceNumber: 8 });
+
+async function openAt(path: string, state: AppState = baseDocument()): Promise<MemoryStore> {
+  window.history.replaceState(null, "", path);
+  const memory = createMemoryStore(state);
+  render(<App store={memory.store} />);
+  await act(() => memory.store.ready());
+  return memory;
+}
+
+const wait = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
+const lastDocument = (memory: MemoryStore): AppState => JSON.parse(memory.writes.at(-1) ?? "null");
+const totalBox = () => screen.getByLabelText("Total", { selector: "output" });
+// Lets pending promises run and the toast area draw (it waits a tick of its own).
+const settle = async () => {
+  await act(async () => {});
+  await wait(50);
+};
+const type = (element: HTMLElement, value: string) => fireEvent.change(element, { target: { value } });
+
+function pickAmal() {
+  const search = screen.getByPlaceholderText("Nom ou telephone du client...");
+  fireEvent.focus(search);
+  type(search, "amal");
+  fireEvent.mouseDown(screen.getByRole("option", { name: /Amal Berrada/ }));
+}
+
+describe("writing a new invoice", () => {
+  it("shows the total as a price is typed and numbers the invoice 900 ms after the last change", async () => {
+    const memory = await openAt("/");
+    pickAmal();
+    type(screen.getByLabelText("Description ligne 1"), "Pose porte");
+    type(screen.getByLabelText("Montant ligne 1"), "2*150+40");
+    expect(totalBox().textContent).toBe("340,00 MAD");
+    expect(screen.getByText("Total 340,00 MAD")).toBeTruthy();
+    expect(screen.getByText("En attente…")).toBeTruthy();
+
+    await wait(AUTOSAVE_DELAY_MS - 1);
+    expect(lastDocument(memory).invoices).toHaveLength(1);
+    await wait(1);
+    const saved = lastDocument(memory).invoices.find((inv) => inv.id !== "inv-7");
+    expect(saved).toMatchObject({ invoiceNumber: "FAC-2026-0008", total: 340, clientId: "client-amal" });
+    expect(saved?.lineItems).toMatchObject([{ description: "Pose porte", priceExpression: "2*150+40", price: 340 }]);
+    expect(screen.getByText("✓ Enregistré — FAC-2026-0008")).toBeTruthy();
+    expect(screen.getByText("Pret pour impression et partage")).toBeTruthy();
+    expect(JSON.parse(localStorage.getItem(DRAFT_STORAGE_KEY) ?? "{}").savedInvoiceId).toBe(saved?.id);
+  });
+
+  it("marks an invalid amount and warns, without blocking", async () => {
+    await openAt("/");
+    pickAmal();
+    type(screen.getByLabelText("Description ligne 1"), "Bois");
+    type(screen.getByLabelText("Montant ligne 1"), "12abc");
+    expect(screen.getByLabelText("Montant ligne 1").getAttribute("aria-invalid")).toBe("true");
+    expect(screen.getByText("1 montant(s) invalide(s) a corriger avant impression.")).toBeTruthy();
+    expect(screen.getByText("Corrections requises")).toBeTruthy();
+  });
+
+  it("shortcuts add a row from inside a field, and offer a new invoice only once saved", async () => {
+    await openAt("/");
+    const description = screen.getByLabelText("Description ligne 1");
+    fireEvent.keyDown(description, { key: "L", ctrlKey: true, shiftKey: true });
+    expect(screen.getByLabelText("Description ligne 2").getAttribute("placeholder")).toBe("Description…");
+    fireEvent.keyDown(description, { key: "N", ctrlKey: true, shiftKey: true });
+    expect(screen.getByLabelText("Description ligne 2")).toBeTruthy();
+    expect(screen.queryByText("+ Nouvelle facture")).toBeNull();
+  });
+
+  it("adds a client from the search text through the dialog", async () => {
+    const memory = await openAt("/");
+    const search = screen.getByPlaceholderText("Nom ou telephone du client...");
+    fireEvent.focus(search);
+    type(search, "Nadia");
+    expect(screen.getByText("Aucun client trouvé")).toBeTruthy();
+    fireEvent.mouseDown(screen.getByText("Nouveau client"));
+    const name = screen.getByPlaceholderText("Nom complet") as HTMLInputElement;
+    expect(name.value).toBe("Nadia");
+    type(screen.getByPlaceholderText("+212 6…"), " 0661 ");
+    fireEvent.keyDown(name, { key: "Enter" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await settle();
+    expect(lastDocument(memory).clients.find((c) => c.fullName === "Nadia")).toMatchObject({
+      phone: "0661",
+      city: "Casablanca",
+      address: "Casablanca",
+    });
+    expect(screen.getByText("Nadia")).toBeTruthy();
+    expect((screen.getByLabelText("Numéro WhatsApp") as HTMLInputElement).value).toBe("0661");
+  });
+});
+
+describe("a stored invoice", () => {
+  it("opens without being rewritten, and saves after a change", async () => {
+    const memory = await openAt("/invoices/inv-7/edit");
+    const writesAfterLoad = memory.writes.length;
+    expect(screen.getAllByText("FAC-2026-0007").length).toBeGreaterThan(0);
+    await wait(AUTOSAVE_DELAY_MS * 3);
+    expect(memory.writes.length).toBe(writesAfterLoad);
+
+    type(screen.getByLabelText("Montant ligne 1"), "150");
+    await wait(AUTOSAVE_DELAY_MS);
+    expect(lastDocument(memory).invoices[0]).toMatchObject({ id: "inv-7", total: 150 });
+  });
+
+  it("an unknown invoice's location shows the not-found page and saves nothing", async () => {
+    const memory = await openAt("/invoices/inv-404/edit");
+    expect(screen.getByText("404 Page Not Found")).toBeTruthy();
+    await wait(AUTOSAVE_DELAY_MS * 2);
+    expect(lastDocument(memory).invoices.map((inv) => inv.id)).toEqual(["inv-7"]);
+  });
+
+  it("sends the saved invoice by WhatsApp after writing the pending change, and records it", async () => {
+    const opened: string[] = [];
+    const shell = createFakeShell({
+      open_whatsapp: (args) => {
+        opened.push(`${args?.phone} ${args?.message}`);
+        return { phone: args?.phone, message: args?.message, url: "" };
+      },
+    });
+    window.__QUORIX_SHELL__ = shell;
+    const memory = await openAt("/invoices/inv-7/edit");
+    type(screen.getByLabelText("Montant ligne 1"), "200");
+    const send = screen.getByRole("button", { name: "Envoyer par WhatsApp" }) as HTMLButtonElement;
+    expect(send.disabled).toBe(false);
+    await act(async () => send.click());
+    expect(opened).toEqual([expect.stringMatching(/^212612345678 .*FAC-2026-0007\n.*200,00 MAD/s)]);
+    expect(lastDocument(memory).invoices[0]).toMatchObject({ total: 200, isSeen: false, lastWhatsappSentAt: expect.any(String) });
+    await settle();
+    expect(screen.getByText("WhatsApp ouvert")).toBeTruthy();
+  });
+
+  it("reports a refused WhatsApp and records nothing", async () => {
+    window.__QUORIX_SHELL__ = createFakeShell({
+      open_whatsapp: () => {
+        throw new Error("Invalid phone");
+      },
+    });
+    const memory = await openAt("/invoices/inv-7/edit");
+    await act(async () => (screen.getByRole("button", { name: "Envoyer par WhatsApp" }) as HTMLButtonElement).click());
+    await settle();
+    expect(screen.getByText("Impossible d'ouvrir WhatsApp")).toBeTruthy();
+    expect(lastDocument(memory).invoices[0]?.lastWhatsappSentAt).toBeUndefined();
+  });
+});
+
+describe("the new-item form", () => {
+  it.each([
+    [{ name: " ", price: "5", qty: "1", unit: "", note: "" }, { ok: false, message: "Nom d'item requis" }],
+    [{ name: "Pose", price: "-1", qty: "1", unit: "", note: "" }, { ok: false, message: "Prix invalide" }],
+    [{ name: "Pose", price: "abc", qty: "1", unit: "", note: "" }, { ok: false, message: "Prix invalide" }],
+    [
+      { name: " Pose ", price: "", qty: "", unit: " m2 ", note: " " },
+      { ok: true, service: { name: "Pose", defaultPrice: 0, defaultQty: 1, defaultUnit: "m2" } },
+    ],
+    [
+      { name: "Pose", price: "99.5", qty: "2.5", unit: "", note: "blanc" },
+      { ok: true, service: { name: "Pose", defaultPrice: 99.5, defaultQty: 2.5, defaultNote: "blanc" } },
+    ],
+    [{ name: "Pose", price: "1", qty: "0", unit: "", note: "" }, { ok: true, service: { name: "Pose", defaultPrice: 1, defaultQty: 1 } }],
+  ])("reads %j", (form, expected) => {
+    expect(readItemForm(form)).toEqual(expected);
+  });
+});

@@ -1,0 +1,53 @@
+import type { ReactNode } from "react";
+
+export interface ModalProps {
+  title: string;
+  onClose(): void;
+  children: ReactNode;
+}
+
+/** A dialog over a dimmed page; a press on the dimmed area closes it. */
+export function Modal({ title, onClose, children }: ModalProps) {
+  return (
+    <div
+      className="modal-overlay"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div className="modal-box" role="dialog" aria-modal="true" aria-label={title}>
+        <div className="modal-title">{title}</div>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+export interface FieldProps {
+  label: string;
+  children: ReactNode;
+}
+
+export function Field({ label, children }: FieldProps) {
+  return (
+    <label className="settings-field" style={{ display: "block", marginBottom: 12 }}>
+      <span className="settings-label" style={{ display: "block", marginBottom: 4 }}>
+        {label}
+      </span>
+      {children}
+    </label>
+  );
+}
+
+export function DialogButtons({ onCancel, onConfirm }: { onCancel(): void; onConfirm(): void }) {
+  return (
+    <div className="modal-footer">
+      <button type="button" className="action-btn-ghost" onClick={onCancel}>
+        Annuler
+      </button>
+      <button type="button" className="settings-save-btn" onClick={onConfirm}>
+        Ajouter
+      </button>
+    </div>
+  );
+}

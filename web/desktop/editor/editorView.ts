@@ -1,0 +1,140 @@
+// What the editor screen shows, derived from its state and the document: numbers, readiness
+// and the short texts of the strip, the rail and the paper.
+import { formatAmount } from "../print";
+import { clientById, lineQuantity } from "../store/rules";
+import type { AppState, Client, Invoice, Service, Settings } from "../store/types";
+import { previewInvoiceNumber, type EvaluatedRow, type EditorRow, type RowSummary } from "./editorModel";
+import type { EditorSnapshot } from "./editorSession";
+
+export interface EditorView {
+  summary: RowSummary;
+  chosenClient: Client | undefined;
+  savedInvoice: Invoice | undefined;
+  displayedNumber: string;
+  /** A saved invoice and a chosen client: printing and sending are possible. */
+  readyToShare: boolean;
+  draftSaved: boolean;
+  correctionsNeeded: boolean;
+}
+
+export function deriveEditorView(snapshot: EditorSnapshot, document: AppState, summary: RowSummary): EditorView {
+  const chosenClient = snapshot.clientId === "" ? undefined : clientById(document, snapshot.clientId);
+  const savedInvoice =
+    snapshot.savedInvoiceId === null
+      ? undefined
+      : document.invoices.find((invoice) => invoice.id === snapshot.savedInvoiceId);
+  return {
+    summary,
+    chosenClient,
+    savedInvoice,
+    displayedNumber: savedInvoice?.invoiceNumber ?? previewInvoiceNumber(document, snapshot.issueDate),
+    readyToShare: savedInvoice !== undefined && chosenClient !== undefined,
+    draftSaved: savedInvoice !== undefined && snapshot.saveStatus === "saved",
+    correctionsNeeded: summary.invalidCount > 0 || summary.undescribedCount > 0,
+  };
+}
+
+export type StepState = "done" | "neutral" | "warning";
+
+export interface FlowStep {
+  text: string;
+  state: StepState;
+}
+
+export function flowSteps(snapshot: EditorSnapshot, view: EditorView): FlowStep[] {
+  const { summary } = view;
+  return [
+    snapshot.clientId !== "" ? { text: "Client ok", state: "done" } : { text: "Choisir client", state: "neutral" },
+    summary.linesReady
+      ? { text: `${summary.readyRows.length} lignes pretes`, state: "done" }
+      : { text: "Verifier les lignes", state: "warning" },
+    view.draftSaved
+      ? { text: "Brouillon enregistre", state: "done" }
+      : { text: "Sauvegarde auto en attente", state: "neutral" },
+  ];
+}
+
+export function railSaveLine(snapshot: EditorSnapshot, view: EditorView): string {
+  if (snapshot.saveStatus === "saving") return "Enregistrement en cours...";
+  return view.draftSaved ? "Brouillon enregistre sur desktop" : "Brouillon local";
+}
+
+export function readinessLine(snapshot: EditorSnapshot, view: EditorView): string {
+  if (snapshot.clientId === "") return "Client requis";
+  if (view.correctionsNeeded) return "Corrections requises";
+  return view.readyToShare ? "Pret pour impression et partage" : "Pret, attendez la sauvegarde auto";
+}
+
+/** The paper's inline warning, or null when there is nothing to say. */
+export function inlineAlertText(snapshot: EditorSnapshot, view: EditorView): string | null {
+  const { invalidCount, undescribedCount } = view.summary;
+  if (snapshot.clientId === "") return "Selectionnez un client pour activer la sauvegarde automatique.";
+  if (invalidCount > 0) return `${invalidCount} montant(s) invalide(s) a corriger avant impression.`;
+  if (undescribedCount > 0) return `${undescribedCount} ligne(s) ont un montant sans description.`;
+  return null;
+}
+
+/** The save indicator under the paper, or null when idle without a client. */
+export function saveIndicatorText(snapshot: EditorSnapshot, view: EditorView): string | null {
+  switch (snapshot.saveStatus) {
+    case "saving":
+      return "Enregistrement…";
+    case "saved":
+      return `✓ Enregistré — ${view.displayedNumber}`;
+    default:
+      return snapshot.clientId === "" ? null : "En attente…";
+  }
+}
+
+const joinDetail = (parts: Array<string | undefined | false>) =>
+  parts.filter((part): part is string => typeof part === "string" && part !== "").join(" · ");
+
+/** "Qte 3 m2 · blanc" under a row's description: only what a service or the stored line gave. */
+export function rowDetailText(row: EditorRow): string {
+  const qty = row.qty ?? 1;
+  const showsQuantity = qty > 1 || Boolean(row.unit);
+  return joinDetail([showsQuantity && `Qte ${qty}${row.unit ? ` ${row.unit}` : ""}`, row.note]);
+}
+
+/** "300,00 MAD × 3 = 900,00 MAD" under an amount; nothing for a blank, invalid or non-positive one. */
+export function amountHintText(row: EvaluatedRow): string | null {
+  if (row.priceExpression.trim() === "" || !row.isValid || !(row.price > 0)) return null;
+  const quantity = lineQuantity(row);
+  return quantity > 1
+    ? `${formatAmount(row.price)} × ${quantity} = ${formatAmount(row.lineTotal)}`
+    : formatAmount(row.price);
+}
+
+export function serviceChipMeta(service: Service): string {
+  const qty = service.defaultQty ?? 1;
+  const showsQuantity = qty > 1 || Boolean(service.defaultUnit);
+  return joinDetail([
+    formatAmount(service.defaultPrice),
+    showsQuantity && `${qty}${service.defaultUnit ? ` ${service.defaultUnit}` : ""}`,
+    service.defaultNote,
+  ]);
+}
+
+export function businessAddressLine(settings: Settings): string {
+  const place = [settings.address, settings.city].filter((part) => typeof part === "string" && part !== "").join(", ");
+  const phone = typeof settings.phone === "string" ? settings.phone : "";
+  if (phone === "") return place;
+  return place === "" ? phone : `${place} • ${phone}`;
+}
+
+/** "ICE: … • RC: …"; the RC never shows without the ICE. */
+export function identifiersLine(settings: Settings): string {
+  if (!settings.ice || settings.showIce === false) return "";
+  const rc = settings.rc && settings.showRc !== false ? ` • RC: ${settings.rc}` : "";
+  return `ICE: ${settings.ice}${rc}`;
+}
+
+/** The client list of the paper's search: all clients for an empty search, else by name or phone. */
+export function matchingClients(clients: readonly Client[], searchText: string): Client[] {
+  const needle = searchText.trim().toLowerCase();
+  if (needle === "") return [...clients];
+  return clients.filter(
+    (client) =>
+      String(client.fullName ?? "").toLowerCase().includes(needle) || String(client.phone ?? "").includes(needle),
+  );
+}

@@ -1,0 +1,117 @@
+import { X } from "lucide-react";
+import { memo, type CSSProperties } from "react";
+import type { EvaluatedRow } from "../editorModel";
+import { amountHintText, rowDetailText } from "../editorView";
+import { CACHET_GREEN, type PaperPalette } from "../paperPalette";
+import { SERVICE_NAMES_LIST_ID } from "./ItemStrip";
+
+export interface LinesTableProps {
+  rows: readonly EvaluatedRow[];
+  palette: PaperPalette;
+  onDescription(rowId: string, text: string): void;
+  onAmount(rowId: string, text: string): void;
+  onRemove(rowId: string): void;
+}
+
+function headingStyle(palette: PaperPalette): CSSProperties {
+  switch (palette.layoutVariant) {
+    case "cachet":
+      return { background: "#F0F7F1", borderBottom: `2px solid ${CACHET_GREEN}` };
+    case "vintage":
+      return { background: "#FBF6EC", borderBottom: `1px solid ${palette.separator}` };
+    case "minimal":
+      return { borderBottom: "2px solid #0A0A0A" };
+    default:
+      return {};
+  }
+}
+
+const INVALID_AMOUNT_COLOUR = "#C0392B";
+const smallNote: CSSProperties = { fontSize: 11, color: "#8B806D", marginTop: 2 };
+
+export function LinesTable({ rows, palette, onDescription, onAmount, onRemove }: LinesTableProps) {
+  const heading = headingStyle(palette);
+  return (
+    <table className="inv-table">
+      <thead>
+        <tr>
+          <th style={{ ...heading, width: 32 }}>#</th>
+          <th style={heading}>Description</th>
+          <th className="right" style={{ ...heading, width: 180 }}>
+            Montant (MAD)
+          </th>
+          <th style={{ ...heading, width: 28 }} aria-label="Supprimer" />
+        </tr>
+      </thead>
+      <tbody>
+        {rows.map((row, index) => (
+          <LineRow
+            key={row.id}
+            row={row}
+            position={index + 1}
+            separator={palette.rowSeparator}
+            onDescription={onDescription}
+            onAmount={onAmount}
+            onRemove={onRemove}
+          />
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+interface LineRowProps {
+  row: EvaluatedRow;
+  position: number;
+  separator: string;
+  onDescription(rowId: string, text: string): void;
+  onAmount(rowId: string, text: string): void;
+  onRemove(rowId: string): void;
+}
+
+/** One line; unchanged lines are not redrawn while another one is typed in. */
+const LineRow = memo(function LineRow({ row, position, separator, onDescription, onAmount, onRemove }: LineRowProps) {
+  const cell: CSSProperties = { borderBottom: `1px solid ${separator}` };
+  const detail = rowDetailText(row);
+  const hint = amountHintText(row);
+  const invalid = row.priceExpression.trim() !== "" && !row.isValid;
+  return (
+    <tr>
+      <td style={{ ...cell, color: "#B0A898", fontSize: 12 }}>{position}</td>
+      <td style={cell}>
+        <input
+          className="inv-line-input"
+          value={row.description}
+          list={SERVICE_NAMES_LIST_ID}
+          placeholder={position === 1 ? "Ex: pose porte, peinture…" : "Description…"}
+          aria-label={`Description ligne ${position}`}
+          onChange={(event) => onDescription(row.id, event.target.value)}
+        />
+        {detail && <div style={smallNote}>{detail}</div>}
+      </td>
+      <td style={cell}>
+        <input
+          className="inv-line-input"
+          value={row.priceExpression}
+          placeholder="0"
+          aria-label={`Montant ligne ${position}`}
+          aria-invalid={invalid}
+          onChange={(event) => onAmount(row.id, event.target.value)}
+          style={{ textAlign: "right", color: invalid ? INVALID_AMOUNT_COLOUR : undefined }}
+        />
+        {hint && <div style={{ ...smallNote, textAlign: "right" }}>{hint}</div>}
+      </td>
+      <td style={cell}>
+        <button
+          type="button"
+          title="Supprimer"
+          aria-label={`Supprimer ligne ${position}`}
+          onClick={() => onRemove(row.id)}
+          style={{ border: "none", background: "transparent", color: "#B0A898", cursor: "pointer", padding: 2 }}
+        >
+          <X size={14} aria-hidden="true" />
+        </button>
+      </td>
+    </tr>
+  );
+});

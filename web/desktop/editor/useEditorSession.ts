@@ -1,0 +1,52 @@
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { localDateText } from "../store/dates";
+import { useAppStore } from "../store";
+import type { DraftStorage } from "./draft";
+import { openEditorSession, type EditorSession } from "./editorSession";
+
+export type EditorOpening =
+  | { kind: "loading" }
+  | { kind: "not-found" }
+  | { kind: "open"; session: EditorSession };
+
+function browserDraftStorage(): DraftStorage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null; // storage refused by the browser
+  }
+}
+
+/**
+ * Opens the editor once the stored document has loaded (never on the defaults shown before),
+ * follows the document while it is open, and drops a pending autosave when the screen is left.
+ */
+export function useEditorSession(invoiceId: string | undefined): EditorOpening {
+  const { hydrated, state, createInvoice, updateInvoice } = useAppStore();
+  const documentRef = useRef(state);
+  documentRef.current = state;
+  const [opening, setOpening] = useState<EditorOpening>({ kind: "loading" });
+
+  // Opened before the browser paints, so the screen never shows an empty frame on the way.
+  useLayoutEffect(() => {
+    if (!hydrated) return undefined;
+    const session = openEditorSession(
+      {
+        getDocument: () => documentRef.current,
+        createInvoice,
+        updateInvoice,
+        storage: browserDraftStorage(),
+        today: () => localDateText(new Date()),
+      },
+      invoiceId,
+    );
+    setOpening(session ? { kind: "open", session } : { kind: "not-found" });
+    return () => session?.dispose();
+  }, [hydrated, invoiceId, createInvoice, updateInvoice]);
+
+  useEffect(() => {
+    if (opening.kind === "open") opening.session.followDocument();
+  }, [state, opening]);
+
+  return opening;
+}

@@ -1,0 +1,82 @@
+// One invoice at a time, under the list: its amounts, its payment state and its actions.
+import { useEffect, useRef } from "react";
+import { formatAmount, formatDayMonth } from "../../print";
+import { readNumber, textOf, type Client, type Invoice } from "../../store";
+import { isOverdue, statusClass, statusLabel } from "./invoiceQueries";
+import { ProofThumbnail } from "./ProofThumbnail";
+
+export interface DetailActions {
+  onPay(invoice: Invoice): void;
+  onPrint(invoice: Invoice, client: Client): void;
+  onWhatsapp(invoice: Invoice, client: Client): void;
+  onRecreate(invoice: Invoice): void;
+  onDelete(invoice: Invoice): void;
+}
+
+interface DetailPanelProps extends DetailActions {
+  invoice: Invoice;
+  client: Client;
+  today: string;
+}
+
+function dueLine(invoice: Invoice, overdue: boolean): string {
+  const due = textOf(invoice.dueDate);
+  if (overdue) return `En retard depuis le ${formatDayMonth(due)}`;
+  if (due !== "") return `Echeance ${formatDayMonth(due)}`;
+  return `Emise le ${formatDayMonth(textOf(invoice.issueDate))}`;
+}
+
+export function InvoiceDetailPanel({ invoice, client, today, ...actions }: DetailPanelProps) {
+  const panel = useRef<HTMLElement>(null);
+  // Under a long list the panel may open out of sight: bring it into view.
+  useEffect(() => {
+    panel.current?.scrollIntoView?.({ block: "nearest" });
+  }, [invoice.id]);
+
+  const overdue = isOverdue(invoice.dueDate, invoice.remainingAmount, today);
+  const remaining = formatAmount(readNumber(invoice.remainingAmount, 0));
+  const notes = textOf(invoice.notes);
+  return (
+    <section className="invoice-detail-shell" ref={panel} aria-label="Détail de la facture">
+      <div className="invoice-detail-top">
+        <div className="min-w-0">
+          <div className="font-bold">
+            {textOf(invoice.invoiceNumber)} — {textOf(client.fullName)}
+          </div>
+          <div className="text-[13px] mt-1">
+            {`Total: ${formatAmount(readNumber(invoice.total, 0))} · Payé: ${formatAmount(readNumber(invoice.paidAmount, 0))} · Reste: ${remaining}`}
+          </div>
+          {notes !== "" ? <p className="italic text-[13px] mt-1">{notes}</p> : null}
+          <ProofThumbnail image={invoice.paymentProofImage} />
+        </div>
+        <div className="invoice-detail-state-card">
+          <div className="invoice-detail-state-heading">Etat facture</div>
+          <span className={`invoice-detail-state-pill ${statusClass(invoice.paymentStatus)}`}>
+            {statusLabel(invoice.paymentStatus)}
+          </span>
+          <div className="invoice-detail-state-line">Reste a payer: {remaining}</div>
+          <div className={overdue ? "invoice-detail-state-line danger" : "invoice-detail-state-line"}>
+            {dueLine(invoice, overdue)}
+          </div>
+        </div>
+      </div>
+      <div className="invoice-detail-actions">
+        <button type="button" className="action-btn-ghost" onClick={() => actions.onPay(invoice)}>
+          + Paiement
+        </button>
+        <button type="button" className="action-btn-ghost" onClick={() => actions.onPrint(invoice, client)}>
+          Imprimer
+        </button>
+        <button type="button" className="action-btn-ghost" onClick={() => actions.onWhatsapp(invoice, client)}>
+          WhatsApp
+        </button>
+        <button type="button" className="action-btn-ghost" onClick={() => actions.onRecreate(invoice)}>
+          Recréer
+        </button>
+        <button type="button" className="action-btn-danger" onClick={() => actions.onDelete(invoice)}>
+          Supprimer
+        </button>
+      </div>
+    </section>
+  );
+}

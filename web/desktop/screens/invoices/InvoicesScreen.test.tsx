@@ -1,0 +1,194 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { Router } from "wouter";
+import { memoryLocation } from "wouter/memory-location";
+import { AppStoreProvider, type AppState } from "../../store";
+import { withTotals } from "../../store/rules";
+import { client, documentWith, invoice, line } from "../../store/testSupport";
+import { createMemoryStore } from "../../store/memoryStore";
+import { InvoicesScreen } from "./InvoicesScreen";
+
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
+vi.mock("sonner", () => ({ toast }));
+const printInvoice = vi.hoisted(() => vi.fn());
+vi.mock("../../print", async (original) => ({ ...(await original<object>()), printInvoice }));
+const openWhatsapp = vi.hoisted(() => vi.fn());
+vi.mock("../../store/bridge", async (original) => ({ ...(await original<object>()), openWhatsapp }));
+
+afterEach(() => {
+  cleanup();
+  vi.clearAllMocks();
+  vi.restoreAllMocks();
+});
+
+const paidLine = (id: string, amount: number) => [{ id: `pay-${id}`, invoiceId: id, amount, method: "cash", createdAt: "2026-03-01T09:00:00.000Z" }];
+
+function sampleDocument(): AppState {
+  return documentWith({
+    clients: [client("client-1", "Amal Bennani", { phone: "0612345678" }), client("client-2", "Youssef Alami", { address: "", city: "" })],
+    invoices: [
+      invoice({ id: "inv-a", invoiceNumber: "FAC-2026-0004", clientId: "client-1", issueDate: "2026-03-04", lineItems: [line(120)], dueDate: "2000-01-01" }),
+      invoice({ id: "inv-b", invoiceNumber: "FAC-2026-0003", clientId: "client-2", issueDate: "2026-03-03", lineItems: [line(80)], payments: paidLine("inv-b", 30) }),
+      invoice({ id: "inv-c", invoiceNumber: "FAC-2026-0002", clientId: "client-1", issueDate: "2026-03-02", lineItems: [line(50)], payments: paidLine("inv-c", 50) }),
+      invoice({ id: "inv-d", invoiceNumber: "FAC-2026-0001", clientId: "client-gone", issueDate: "2026-03-01", lineItems: [line(10)] }),
+    ].map(withTotals),
+  });
+}
+
+async function showScreen(document: AppState = sampleDocument()) {
+  const memory = createMemoryStore(document);
+  const location = memoryLocation({ path: "/invoices", record: true });
+  render(
+    <AppStoreProvider store={memory.store}>
+      <Router hook={location.hook}>
+        <InvoicesScreen />
+      </Router>
+    </AppStoreProvider>,
+  );
+  await act(() => memory.store.ready());
+  const current = () => memory.store.getSnapshot().state;
+  return { memory, location, current };
+}
+
+const button = (name: string | RegExp) => screen.getByRole("button", { name });
+const rowOf = (number: string) => screen.getByText(new RegExp(number)).closest(".dt-row") as HTMLElement;
+const tick = (number: string) => fireEvent.click(screen.getByLabelText(`Selectionner ${number}`));
+
+describe("InvoicesScreen", () => {
+  it("counts all invoices, draws rows only for those with a client, and narrows by search and filter", async () => {
+    await showScreen();
+    for (const label of ["Toutes (4)", "Impayees (2)", "Partielles (1)", "Payees (1)", "En retard (1)"]) {
+      expect(button(label)).toBeTruthy();
+    }
+    expect(screen.getByText("4 / 4")).toBeTruthy();
+    expect(document.querySelectorAll(".dt-row")).toHaveLength(3);
+    const first = within(rowOf("FAC-2026-0004"));
+    expect(first.getByText("Amal Bennani")).toBeTruthy();
+    expect(first.getByText("FAC-2026-0004 · 04 Mar · Reste 120,00 MAD")).toBeTruthy();
+    expect(first.getByText("Impayee")).toBeTruthy();
+    expect(within(rowOf("FAC-2026-0003")).getAllByText("—")).toHaveLength(1);
+
+    fireEvent.change(screen.getByPlaceholderText("Chercher numero, client, tel..."), { target: { value: " AMAL " } });
+    expect(screen.getByText("2 / 4")).toBeTruthy();
+    fireEvent.click(button("Partielles (1)"));
+    expect(screen.getByText("Aucun resultat pour ces filtres.")).toBeTruthy();
+    expect((button("Selectionner resultats (0)") as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("shows texts that a phone wrote as numbers or null, and opens their detail", async () => {
+    const odd = { ...invoice({ id: "inv-x", clientId: "client-7", lineItems: [line(10)] }), invoiceNumber: 77, notes: null, dueDate: null, issueDate: 20260301 };
+    const phoneClient = { id: "client-7", fullName: 42, phone: 612345678, city: null, address: null };
+    await showScreen(documentWith({ clients: [phoneClient as never], invoices: [odd as never] }));
+    fireEvent.click(rowOf("77"));
+    const panel = screen.getByRole("region", { name: "Détail de la facture" });
+    expect(within(panel).getByText("77 — 42")).toBeTruthy();
+    expect(within(document.querySelector(".dt-row") as HTMLElement).getByText("612345678")).toBeTruthy();
+  });
+
+  it("shows an empty document as such", async () => {
+    await showScreen(documentWith({}));
+    expect(screen.getByText("Aucune facture pour l'instant.")).toBeTruthy();
+    expect(screen.getByText("0 / 0")).toBeTruthy();
+    expect(button("Toutes (0)")).toBeTruthy();
+  });
+
+  it("marks the selected results paid, skipping the settled one, and empties the selection", async () => {
+    const { current, memory } = await showScreen();
+    const writesBefore = memory.writes.length;
+    fireEvent.click(button("Selectionner resultats (4)"));
+    expect(screen.getByText("4 facture(s) selectionnee(s)")).toBeTruthy();
+    expect(button("Tout deselectionner")).toBeTruthy();
+    fireEvent.click(button("Marquer payees"));
+
+    expect(current().invoices.map((i) => i.paymentStatus)).toEqual(["paid", "paid", "paid", "paid"]);
+    expect(toast.success).toHaveBeenCalledWith("3 facture(s) marquee(s) payee(s)");
+    expect(toast.error).not.toHaveBeenCalled();
+    expect(screen.queryByText(/selectionnee\(s\)/)).toBeNull();
+    await act(async () => {});
+    expect(memory.writes).toHaveLength(writesBefore + 1);
+
+    tick("FAC-2026-0004");
+    fireEvent.click(button("Marquer payees"));
+    expect(toast.error).toHaveBeenCalledWith("Aucune facture selectionnee avec reste a payer");
+    expect(screen.getByText("1 facture(s) selectionnee(s)")).toBeTruthy();
+  });
+
+  it("drops from the selection and the detail panel what a new filter hides", async () => {
+    await showScreen();
+    tick("FAC-2026-0004");
+    tick("FAC-2026-0002");
+    fireEvent.click(rowOf("FAC-2026-0002"));
+    expect(screen.getByRole("region", { name: "Détail de la facture" })).toBeTruthy();
+    fireEvent.click(button("Impayees (2)"));
+    expect(screen.getByText("1 facture(s) selectionnee(s)")).toBeTruthy();
+    expect(screen.queryByRole("region", { name: "Détail de la facture" })).toBeNull();
+    fireEvent.click(button("Toutes (4)"));
+    expect(screen.queryByRole("region", { name: "Détail de la facture" })).toBeNull();
+    expect(screen.getByText("1 facture(s) selectionnee(s)")).toBeTruthy();
+  });
+
+  it("records a payment from the detail panel; settling it under the unpaid filter closes the panel", async () => {
+    const { current } = await showScreen();
+    fireEvent.click(button("Impayees (2)"));
+    fireEvent.click(rowOf("FAC-2026-0004"));
+    const panel = screen.getByRole("region", { name: "Détail de la facture" });
+    expect(within(panel).getByText(/En retard depuis le 01 Jan/)).toBeTruthy();
+    fireEvent.click(within(panel).getByRole("button", { name: "+ Paiement" }));
+    expect(screen.getByRole("dialog", { name: "Paiement · FAC-2026-0004" })).toBeTruthy();
+    await act(async () => fireEvent.click(button("Valider")));
+
+    expect(toast.success).toHaveBeenCalledWith("Paiement ajouté");
+    expect(current().invoices[0]).toMatchObject({ id: "inv-a", paymentStatus: "paid" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.queryByRole("region", { name: "Détail de la facture" })).toBeNull();
+  });
+
+  it("prints, sends by WhatsApp, re-creates and deletes one invoice", async () => {
+    const { current, location } = await showScreen();
+    fireEvent.click(within(rowOf("FAC-2026-0004")).getByRole("button", { name: "Imprimer" }));
+    expect(printInvoice).toHaveBeenCalledWith(
+      expect.objectContaining({ id: "inv-a" }),
+      expect.objectContaining({ id: "client-1" }),
+      current().settings,
+    );
+    expect(screen.queryByRole("region", { name: "Détail de la facture" })).toBeNull();
+
+    openWhatsapp.mockResolvedValueOnce({}).mockRejectedValueOnce(new Error("no browser"));
+    await act(async () => fireEvent.click(within(rowOf("FAC-2026-0004")).getByRole("button", { name: "WhatsApp" })));
+    expect(openWhatsapp).toHaveBeenCalledWith("0612345678", expect.stringContaining("FAC-2026-0004"));
+    expect(toast.success).toHaveBeenCalledWith("WhatsApp ouvert");
+    expect(current().invoices[0]?.lastWhatsappSentAt).toBeDefined();
+    await act(async () => fireEvent.click(within(rowOf("FAC-2026-0003")).getByRole("button", { name: "WhatsApp" })));
+    expect(toast.error).toHaveBeenCalledWith("Impossible");
+    expect(current().invoices[1]?.lastWhatsappSentAt).toBeUndefined();
+
+    fireEvent.click(rowOf("FAC-2026-0003"));
+    fireEvent.click(button("Recréer"));
+    const copy = current().invoices.find((i) => !["inv-a", "inv-b", "inv-c", "inv-d"].includes(i.id));
+    expect(copy).toMatchObject({ clientId: "client-2", paymentStatus: "unpaid", total: 80 });
+    expect(toast.success).toHaveBeenCalledWith("Facture recréée");
+    expect(location.history?.at(-1)).toBe(`/invoices/${copy?.id}/edit`);
+
+    const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
+    fireEvent.click(rowOf("FAC-2026-0003"));
+    fireEvent.click(button("Supprimer"));
+    expect(confirm).toHaveBeenLastCalledWith("Supprimer FAC-2026-0003 ?");
+    expect(current().invoices.some((i) => i.id === "inv-b")).toBe(true);
+    fireEvent.click(button("Supprimer"));
+    expect(current().invoices.some((i) => i.id === "inv-b")).toBe(false);
+    expect(toast.success).toHaveBeenCalledWith("Supprimée");
+  });
+
+  it("deletes the selected results after the window's confirmation", async () => {
+    const { current } = await showScreen();
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    tick("FAC-2026-0004");
+    tick("FAC-2026-0002");
+    fireEvent.click(button("Supprimer selection"));
+    expect(window.confirm).toHaveBeenCalledWith("Supprimer 2 facture(s) selectionnee(s) ?");
+    expect(current().invoices.map((i) => i.id)).toEqual(["inv-b", "inv-d"]);
+    expect(toast.success).toHaveBeenCalledWith("2 facture(s) supprimee(s)");
+    expect(screen.queryByText(/selectionnee\(s\)$/)).toBeNull();
+  });
+});

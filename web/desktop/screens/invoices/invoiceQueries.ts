@@ -1,0 +1,153 @@
+// What the invoices screen shows: status counts, the search, the status filter and the orders.
+// Plain functions over the document, so the screen only memoises and draws them.
+import { readNumber, textOf, type Client, type Invoice, type PaymentStatus } from "../../store";
+
+export type StatusFilter = "all" | "unpaid" | "partial" | "paid" | "overdue";
+export type SortOrder = "recent" | "oldest" | "amount-desc" | "amount-asc" | "remaining-desc";
+
+/** Below this an amount left to pay counts as nothing (cents are rounded, floats are not). */
+export const AMOUNT_EPSILON = 0.0001;
+
+export const SORT_ORDERS: ReadonlyArray<{ value: SortOrder; label: string }> = [
+  { value: "recent", label: "Plus recentes" },
+  { value: "oldest", label: "Plus anciennes" },
+  { value: "amount-desc", label: "Montant decroissant" },
+  { value: "amount-asc", label: "Montant croissant" },
+  { value: "remaining-desc", label: "Reste a payer" },
+];
+
+/** Today for the overdue test: the UTC calendar date, not the local one. */
+export function utcToday(now: Date): string {
+  return now.toISOString().slice(0, 10);
+}
+
+/** Due before today (plain text order) with something left to pay; due today is not late. */
+export function isOverdue(dueDate: unknown, remainingAmount: unknown, today: string): boolean {
+  const due = textOf(dueDate);
+  return due !== "" && readNumber(remainingAmount, 0) > AMOUNT_EPSILON && due < today;
+}
+
+export function hasRemaining(invoice: Invoice): boolean {
+  return readNumber(invoice.remainingAmount, 0) > AMOUNT_EPSILON;
+}
+
+export function toSearchKey(searchText: string): string {
+  return searchText.trim().toLowerCase();
+}
+
+/** The row label of a payment status; anything unknown reads as unpaid. */
+export function statusLabel(status: unknown): "Payee" | "Partielle" | "Impayee" {
+  return status === "paid" ? "Payee" : status === "partial" ? "Partielle" : "Impayee";
+}
+
+/** The class that tints a status: the document may hold a status of another writer. */
+export function statusClass(status: unknown): PaymentStatus {
+  return status === "paid" || status === "partial" ? status : "unpaid";
+}
+
+export interface StatusCounts {
+  all: number;
+  unpaid: number;
+  partial: number;
+  paid: number;
+  overdue: number;
+}
+
+export function countInvoices(invoices: readonly Invoice[], today: string): StatusCounts {
+  const counts: StatusCounts = { all: invoices.length, unpaid: 0, partial: 0, paid: 0, overdue: 0 };
+  for (const invoice of invoices) {
+    const status = invoice.paymentStatus;
+    if (status === "unpaid" || status === "partial" || status === "paid") counts[status] += 1;
+    if (isOverdue(invoice.dueDate, invoice.remainingAmount, today)) counts.overdue += 1;
+  }
+  return counts;
+}
+
+/** An invoice with its client and the lower-case texts the search reads, built once per document. */
+export interface InvoiceEntry {
+  invoice: Invoice;
+  client: Client | undefined;
+  numberKey: string;
+  nameKey: string;
+  phone: string;
+}
+
+export function indexInvoices(invoices: readonly Invoice[], clients: readonly Client[]): InvoiceEntry[] {
+  // The first client with an id wins, as a lookup by id does.
+  const clientsById = new Map<string, Client>();
+  for (const client of clients) if (!clientsById.has(client.id)) clientsById.set(client.id, client);
+  return invoices.map((invoice) => {
+    const client = clientsById.get(invoice.clientId);
+    return {
+      invoice,
+      client,
+      numberKey: textOf(invoice.invoiceNumber).toLowerCase(),
+      nameKey: client ? textOf(client.fullName).toLowerCase() : "",
+      phone: client ? textOf(client.phone) : "",
+    };
+  });
+}
+
+/** Number, client name (both case-blind) or phone as stored; a client-less invoice by number only. */
+export function matchesSearch(entry: InvoiceEntry, searchKey: string): boolean {
+  if (searchKey === "") return true;
+  if (entry.numberKey.includes(searchKey)) return true;
+  if (!entry.client) return false;
+  return entry.nameKey.includes(searchKey) || entry.phone.includes(searchKey);
+}
+
+export function passesFilter(invoice: Invoice, filter: StatusFilter, today: string): boolean {
+  if (filter === "all") return true;
+  if (filter === "overdue") return isOverdue(invoice.dueDate, invoice.remainingAmount, today);
+  return invoice.paymentStatus === filter;
+}
+
+const defaultCollator = new Intl.Collator();
+
+/**
+ * Ranks of the issue dates in default-locale collation. Few distinct dates exist, so the
+ * collator runs over them alone and the invoices are then ordered by plain numbers.
+ */
+function issueDateRanks(entries: readonly InvoiceEntry[]): Map<string, number> {
+  const dates = [...new Set(entries.map((entry) => textOf(entry.invoice.issueDate)))];
+  dates.sort(defaultCollator.compare);
+  return new Map(dates.map((date, rank) => [date, rank]));
+}
+
+function sortKeys(entries: readonly InvoiceEntry[], order: SortOrder): number[] {
+  switch (order) {
+    case "recent":
+    case "oldest": {
+      const ranks = issueDateRanks(entries);
+      const sign = order === "recent" ? -1 : 1;
+      return entries.map((entry) => sign * (ranks.get(textOf(entry.invoice.issueDate)) ?? 0));
+    }
+    case "amount-desc":
+      return entries.map((entry) => -readNumber(entry.invoice.total, 0));
+    case "amount-asc":
+      return entries.map((entry) => readNumber(entry.invoice.total, 0));
+    case "remaining-desc":
+      return entries.map((entry) => -readNumber(entry.invoice.remainingAmount, 0));
+  }
+}
+
+/** A stable ordering: equal keys keep the document's order (newest issue date first). */
+export function sortEntries(entries: readonly InvoiceEntry[], order: SortOrder): InvoiceEntry[] {
+  const keys = sortKeys(entries, order);
+  const positions = entries.map((_, index) => index);
+  positions.sort((a, b) => (keys[a] as number) - (keys[b] as number) || a - b);
+  return positions.map((index) => entries[index] as InvoiceEntry);
+}
+
+/**
+ * The results from entries already in the chosen order: filtering keeps that order, so a key
+ * press in the search costs one pass and no sorting.
+ */
+export function filterEntries(
+  sorted: readonly InvoiceEntry[],
+  searchKey: string,
+  filter: StatusFilter,
+  today: string,
+): InvoiceEntry[] {
+  return sorted.filter((entry) => passesFilter(entry.invoice, filter, today) && matchesSearch(entry, searchKey));
+}

@@ -1,0 +1,28 @@
+// Sends one invoice's message to its client; only a sending the host confirmed is recorded.
+import { buildWhatsappMessage, textOf, type Client, type Invoice, type WhatsappLink } from "../../store";
+import type { Toasts } from "../toasts";
+
+export const WHATSAPP_OPENED = "WhatsApp ouvert";
+export const WHATSAPP_FAILED = "Impossible";
+
+export interface WhatsappDeps {
+  openWhatsapp(phone: string, message: string): Promise<WhatsappLink>;
+  recordWhatsappSent(invoiceId: string): void;
+  toast: Toasts;
+}
+
+export async function sendInvoiceWhatsapp(
+  deps: WhatsappDeps,
+  invoice: Invoice,
+  client: Client,
+  announce: boolean,
+): Promise<void> {
+  try {
+    await deps.openWhatsapp(textOf(client.phone), buildWhatsappMessage(invoice));
+  } catch {
+    deps.toast.error(WHATSAPP_FAILED);
+    return;
+  }
+  deps.recordWhatsappSent(invoice.id);
+  if (announce) deps.toast.success(WHATSAPP_OPENED);
+}

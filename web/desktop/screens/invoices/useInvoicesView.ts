@@ -1,0 +1,90 @@
+// The invoices screen's view state and what derives from it. Each derived value is computed again
+// only when its own inputs change: a key press in the search filters the already ordered list.
+import { useCallback, useEffect, useMemo, useState } from "react";
+import type { AppState } from "../../store";
+import {
+  filterEntries,
+  toSearchKey,
+  utcToday,
+  type InvoiceEntry,
+  type SortOrder,
+  type StatusFilter,
+} from "./invoiceQueries";
+import { cachedCounts, cachedEntries, cachedSort } from "./queryCache";
+import { allSelected, keepVisible, toggleAllResults, toggleSelected } from "./selection";
+
+export function useInvoicesView(state: AppState) {
+  const [searchText, setSearchText] = useState("");
+  const [filter, setFilter] = useState<StatusFilter>("all");
+  const [sortOrder, setSortOrder] = useState<SortOrder>("recent");
+  const [detailId, setDetailId] = useState<string | null>(null);
+  const [paymentTargetId, setPaymentTargetId] = useState<string | null>(null);
+  const [selection, setSelection] = useState<readonly string[]>([]);
+
+  // Taken anew at each drawing, with no timer: a text, so the memos below see a change only
+  // when the day changes.
+  const today = utcToday(new Date());
+  const searchKey = toSearchKey(searchText);
+  const { invoices, clients } = state;
+
+  const counts = useMemo(() => cachedCounts(invoices, today), [invoices, today]);
+  const entries = useMemo(() => cachedEntries(invoices, clients), [invoices, clients]);
+  const sorted = useMemo(() => cachedSort(entries, sortOrder), [entries, sortOrder]);
+  const results = useMemo(
+    () => filterEntries(sorted, searchKey, filter, today),
+    [sorted, searchKey, filter, today],
+  );
+  const resultIds = useMemo(() => results.map((entry) => entry.invoice.id), [results]);
+  const resultIdSet = useMemo(() => new Set(resultIds), [resultIds]);
+  const selectedIds = useMemo(() => new Set(selection), [selection]);
+  const selectedResults = useMemo(
+    () => results.filter((entry) => selectedIds.has(entry.invoice.id)),
+    [results, selectedIds],
+  );
+  // Rows are drawn only for invoices whose client exists.
+  const drawable = useMemo(() => results.filter((entry) => entry.client !== undefined), [results]);
+
+  // What the results no longer hold leaves the selection and the detail panel.
+  useEffect(() => {
+    setSelection((current) => keepVisible(current, resultIdSet));
+    setDetailId((current) => (current !== null && !resultIdSet.has(current) ? null : current));
+  }, [resultIdSet]);
+
+  const detail: InvoiceEntry | undefined = useMemo(
+    () => (detailId === null ? undefined : results.find((entry) => entry.invoice.id === detailId && entry.client)),
+    [results, detailId],
+  );
+  const paymentTarget = paymentTargetId === null ? undefined : invoices.find((invoice) => invoice.id === paymentTargetId);
+
+  const toggleRow = useCallback((id: string) => setSelection((current) => toggleSelected(current, id)), []);
+  const toggleDetail = useCallback((id: string) => setDetailId((current) => (current === id ? null : id)), []);
+  const toggleAll = useCallback(() => setSelection((current) => toggleAllResults(current, resultIds)), [resultIds]);
+  const clearSelection = useCallback(() => setSelection([]), []);
+
+  return {
+    searchText,
+    setSearchText,
+    searchKey,
+    filter,
+    setFilter,
+    sortOrder,
+    setSortOrder,
+    today,
+    counts,
+    results,
+    drawable,
+    selectedIds,
+    selectedResults,
+    allSelected: allSelected(resultIds, selectedIds),
+    toggleRow,
+    toggleAll,
+    clearSelection,
+    detail,
+    toggleDetail,
+    closeDetail: useCallback(() => setDetailId(null), []),
+    paymentTarget,
+    setPaymentTargetId,
+  };
+}
+
+export type InvoicesView = ReturnType<typeof useInvoicesView>;

@@ -1,0 +1,207 @@
+// The modal in which one payment is typed: amount with quick fills, method, note and an optional
+// proof image. It only collects and checks; its owner records the payment.
+import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent, type MouseEvent } from "react";
+import { toast } from "sonner";
+import { formatAmount } from "../../print";
+import {
+  ALREADY_SETTLED,
+  EXCEEDS_REMAINING,
+  buildSubmission,
+  checkAmount,
+  fullAmountText,
+  halfAmountText,
+  proofFileProblem,
+  remainingOf,
+  type PaymentMethodChoice,
+  type PaymentSubmission,
+} from "./paymentForm";
+
+export interface PaymentDialogProps {
+  open: boolean;
+  onOpenChange(open: boolean): void;
+  remainingAmount?: number;
+  title: string;
+  onSubmit(submission: PaymentSubmission): Promise<void>;
+}
+
+export function PaymentDialog({ open, onOpenChange, remainingAmount, title, onSubmit }: PaymentDialogProps) {
+  if (!open) return null;
+  const remaining = remainingOf(remainingAmount);
+  // A new remaining amount starts the form afresh, as an opening does.
+  return (
+    <PaymentForm key={remaining} remaining={remaining} title={title} onOpenChange={onOpenChange} onSubmit={onSubmit} />
+  );
+}
+
+const methods: ReadonlyArray<{ value: PaymentMethodChoice; label: string }> = [
+  { value: "cash", label: "Cash" },
+  { value: "transfer", label: "Virement" },
+];
+
+const quickFillClass = "flex-1 bg-[#F5F0E8] hover:bg-[#EDE8DE] border-0 py-1.5 text-[13px] cursor-pointer";
+const methodClass = (chosen: boolean) =>
+  chosen
+    ? "flex-1 py-2 text-[13px] cursor-pointer border-2 border-[#3D6B36] bg-[#F4FAF4] text-[#2A4E27] font-semibold"
+    : "flex-1 py-2 text-[13px] cursor-pointer border border-[#D8D0C4] bg-[#FAFAF8]";
+
+interface PaymentFormProps {
+  remaining: number;
+  title: string;
+  onOpenChange(open: boolean): void;
+  onSubmit(submission: PaymentSubmission): Promise<void>;
+}
+
+function PaymentForm({ remaining, title, onOpenChange, onSubmit }: PaymentFormProps) {
+  const [amountText, setAmountText] = useState(() => String(remaining));
+  const [method, setMethod] = useState<PaymentMethodChoice>("cash");
+  const [note, setNote] = useState("");
+  const [proofFile, setProofFile] = useState<File | null>(null);
+  const [busy, setBusy] = useState(false);
+  // A second click can arrive before the busy state is drawn: the ref stops it at once.
+  const busyRef = useRef(false);
+  const amountInput = useRef<HTMLInputElement>(null);
+  const pressStartedOnOverlay = useRef(false);
+
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => amountInput.current?.select());
+    return () => cancelAnimationFrame(frame);
+  }, []);
+
+  const check = checkAmount(amountText, remaining, busy);
+
+  async function submit() {
+    if (busyRef.current || !checkAmount(amountText, remaining, false).maySubmit) return;
+    busyRef.current = true;
+    setBusy(true);
+    try {
+      await onSubmit(buildSubmission(amountText, method, note, proofFile));
+      onOpenChange(false);
+    } catch {
+      // The owner has told the user; the dialog stays open with what was typed.
+    } finally {
+      busyRef.current = false;
+      setBusy(false);
+    }
+  }
+
+  function pickFile(event: ChangeEvent<HTMLInputElement>) {
+    const file = event.target.files?.[0] ?? null;
+    const problem = file ? proofFileProblem(file) : null;
+    if (problem) {
+      toast.error(problem);
+      event.target.value = "";
+      setProofFile(null);
+      return;
+    }
+    setProofFile(file);
+  }
+
+  function onAmountKey(event: KeyboardEvent<HTMLInputElement>) {
+    if (event.key !== "Enter") return;
+    event.preventDefault();
+    void submit();
+  }
+
+  // Only a press and release both outside the box close it (not a drag out of a field).
+  const onOverlayPress = (event: MouseEvent) => {
+    pressStartedOnOverlay.current = event.target === event.currentTarget;
+  };
+  const onOverlayClick = (event: MouseEvent) => {
+    if (pressStartedOnOverlay.current && event.target === event.currentTarget) onOpenChange(false);
+  };
+
+  return (
+    <div className="modal-overlay" onMouseDown={onOverlayPress} onClick={onOverlayClick}>
+      <div className="modal-box" style={{ width: 420 }} role="dialog" aria-modal="true" aria-labelledby="payment-dialog-title">
+        <h2 id="payment-dialog-title" className="modal-title">
+          {title}
+        </h2>
+        <div className="flex flex-col gap-4">
+          <p className="text-[13px]">
+            Reste à payer: <strong>{formatAmount(remaining)}</strong>
+          </p>
+          <div className="flex gap-2">
+            <button type="button" className={quickFillClass} onClick={() => setAmountText(fullAmountText(remaining))}>
+              Tout
+            </button>
+            <button type="button" className={quickFillClass} onClick={() => setAmountText(halfAmountText(remaining))}>
+              Moitié
+            </button>
+            <button type="button" className={quickFillClass} onClick={() => setAmountText("0")}>
+              Vide
+            </button>
+          </div>
+          <div className="settings-field">
+            <label className="settings-label" htmlFor="payment-amount">
+              Montant (MAD)
+            </label>
+            <input
+              id="payment-amount"
+              ref={amountInput}
+              className="settings-input text-[18px] font-bold"
+              type="number"
+              min={0}
+              step={0.01}
+              value={amountText}
+              onChange={(event) => setAmountText(event.target.value)}
+              onKeyDown={onAmountKey}
+            />
+            {!check.hasRemaining ? (
+              <p className="text-[12px] text-[#B04040]">{ALREADY_SETTLED}</p>
+            ) : check.exceeds ? (
+              <p className="text-[12px] text-[#B04040]">{EXCEEDS_REMAINING}</p>
+            ) : null}
+          </div>
+          <div className="settings-field">
+            <span className="settings-label">Méthode</span>
+            <div className="flex gap-2">
+              {methods.map(({ value, label }) => (
+                <button
+                  key={value}
+                  type="button"
+                  aria-pressed={method === value}
+                  className={methodClass(method === value)}
+                  onClick={() => setMethod(value)}
+                >
+                  {label}
+                </button>
+              ))}
+            </div>
+          </div>
+          <div className="settings-field">
+            <label className="settings-label" htmlFor="payment-note">
+              Note rapide
+            </label>
+            <textarea
+              id="payment-note"
+              className="settings-input resize-y min-h-[52px]"
+              rows={2}
+              placeholder="Ex: acompte reçu"
+              value={note}
+              onChange={(event) => setNote(event.target.value)}
+            />
+          </div>
+          <div className="settings-field">
+            <label className="settings-label" htmlFor="payment-proof">
+              Capture ou preuve (optionnel)
+            </label>
+            <input id="payment-proof" type="file" accept="image/*" className="text-[13px]" onChange={pickFile} />
+          </div>
+        </div>
+        <div className="modal-footer">
+          <button type="button" className="action-btn-ghost" onClick={() => onOpenChange(false)}>
+            Annuler
+          </button>
+          <button
+            type="button"
+            className="settings-save-btn disabled:opacity-50 disabled:cursor-not-allowed"
+            disabled={!check.maySubmit}
+            onClick={() => void submit()}
+          >
+            {busy ? "En cours…" : "Valider"}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,87 @@
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { inPage, launchApp, makeProfile } from "./harness.mjs";
+
+// Another program holding the database's write lock, through SQLite's own shell.
+async function holdWriteLock(dbPath) {
+  const holder = spawn("sqlite3", [dbPath], { stdio: ["pipe", "pipe", "inherit"] });
+  const exited = new Promise((resolve) => holder.once("exit", resolve));
+  await new Promise((resolve, reject) => {
+    holder.once("error", reject);
+    holder.stdout.on("data", (chunk) => String(chunk).includes("locked") && resolve());
+    holder.stdin.write("BEGIN EXCLUSIVE;\n.print locked\n");
+  });
+  return async () => {
+    holder.stdin.end("COMMIT;\n");
+    await exited;
+  };
+}
+
+describe("command calls run off the window's thread", () => {
+  const profile = makeProfile();
+  let app;
+  before(async () => {
+    app = await launchApp(profile);
+  });
+  after(async () => {
+    await app?.stop();
+    profile.remove();
+  });
+
+  test("while the database is locked, a save waits and the window still answers at once", async () => {
+    const first = JSON.stringify({ version: 1, n: 1 });
+    // About 1.6 MB of UTF-8 with accented letters and characters outside the BMP.
+    const second = JSON.stringify({ version: 1, n: 2, text: "é".repeat(200_000), emoji: "x😀".repeat(200_000) });
+    await inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, first);
+
+    const release = await holdWriteLock(join(profile.appDataDir, "pelmacori.db"));
+    let released = false;
+    try {
+      const probes = await inPage(
+        app.driver,
+        `const shell = __QUORIX_SHELL__;
+         window.outcomes = [];
+         // Two calls queued behind the lock: they must end in the order they were made.
+         shell.invoke("write_persisted_app_state", { appStateJson: arguments[0] })
+           .then((value) => window.outcomes.push(["write", value]), (e) => window.outcomes.push(["write failed", String(e)]));
+         shell.invoke("read_persisted_app_state")
+           .then((value) => window.outcomes.push(["read", value]), (e) => window.outcomes.push(["read failed", String(e)]));
+         const times = [];
+         for (let i = 0; i < 5; i++) {
+           await new Promise((resolve) => setTimeout(resolve, 50));
+           const start = performance.now();
+           await shell.appDataDir();
+           times.push(performance.now() - start);
+         }
+         return { times, pending: window.outcomes.length };`,
+        second,
+      );
+      assert.equal(probes.pending, 0, "the save waits for the lock");
+      // A window held by the save would answer nothing until the lock goes (5 s at least);
+      // the best of five calls allows for a loaded machine's scheduling.
+      const times = probes.times.map((ms) => ms.toFixed(1)).join(", ");
+      assert.ok(Math.min(...probes.times) < 100, `the window answered calls in ${times} ms`);
+      assert.ok(Math.max(...probes.times) < 2000, `the window answered calls in ${times} ms`);
+      // The window's own automation goes through the same thread.
+      const start = Date.now();
+      assert.equal(await app.driver.executeScript("return 1 + 1"), 2);
+      assert.ok(Date.now() - start < 1000, "a script call while the save waits");
+
+      await release();
+      released = true;
+      const outcomes = await app.driver.wait(
+        async () => {
+          const seen = await app.driver.executeScript("return window.outcomes");
+          return seen.length === 2 ? seen : null;
+        },
+        10_000,
+        "the queued calls",
+      );
+      assert.deepEqual(outcomes, [["write", null], ["read", second]]);
+    } finally {
+      if (!released) await release();
+    }
+  });
+});

@@ -1,0 +1,104 @@
+// Times the invoice editor in the real window with a stored document of 1,000 invoices and 300
+// clients: a real key press in a line's price until the updated preview total is painted, and
+// opening a stored invoice for editing until its paper is painted. Each figure is given twice:
+// until the page holds the new content (the script's work) and until the next frame is painted
+// (which adds the web view's style, layout and painting).
+// Run: QT_APP_BINARY=build/host/shell/quorix-telu web/e2e/with-display.sh node web/e2e/invoice-editor.bench.mjs
+import { By, Key, until } from "selenium-webdriver";
+import { largeDocument, openWithDocument } from "./documents.mjs";
+import { APP_ORIGIN, inPage, launchApp, makeProfile } from "./harness.mjs";
+import { PAINTED, idleFrames, median, summary } from "./bench/stats.mjs";
+
+const KEY_GOAL_MS = 16;
+const OPEN_GOAL_MS = 100;
+const OPENINGS = 20;
+
+async function timeKeyPresses(driver) {
+  const search = await driver.findElement(By.css('input[placeholder="Nom ou telephone du client..."]'));
+  await search.sendKeys("Client 0042");
+  await driver.findElement(By.css(".client-drop-item")).click();
+  await driver.findElement(By.css('[aria-label="Description ligne 1"]')).sendKeys("Pose porte");
+  await driver.executeScript(
+    `${PAINTED}
+     window.__keyTimes = [];
+     const price = document.querySelector('[aria-label="Montant ligne 1"]');
+     const total = document.querySelector('output[aria-label="Total"]');
+     let start = 0;
+     let shown = 0;
+     price.addEventListener("keydown", () => { start = performance.now(); shown = 0; });
+     new MutationObserver(() => { if (!shown) shown = performance.now(); })
+       .observe(total, { childList: true, characterData: true, subtree: true });
+     price.addEventListener("input", () => {
+       painted().then(() => window.__keyTimes.push({ shown: shown && shown - start, painted: performance.now() - start }));
+     });`,
+  );
+  const price = await driver.findElement(By.css('[aria-label="Montant ligne 1"]'));
+  const keys = [..."2*150+40", Key.BACK_SPACE, Key.BACK_SPACE, ..."75", Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, ..."1234.5"];
+  for (const key of keys) {
+    await price.sendKeys(key);
+    await driver.sleep(60);
+  }
+  const times = await driver.executeScript("return window.__keyTimes");
+  const updated = times.filter((entry) => entry.shown > 0);
+  return { shown: updated.map((entry) => entry.shown), painted: times.map((entry) => entry.painted), keys: times.length };
+}
+
+async function timeOpenings(driver) {
+  return inPage(
+    driver,
+    `${PAINTED}
+     const shown = [];
+     const painted_ = [];
+     for (let run = 0; run < arguments[0]; run++) {
+       history.pushState(null, "", "/clients");
+       await painted();
+       await new Promise((resolve) => setTimeout(resolve, 50));
+       const number = "FAC-2025-" + String(run * 37 + 2).padStart(4, "0");
+       const isShown = () => document.querySelector(".inv-paper")?.textContent.includes(number);
+       let shownAt = 0;
+       const observer = new MutationObserver(() => { if (!shownAt && isShown()) shownAt = performance.now(); });
+       observer.observe(document.querySelector("main"), { childList: true, subtree: true });
+       const start = performance.now();
+       history.pushState(null, "", "/invoices/inv-" + (run * 37 + 1) + "/edit");
+       while (!isShown()) await new Promise((resolve) => setTimeout(resolve, 0));
+       await painted();
+       observer.disconnect();
+       shown.push(shownAt - start);
+       painted_.push(performance.now() - start);
+     }
+     return { shown, painted: painted_ };`,
+    OPENINGS,
+  );
+}
+
+const profile = makeProfile();
+const app = await launchApp(profile);
+try {
+  const { driver } = app;
+  await driver.manage().setTimeouts({ script: 120_000 });
+  await openWithDocument(driver, inPage, APP_ORIGIN, largeDocument(1000, 300), "/");
+  await driver.wait(until.elementLocated(By.css(".inv-paper")), 10_000);
+  await driver.wait(
+    async () => (await inPage(driver, `return JSON.parse(localStorage.getItem("pelmacori.app.v1") || "{}").invoices?.length ?? 0`)) === 1000,
+    20_000,
+  );
+  const keyPresses = await timeKeyPresses(driver);
+  const openings = await timeOpenings(driver);
+  const results = {
+    document: "1,000 invoices, 300 clients",
+    goals: { priceKeyToPaintedTotalMs: KEY_GOAL_MS, openInvoiceForEditingMs: OPEN_GOAL_MS },
+    priceKeyToTotalShownMs: summary(keyPresses.shown),
+    priceKeyToPaintedTotalMs: summary(keyPresses.painted),
+    openInvoiceToPaperShownMs: summary(openings.shown),
+    openInvoiceToPaintedPaperMs: summary(openings.painted),
+    idleFrameMs: summary(await idleFrames(driver, inPage)),
+  };
+  console.log(JSON.stringify(results, null, 2));
+  const over = [];
+  if (median(keyPresses.painted) > KEY_GOAL_MS) over.push("key press");
+  if (median(openings.painted) > OPEN_GOAL_MS) over.push("opening");
+  console.log(over.length === 0 ? "invoice editor: both goals met (medians)" : `invoice editor: over goal: ${over.join(", ")}`);
+} finally {
+  await app.stop();
+  profile.remove();
+}

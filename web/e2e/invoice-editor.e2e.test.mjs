@@ -1,0 +1,127 @@
+// The invoice editor in the real window: an invoice written line by line is numbered and stored
+// by the autosave, found again after a restart, left untouched by opening it, printed through
+// the hidden print frame and sent to WhatsApp through the system's URL handler.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { By, Key, until } from "selenium-webdriver";
+import { APP_ORIGIN, inPage, launchApp, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
+
+const readStored = (driver) => inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`);
+const storedDocument = async (driver) => JSON.parse((await readStored(driver)) ?? "null");
+// The editor shows once the stored document has loaded, which a busy machine may delay.
+const find = (driver, css) => driver.wait(until.elementLocated(By.css(css)), 10_000, css);
+const byLabel = (driver, label) => find(driver, `[aria-label="${label}"]`);
+
+async function waitForText(driver, text, what = text) {
+  await driver.wait(
+    async () => (await driver.executeScript("return document.body.innerText")).includes(text),
+    10_000,
+    what,
+  );
+}
+
+describe("the invoice editor", () => {
+  const profile = makeProfile();
+  const opened = registerRecordingHandler(profile);
+  const year = new Date().getFullYear();
+  const number = `FAC-${year}-0001`;
+  let app;
+  let invoiceId;
+
+  before(async () => {
+    app = await launchApp(profile);
+  });
+  after(async () => {
+    await app?.stop();
+    profile.remove();
+  });
+
+  test("writes an invoice line by line and the autosave numbers and stores it", async () => {
+    const { driver } = app;
+    const search = await find(driver, 'input[placeholder="Nom ou telephone du client..."]');
+    await search.sendKeys("Amal Berrada");
+    await find(driver, ".client-drop-item-new").click();
+    await find(driver, 'input[placeholder="+212 6…"]').sendKeys("06 12 34 56 78", Key.ENTER);
+
+    const description = await byLabel(driver, "Description ligne 1");
+    await description.sendKeys("Pose porte");
+    await (await byLabel(driver, "Montant ligne 1")).sendKeys("2*150+40");
+    await description.sendKeys(Key.chord(Key.CONTROL, Key.SHIFT, "l"));
+    await (await byLabel(driver, "Description ligne 2")).sendKeys("Peinture");
+    await (await byLabel(driver, "Montant ligne 2")).sendKeys("80");
+    assert.equal(await (await find(driver, 'output[aria-label="Total"]')).getText(), "420,00 MAD");
+
+    // A slow machine may let the autosave run between two keys: wait for the last one.
+    const numbered = async () => (await storedDocument(driver))?.invoices.find((candidate) => candidate.invoiceNumber === number);
+    await driver.wait(async () => (await numbered())?.total === 420, 10_000, "the autosave of the last change");
+    await waitForText(driver, `✓ Enregistré — ${number}`, "the save indicator");
+    const stored = await storedDocument(driver);
+    const invoice = await numbered();
+    invoiceId = invoice.id;
+    assert.equal(invoice.total, 420);
+    assert.deepEqual(
+      invoice.lineItems.map((line) => [line.description, line.priceExpression, line.price]),
+      [["Pose porte", "2*150+40", 340], ["Peinture", "80", 80]],
+    );
+    assert.equal(stored.clients.find((client) => client.id === invoice.clientId)?.fullName, "Amal Berrada");
+    assert.equal(stored.nextInvoiceNumber, 2);
+  });
+
+  test("finds the invoice again after a restart, and opening it leaves the stored row as it was", async () => {
+    await app.stop();
+    app = await launchApp(profile);
+    const { driver } = app;
+    // The start screen shows the draft, which names the saved invoice.
+    const firstAmount = async () => (await byLabel(driver, "Montant ligne 1")).getAttribute("value");
+    await driver.wait(async () => (await firstAmount()) === "2*150+40", 10_000, "the draft's first line");
+    await waitForText(driver, number);
+
+    const before = await readStored(driver);
+    await driver.get(`${APP_ORIGIN}/invoices/${invoiceId}/edit`);
+    await waitForFrame(driver);
+    await waitForText(driver, "Amal Berrada");
+    assert.equal(await (await byLabel(driver, "Description ligne 2")).getAttribute("value"), "Peinture");
+    await driver.sleep(1_500); // past the autosave's wait
+    assert.equal(await readStored(driver), before);
+  });
+
+  test("prints the saved invoice through the hidden print frame", async () => {
+    const { driver } = app;
+    await driver.executeScript(`
+      window.__printedPages = [];
+      new MutationObserver((records) => {
+        for (const record of records)
+          for (const node of record.addedNodes)
+            if (node.tagName === "IFRAME") queueMicrotask(() => window.__printedPages.push(node.srcdoc));
+      }).observe(document.body, { childList: true });`);
+    await find(driver, ".rail-btn-print").click();
+    await driver.wait(async () => (await driver.executeScript("return window.__printedPages.length")) > 0, 10_000, "the print frame");
+    const page = await driver.executeScript("return window.__printedPages[0]");
+    assert.match(page, new RegExp(number));
+    assert.match(page, /Amal Berrada/);
+    assert.match(page, /420,00 MAD/);
+    await driver.wait(async () => (await driver.executeScript("return document.querySelectorAll('iframe').length")) === 0, 10_000, "the frame's removal");
+  });
+
+  test("sends the invoice by WhatsApp to the client's number and records the send", async () => {
+    const { driver } = app;
+    await find(driver, ".rail-btn-whatsapp").click();
+    await driver.wait(async () => opened().length > 0, 10_000, "the URL handler");
+    const url = new URL(opened()[0]);
+    assert.equal(url.pathname, "/212612345678");
+    assert.match(url.searchParams.get("text"), new RegExp(`${number}\\n.*420,00 MAD`));
+    await waitForText(driver, "WhatsApp ouvert");
+    const invoice = (await storedDocument(driver)).invoices.find((candidate) => candidate.id === invoiceId);
+    assert.ok(invoice.lastWhatsappSentAt, "the send is recorded on the invoice");
+  });
+
+  test("a location of an unknown invoice shows the not-found page and stores nothing", async () => {
+    const { driver } = app;
+    const before = await readStored(driver);
+    await driver.get(`${APP_ORIGIN}/invoices/inv-unknown/edit`);
+    await waitForFrame(driver);
+    await waitForText(driver, "404 Page Not Found");
+    await driver.sleep(1_200);
+    assert.equal(await readStored(driver), before);
+  });
+});

@@ -1,0 +1,110 @@
+// The invoices screen in the real window against the real host: payments with a proof image
+// that lands in the application-data folder and shows through the file protocol, and bulk payment.
+import assert from "node:assert/strict";
+import { existsSync, readdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { By, until } from "selenium-webdriver";
+import { clientRecord, invoiceRecord, openWithDocument } from "./documents.mjs";
+import { APP_ORIGIN, inPage, launchApp, makeProfile } from "./harness.mjs";
+
+// A 2 x 2 PNG.
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+const document = {
+  version: 1,
+  settings: {},
+  clients: [clientRecord(0), clientRecord(1)],
+  services: [],
+  invoices: [0, 1, 2, 3].map((i) => invoiceRecord(i, 2)),
+  nextInvoiceNumber: 5,
+};
+
+async function storedDocument(driver) {
+  return JSON.parse(await inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`));
+}
+
+describe("the invoices screen", () => {
+  const profile = makeProfile();
+  let app;
+  let driver;
+  before(async () => {
+    app = await launchApp(profile);
+    driver = app.driver;
+    await driver.get(`${APP_ORIGIN}/invoices`);
+    await openWithDocument(driver, inPage, APP_ORIGIN, document, "/invoices");
+    await driver.wait(until.elementLocated(By.css(".dt-row")), 10_000);
+  });
+  after(async () => {
+    await app?.stop();
+    profile.remove();
+  });
+
+  const button = (text) => driver.findElement(By.xpath(`//button[normalize-space()="${text}"]`));
+  const rowOf = (number) => driver.findElement(By.xpath(`//div[contains(@class,"dt-row")][.//*[contains(text(),"${number}")]]`));
+  const toast = (text) =>
+    driver.wait(until.elementLocated(By.xpath(`//*[@data-sonner-toast][contains(normalize-space(), "${text}")]`)), 5_000);
+
+  async function pay({ amountText, proofPath }) {
+    await button("+ Paiement").click();
+    const amount = await driver.wait(until.elementLocated(By.css("#payment-amount")), 5_000);
+    if (amountText !== undefined) {
+      await amount.clear();
+      await amount.sendKeys(amountText);
+    } else {
+      await button("Tout").click();
+    }
+    if (proofPath) await driver.findElement(By.css("#payment-proof")).sendKeys(proofPath);
+    await button("Valider").click();
+    await driver.wait(async () => (await driver.findElements(By.css(".modal-overlay"))).length === 0, 5_000);
+  }
+
+  test("a partial then a full payment, the first with a proof image shown from the attachments folder", async () => {
+    const proofPath = join(profile.home, "Reçu mai.png");
+    writeFileSync(proofPath, PNG);
+    await rowOf("FAC-2025-0001").click();
+    await pay({ amountText: "40", proofPath });
+    await toast("Paiement ajouté");
+
+    const folder = join(profile.appDataDir, "attachments", "fac-2025-0001");
+    assert.ok(existsSync(folder), "the proof's folder exists");
+    const [file] = readdirSync(folder);
+    assert.match(file, /^proof-\d+\.png$/);
+
+    const image = await driver.wait(until.elementLocated(By.css(".invoice-detail-shell img")), 5_000);
+    await driver.wait(async () => (await image.getAttribute("naturalWidth")) === "2", 5_000, "the proof image loads");
+    assert.match(await image.getAttribute("src"), /^asset:\/\/localhost\/.*\/attachments\/fac-2025-0001\/proof-\d+\.png$/);
+
+    let stored = (await storedDocument(driver)).invoices.find((i) => i.id === "inv-0");
+    assert.equal(stored.paymentStatus, "partial");
+    assert.equal(stored.payments[0].amount, 40);
+    assert.equal(stored.payments[0].proofImage.path, `attachments/fac-2025-0001/${file}`);
+    assert.equal(stored.paymentProofImage.storage, "fs");
+
+    await pay({});
+    await driver.wait(
+      async () => (await storedDocument(driver)).invoices.find((i) => i.id === "inv-0").paymentStatus === "paid",
+      5_000,
+    );
+    stored = (await storedDocument(driver)).invoices.find((i) => i.id === "inv-0");
+    assert.deepEqual(stored.payments.map((p) => p.amount), [40, stored.total - 40]);
+    assert.equal(await driver.findElement(By.css(".invoice-detail-state-pill")).getText(), "Payee");
+  });
+
+  test("bulk payment marks every selected invoice still owing", async () => {
+    await button("Selectionner resultats (4)").click();
+    await button("Marquer payees").click();
+    await toast("3 facture(s) marquee(s) payee(s)");
+    await driver.wait(
+      async () => (await storedDocument(driver)).invoices.every((i) => i.paymentStatus === "paid"),
+      5_000,
+    );
+    const stored = await storedDocument(driver);
+    const bulk = stored.invoices.filter((i) => i.payments.some((p) => p.note === "Paiement groupe depuis la liste"));
+    assert.equal(bulk.length, 3);
+    assert.equal((await driver.findElements(By.css(".invoice-bulk-bar"))).length, 0);
+  });
+});

@@ -1,0 +1,186 @@
+// Printing from the window: an invoice's print opens GTK's print dialog for the hidden frame, with
+// the design's paper preset; in the shell's test mode the dialog is preset to "Print to File", the
+// test accepts it as a user would (xdotool), and the PDF holds the invoice, not the window's page.
+//
+// WebKit ignores print() in a view driven by WebDriver, so this runs the main window (the shell's
+// own MainWindow, through print_road_probe) without automation, on a page that loads the print
+// module and prints when it has loaded.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { after, before, test } from "node:test";
+import { build } from "vite";
+
+const probeBinary = process.env.QT_PRINT_PROBE;
+if (!probeBinary) throw new Error("QT_PRINT_PROBE must name the built print_road_probe");
+
+const MM_TO_PT = 72 / 25.4;
+
+async function printBundle() {
+  const entry = fileURLToPath(new URL("../desktop/print/index.ts", import.meta.url));
+  const result = await build({
+    configFile: false,
+    logLevel: "silent",
+    build: { write: false, minify: false, lib: { entry, formats: ["iife"], name: "QuorixPrint" } },
+  });
+  return (Array.isArray(result) ? result[0] : result).output[0].code;
+}
+
+function tenLineInvoice() {
+  const lineItems = Array.from({ length: 10 }, (_, index) => ({
+    id: `line-${index + 1}`,
+    description: `Prestation ${index + 1}`,
+    priceExpression: "100",
+    price: 100,
+    qty: 1,
+  }));
+  return {
+    id: "inv-1", invoiceNumber: "FAC-2026-0077", clientId: "client-1", issueDate: "2026-03-05", lineItems,
+    payments: [], invoiceImages: [], totalHT: 1000, tvaAmount: 0, total: 1000, paidAmount: 0,
+    remainingAmount: 1000, paymentStatus: "unpaid", createdAt: "2026-03-05T09:00:00.000Z",
+    updatedAt: "2026-03-05T09:00:00.000Z",
+  };
+}
+
+const client = { id: "client-1", fullName: "Atelier Bennani", phone: "0612345678", city: "Fès", address: "12 rue des Potiers" };
+
+function settings(printTemplateId, paperSize) {
+  return {
+    businessName: "Menuiserie Alami", city: "Rabat", phone: "", address: "", email: "", ice: "", rc: "",
+    invoicePrefix: "FAC", reminderDays: 7, language: "fr", theme: "light", paperMode: true, tamponStyle: false,
+    paperSize, printTemplateId, footerNote: "", showIce: true, showRc: true, showAddress: true, watermark: "",
+  };
+}
+
+// The window's page: the print module, then a print of the invoice once the page has loaded; it
+// reports on the console (which the window writes to its output) when the print frame is gone.
+// (The file names are placed by the asset table's hash: "/probe.js" beside "/print.js" never is.)
+function writePage(folder, bundle, design, paperSize) {
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, "print.js"), bundle);
+  writeFileSync(
+    join(folder, "invoice.js"),
+    `window.addEventListener("load", () => {
+       console.log("amounts " + JSON.stringify([0, -0, 1234.5, 1234567.891].map(QuorixPrint.formatAmount)));
+       QuorixPrint.printInvoice(${JSON.stringify(tenLineInvoice())}, ${JSON.stringify(client)},
+                                ${JSON.stringify(settings(design, paperSize))});
+       let seen = false;
+       const watch = setInterval(() => {
+         const frames = document.querySelectorAll("iframe").length;
+         if (frames > 0) seen = true;
+         if (seen && frames === 0) { console.log("print frame removed"); clearInterval(watch); }
+       }, 100);
+     });`,
+  );
+  writeFileSync(
+    join(folder, "index.html"),
+    '<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>Quorix Telu</title></head>' +
+      '<body><h1>APPLICATION PAGE</h1><script src="/print.js"></script><script src="/invoice.js"></script></body></html>',
+  );
+}
+
+function xdotool(...args) {
+  return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+}
+
+function printDialog() {
+  try {
+    return xdotool("search", "--onlyvisible", "--name", "^Print$").split("\n")[0] || null;
+  } catch {
+    return null; // xdotool exits 1 when nothing matches
+  }
+}
+
+async function waitFor(condition, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// GTK has finished writing the file once its size holds still.
+function finishedFile(file) {
+  let lastSize = -1;
+  return waitFor(
+    () => {
+      if (!existsSync(file)) return false;
+      const { size } = statSync(file);
+      const stable = size > 0 && size === lastSize;
+      lastSize = size;
+      return stable;
+    },
+    60_000,
+    `the printed file ${file}`,
+  );
+}
+
+let bundle;
+let home;
+
+before(async () => {
+  bundle = await printBundle();
+  home = mkdtempSync(join(tmpdir(), "quorix-telu-print-"));
+});
+
+// The window's web processes may still be closing their storage: retry the removal.
+after(() => rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }));
+
+const CASES = [
+  ["template-1", "A4", 210, 297],
+  ["vintage-atelier", "A5", 148, 210],
+  ["pro-minimal", "Letter", 215.9, 279.4],
+  ["cachet-marocain", "A4", 210, 297],
+];
+
+for (const [design, paperSize, widthMm, heightMm] of CASES) {
+  test(`${design} on ${paperSize}: GTK's print dialog prints the invoice to a one-page PDF`, async () => {
+    const folder = join(home, design);
+    writePage(join(folder, "page"), bundle, design, paperSize);
+    const outputFile = join(folder, "printed.pdf");
+    const output = [];
+    const window = spawn(probeBinary, [join(folder, "page"), join(folder, "data"), outputFile], {
+      env: { ...process.env, HOME: folder, XDG_CONFIG_HOME: join(folder, "config"), XDG_CACHE_HOME: join(folder, "cache"), NO_AT_BRIDGE: "1" },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    window.stdout.on("data", (chunk) => output.push(String(chunk)));
+    window.stderr.on("data", (chunk) => output.push(String(chunk)));
+    try {
+      // Generous: on a loaded machine the window alone may take half a minute to come up.
+      const dialog = await waitFor(printDialog, 120_000, "GTK's print dialog");
+      // The dialog fills its printer list as it opens: give it a moment, as a user would.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      xdotool("windowfocus", "--sync", dialog);
+      xdotool("key", "--clearmodifiers", "alt+p");
+      await finishedFile(outputFile);
+      if (process.env.QT_PRINT_KEEP) copyFileSync(outputFile, join(process.env.QT_PRINT_KEEP, `${design}-${paperSize}.pdf`));
+
+      const info = execFileSync("pdfinfo", [outputFile], { encoding: "utf8" });
+      assert.match(info, /Pages:\s+1\n/);
+      const [, width, height] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
+      assert.ok(Math.abs(Number(width) - widthMm * MM_TO_PT) < 1.5, `page width ${width} pt`);
+      assert.ok(Math.abs(Number(height) - heightMm * MM_TO_PT) < 1.5, `page height ${height} pt`);
+      const text = execFileSync("pdftotext", [outputFile, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
+      for (const expected of ["FAC-2026-0077", "Atelier Bennani", "1.000,00 MAD", "Prestation 10"]) {
+        assert.ok(text.includes(expected), `the PDF shows ${expected}`);
+      }
+      assert.ok(!text.includes("APPLICATION PAGE"), "the PDF is the invoice, not the window's page");
+
+      // WebKit's own locale data gives the money texts the unit tests expect.
+      assert.ok(output.join("").includes('amounts ["0,00 MAD","0,00 MAD","1.234,50 MAD","1.234.567,89 MAD"]'));
+      await waitFor(() => !printDialog(), 30_000, "the dialog to close");
+      await waitFor(() => output.join("").includes("print frame removed"), 30_000, "the print frame's removal");
+    } catch (error) {
+      error.message += `\n--- window output ---\n${output.join("")}`;
+      throw error;
+    } finally {
+      window.kill();
+      await new Promise((resolve) => (window.exitCode !== null ? resolve() : window.once("exit", resolve)));
+    }
+  });
+}
