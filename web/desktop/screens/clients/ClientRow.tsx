@@ -5,6 +5,10 @@ import { formatAmount } from "../../print";
 import { shownText, type ClientTotals } from "./clientsQuery";
 
 export const CLIENT_GRID_COLUMNS = "2fr 2fr 1.2fr 1fr 1fr 64px";
+/** Every row has this height, city line or not, so the list can draw only the rows in view. */
+export const CLIENT_ROW_HEIGHT = 61;
+const rowStyle = { gridTemplateColumns: CLIENT_GRID_COLUMNS, height: CLIENT_ROW_HEIGHT, cursor: "default" };
+const nameCellStyle = { flexDirection: "column", alignItems: "flex-start", justifyContent: "center" } as const;
 
 const iconButtonStyle = { background: "none", border: "none", cursor: "pointer", padding: "2px 6px", fontSize: 14 };
 
@@ -18,8 +22,8 @@ interface ClientRowProps {
 export const ClientRow = memo(function ClientRow({ client, totals, onEdit, onDelete }: ClientRowProps) {
   const city = shownText(client.city);
   return (
-    <div className="dt-row" style={{ gridTemplateColumns: CLIENT_GRID_COLUMNS, cursor: "default" }}>
-      <div className="dt-cell" style={{ flexDirection: "column", alignItems: "flex-start" }}>
+    <div className="dt-row" style={rowStyle}>
+      <div className="dt-cell" style={nameCellStyle}>
         <span style={{ fontWeight: 600 }}>{shownText(client.fullName)}</span>
         {city !== "" && <span style={{ fontSize: 12, color: "var(--app-text-muted)" }}>{city}</span>}
       </div>

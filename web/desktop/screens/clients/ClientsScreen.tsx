@@ -2,10 +2,12 @@
 import { useCallback, useMemo, useState } from "react";
 import { toast } from "sonner";
 import { useAppStore, type Client } from "../../store";
+import { PaperTable } from "../shared/PaperTable";
+import { WindowedRows } from "../shared/WindowedRows";
 import type { Toasts } from "../toasts";
 import { deleteClientWithCheck, saveClientForm } from "./clientActions";
 import { ClientFormModal } from "./ClientFormModal";
-import { CLIENT_GRID_COLUMNS, ClientRow } from "./ClientRow";
+import { CLIENT_GRID_COLUMNS, CLIENT_ROW_HEIGHT, ClientRow } from "./ClientRow";
 import {
   clientFormOf,
   emptyListMessage,
@@ -75,7 +77,7 @@ export function ClientsScreen({ toasts = toast, confirm = askInPage }: ClientsSc
           </button>
         </div>
       </div>
-      <div className="dt-root">
+      <PaperTable>
         <div className="dt-header" style={{ gridTemplateColumns: CLIENT_GRID_COLUMNS }}>
           {headers.map((label, index) => (
             <div key={index} className="dt-header-cell" style={rightAligned.has(label) ? { textAlign: "right" } : undefined}>
@@ -83,22 +85,17 @@ export function ClientsScreen({ toasts = toast, confirm = askInPage }: ClientsSc
             </div>
           ))}
         </div>
-        <div className="dt-body">
-          {listed.length === 0 ? (
-            <div className="dt-empty">{emptyListMessage(search)}</div>
-          ) : (
-            listed.map((client) => (
-              <ClientRow
-                key={client.id}
-                client={client}
-                totals={totalsOf(totals, client.id)}
-                onEdit={editClient}
-                onDelete={removeClient}
-              />
-            ))
+        <WindowedRows
+          className="dt-body"
+          rows={listed}
+          rowHeight={CLIENT_ROW_HEIGHT}
+          renderRow={(client) => (
+            <ClientRow key={client.id} client={client} totals={totalsOf(totals, client.id)} onEdit={editClient} onDelete={removeClient} />
           )}
-        </div>
-      </div>
+        >
+          {listed.length === 0 ? <div className="dt-empty">{emptyListMessage(search)}</div> : null}
+        </WindowedRows>
+      </PaperTable>
       {modal && (
         <ClientFormModal
           editing={modal.editingId !== null}

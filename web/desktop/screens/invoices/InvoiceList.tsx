@@ -3,8 +3,9 @@
 import { memo, type CSSProperties } from "react";
 import { formatAmount, formatDayMonth } from "../../print";
 import { readNumber, textOf, type Client, type Invoice } from "../../store";
+import { PaperTable } from "../shared/PaperTable";
+import { WindowedRows } from "../shared/WindowedRows";
 import { AMOUNT_EPSILON, statusLabel, type InvoiceEntry } from "./invoiceQueries";
-import { useWindowedRows } from "./useWindowedRows";
 
 /** Every row has this height, so the drawn window follows from the scroll position alone. */
 export const ROW_HEIGHT = 76;
@@ -32,9 +33,8 @@ interface InvoiceListProps extends RowActions {
 }
 
 export function InvoiceList({ rows, emptyText, selectedIds, detailId, ...actions }: InvoiceListProps) {
-  const { listRef, start, end } = useWindowedRows(rows.length, ROW_HEIGHT);
   return (
-    <div className="dt-root">
+    <PaperTable>
       <div className="dt-header" style={columns}>
         <div className="dt-header-cell">Nom</div>
         <div className="dt-header-cell">Adresse</div>
@@ -42,10 +42,11 @@ export function InvoiceList({ rows, emptyText, selectedIds, detailId, ...actions
         <div className="dt-header-cell text-right">Total</div>
         <div className="dt-header-cell text-right">Actions</div>
       </div>
-      <div className="dt-body" ref={listRef}>
-        {emptyText !== null ? <div className="dt-empty">{emptyText}</div> : null}
-        <div style={{ height: start * ROW_HEIGHT }} />
-        {rows.slice(start, end).map(({ invoice, client }) => (
+      <WindowedRows
+        className="dt-body"
+        rows={rows}
+        rowHeight={ROW_HEIGHT}
+        renderRow={({ invoice, client }) => (
           <InvoiceRow
             key={invoice.id}
             invoice={invoice}
@@ -54,10 +55,11 @@ export function InvoiceList({ rows, emptyText, selectedIds, detailId, ...actions
             isDetail={invoice.id === detailId}
             {...actions}
           />
-        ))}
-        <div style={{ height: (rows.length - end) * ROW_HEIGHT }} />
-      </div>
-    </div>
+        )}
+      >
+        {emptyText !== null ? <div className="dt-empty">{emptyText}</div> : null}
+      </WindowedRows>
+    </PaperTable>
   );
 }
 
