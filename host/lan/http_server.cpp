@@ -416,8 +416,8 @@ void Session::dispatch_request() {
   } catch (...) {
     exchange->respond(HttpResponse::empty(500));
   }
-  // Freeing a large request (a 2 MiB document as a tree of values) takes milliseconds: let
-  // another thread do it while this strand writes the reply.
+  // Freeing a large request (a 2 MiB body and what was read from it) takes time: let another
+  // thread do it while this strand writes the reply.
   if (exchange->request().body.size() > kBodyReadSize)
     net::post(core_.ioc->get_executor(), [done = std::move(exchange)] {});
 }

@@ -48,7 +48,7 @@ struct Member {
 // members sorted by key bytes with the last of a repeated key kept.
 class FlatBuilder {
  public:
-  explicit FlatBuilder(std::size_t input_size) {
+  explicit FlatBuilder(std::size_t input_size) : input_size_(input_size) {
     arena_.reserve(input_size);
     nodes_.reserve(input_size / 8);
   }
@@ -122,7 +122,7 @@ class FlatBuilder {
 
   std::string write() const {
     std::string out;
-    out.reserve(arena_.size() + nodes_.size() * 8);
+    out.reserve(input_size_ + 64);  // the text rarely grows (only "1e2" -> "100.0" and the like)
     if (!nodes_.empty()) write_value(out, 0);
     return out;
   }
@@ -150,17 +150,27 @@ class FlatBuilder {
   // list and drops them from the open ones.
   Span sort_members(std::size_t first) {
     const auto begin = open_members_.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = open_members_.end();
     const auto by_key = [this](const Member& a, const Member& b) { return view(a.key) < view(b.key); };
-    if (!std::is_sorted(begin, open_members_.end(), by_key))
-      std::stable_sort(begin, open_members_.end(), by_key);
-    const Span span{index(members_.size()), 0};
-    for (auto it = begin; it != open_members_.end(); ++it) {
+    if (end - begin <= 32) {
+      // Insertion sort: stable, and without the buffer std::stable_sort allocates per call.
+      for (auto it = begin + (begin != end); it != end; ++it) {
+        const Member moving = *it;
+        auto hole = it;
+        for (; hole != begin && by_key(moving, *(hole - 1)); --hole) *hole = *(hole - 1);
+        *hole = moving;
+      }
+    } else {
+      std::stable_sort(begin, end, by_key);
+    }
+    const std::uint32_t offset = index(members_.size());
+    for (auto it = begin; it != end; ++it) {
       const auto next = it + 1;
-      if (next != open_members_.end() && view(next->key) == view(it->key)) continue;  // a later one wins
+      if (next != end && view(next->key) == view(it->key)) continue;  // a later one wins
       members_.push_back(*it);
     }
-    open_members_.erase(begin, open_members_.end());
-    return {span.offset, index(members_.size() - span.offset)};
+    open_members_.erase(begin, end);
+    return {offset, index(members_.size() - offset)};
   }
 
   void write_value(std::string& out, std::uint32_t at) const {
@@ -204,6 +214,7 @@ class FlatBuilder {
     out.append(buf, res.ptr);
   }
 
+  std::size_t input_size_;
   JsonReadLimits limits_;
   std::string arena_;
   std::vector<Node> nodes_;

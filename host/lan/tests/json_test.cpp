@@ -176,6 +176,12 @@ TEST(SortedJsonText, MatchesTheTreeOnTrickyDocuments) {
       "nul",
   };
   for (const char* text : cases) expect_same_as_tree(text);
+  // A large object (sorted another way than a small one), its keys backwards, some repeated.
+  std::string wide = "{";
+  for (int i = 60; i >= 0; --i) wide += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  for (int i = 0; i < 60; i += 7) wide += "\"k" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
+  wide.back() = '}';
+  expect_same_as_tree(wide);
   expect_same_as_tree(std::string(127, '[') + std::string(127, ']'));
   expect_same_as_tree(std::string(128, '[') + std::string(128, ']'));
   expect_same_as_tree(std::string(200000, '{'));
