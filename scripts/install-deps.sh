@@ -11,6 +11,8 @@ debian_packages=(
   libsqlite3-dev nlohmann-json3-dev libboost1.81-dev libbrotli-dev libnotify-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-bin
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the window's glyphs (the invoice list's print and WhatsApp buttons are emoji)
+  fonts-noto-color-emoji
   clang-14 libclang-rt-14-dev
   # front end and browser tests
   webkit2gtk-driver chromium xdotool

@@ -7,21 +7,11 @@
 import { By, Key, until } from "selenium-webdriver";
 import { largeDocument, openWithDocument } from "./documents.mjs";
 import { APP_ORIGIN, inPage, launchApp, makeProfile } from "./harness.mjs";
+import { PAINTED, idleFrames, median, summary } from "./bench/stats.mjs";
 
 const KEY_GOAL_MS = 16;
 const OPEN_GOAL_MS = 100;
 const OPENINGS = 20;
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const summary = (values) => ({
-  first: Math.round(values[0] * 10) / 10,
-  median: Math.round(median(values) * 10) / 10,
-  max: Math.round(Math.max(...values) * 10) / 10,
-  runs: values.length,
-});
-
-// In the page: resolves once the frame after the current one has been painted.
-const PAINTED = `const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));`;
 
 async function timeKeyPresses(driver) {
   const search = await driver.findElement(By.css('input[placeholder="Nom ou telephone du client..."]'));
@@ -81,21 +71,6 @@ async function timeOpenings(driver) {
   );
 }
 
-// What one frame costs the web view here with nothing changed: the floor under both figures.
-function idleFrames(driver) {
-  return inPage(
-    driver,
-    `${PAINTED}
-     const times = [];
-     for (let run = 0; run < 10; run++) {
-       const start = performance.now();
-       await painted();
-       times.push(performance.now() - start);
-     }
-     return times;`,
-  );
-}
-
 const profile = makeProfile();
 const app = await launchApp(profile);
 try {
@@ -116,7 +91,7 @@ try {
     priceKeyToPaintedTotalMs: summary(keyPresses.painted),
     openInvoiceToPaperShownMs: summary(openings.shown),
     openInvoiceToPaintedPaperMs: summary(openings.painted),
-    idleFrameMs: summary(await idleFrames(driver)),
+    idleFrameMs: summary(await idleFrames(driver, inPage)),
   };
   console.log(JSON.stringify(results, null, 2));
   const over = [];

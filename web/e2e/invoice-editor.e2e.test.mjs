@@ -3,12 +3,14 @@
 // the hidden print frame and sent to WhatsApp through the system's URL handler.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { By, Key } from "selenium-webdriver";
+import { By, Key, until } from "selenium-webdriver";
 import { APP_ORIGIN, inPage, launchApp, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
 
 const readStored = (driver) => inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`);
 const storedDocument = async (driver) => JSON.parse((await readStored(driver)) ?? "null");
-const byLabel = (driver, label) => driver.findElement(By.css(`[aria-label="${label}"]`));
+// The editor shows once the stored document has loaded, which a busy machine may delay.
+const find = (driver, css) => driver.wait(until.elementLocated(By.css(css)), 10_000, css);
+const byLabel = (driver, label) => find(driver, `[aria-label="${label}"]`);
 
 async function waitForText(driver, text, what = text) {
   await driver.wait(
@@ -36,10 +38,10 @@ describe("the invoice editor", () => {
 
   test("writes an invoice line by line and the autosave numbers and stores it", async () => {
     const { driver } = app;
-    const search = await driver.findElement(By.css('input[placeholder="Nom ou telephone du client..."]'));
+    const search = await find(driver, 'input[placeholder="Nom ou telephone du client..."]');
     await search.sendKeys("Amal Berrada");
-    await driver.findElement(By.css(".client-drop-item-new")).click();
-    await driver.findElement(By.css('input[placeholder="+212 6…"]')).sendKeys("06 12 34 56 78", Key.ENTER);
+    await find(driver, ".client-drop-item-new").click();
+    await find(driver, 'input[placeholder="+212 6…"]').sendKeys("06 12 34 56 78", Key.ENTER);
 
     const description = await byLabel(driver, "Description ligne 1");
     await description.sendKeys("Pose porte");
@@ -47,12 +49,14 @@ describe("the invoice editor", () => {
     await description.sendKeys(Key.chord(Key.CONTROL, Key.SHIFT, "l"));
     await (await byLabel(driver, "Description ligne 2")).sendKeys("Peinture");
     await (await byLabel(driver, "Montant ligne 2")).sendKeys("80");
-    assert.equal(await (await driver.findElement(By.css('output[aria-label="Total"]'))).getText(), "420,00 MAD");
+    assert.equal(await (await find(driver, 'output[aria-label="Total"]')).getText(), "420,00 MAD");
 
-    await waitForText(driver, `✓ Enregistré — ${number}`, "the autosave");
+    // A slow machine may let the autosave run between two keys: wait for the last one.
+    const numbered = async () => (await storedDocument(driver))?.invoices.find((candidate) => candidate.invoiceNumber === number);
+    await driver.wait(async () => (await numbered())?.total === 420, 10_000, "the autosave of the last change");
+    await waitForText(driver, `✓ Enregistré — ${number}`, "the save indicator");
     const stored = await storedDocument(driver);
-    const invoice = stored.invoices.find((candidate) => candidate.invoiceNumber === number);
-    assert.ok(invoice, "the stored row holds the numbered invoice");
+    const invoice = await numbered();
     invoiceId = invoice.id;
     assert.equal(invoice.total, 420);
     assert.deepEqual(
@@ -68,8 +72,9 @@ describe("the invoice editor", () => {
     app = await launchApp(profile);
     const { driver } = app;
     // The start screen shows the draft, which names the saved invoice.
+    const firstAmount = async () => (await byLabel(driver, "Montant ligne 1")).getAttribute("value");
+    await driver.wait(async () => (await firstAmount()) === "2*150+40", 10_000, "the draft's first line");
     await waitForText(driver, number);
-    assert.equal(await (await byLabel(driver, "Montant ligne 1")).getAttribute("value"), "2*150+40");
 
     const before = await readStored(driver);
     await driver.get(`${APP_ORIGIN}/invoices/${invoiceId}/edit`);
@@ -89,7 +94,7 @@ describe("the invoice editor", () => {
           for (const node of record.addedNodes)
             if (node.tagName === "IFRAME") queueMicrotask(() => window.__printedPages.push(node.srcdoc));
       }).observe(document.body, { childList: true });`);
-    await driver.findElement(By.css(".rail-btn-print")).click();
+    await find(driver, ".rail-btn-print").click();
     await driver.wait(async () => (await driver.executeScript("return window.__printedPages.length")) > 0, 10_000, "the print frame");
     const page = await driver.executeScript("return window.__printedPages[0]");
     assert.match(page, new RegExp(number));
@@ -100,7 +105,7 @@ describe("the invoice editor", () => {
 
   test("sends the invoice by WhatsApp to the client's number and records the send", async () => {
     const { driver } = app;
-    await driver.findElement(By.css(".rail-btn-whatsapp")).click();
+    await find(driver, ".rail-btn-whatsapp").click();
     await driver.wait(async () => opened().length > 0, 10_000, "the URL handler");
     const url = new URL(opened()[0]);
     assert.equal(url.pathname, "/212612345678");

@@ -1,8 +1,13 @@
 // Times the invoices screen in the real window with a stored document of 5,000 invoices and
-// 1,000 clients: opening the screen from the navigation bar until the list is painted, and a
-// real key press in its search until the updated list is painted.
+// 1,000 clients: opening the screen from the navigation bar until its list is painted, and a
+// real key press in its search until the updated list is painted. Each figure is given twice:
+// until the page holds the new content (the script's work) and until the next frame is painted
+// (which adds the web view's style, layout and painting). Beside them, the CPU time the web
+// process's main thread spends per opening and per key press, which a busy machine moves less
+// than the wall-clock figures.
 // Run: QT_APP_BINARY=build/host/shell/quorix-telu web/e2e/with-display.sh node web/e2e/invoices-screen.bench.mjs
-import { By, until } from "selenium-webdriver";
+import { By, Key, until } from "selenium-webdriver";
+import { PAINTED, appPid, idleFrames, mainThreadCpuMs, median, summary, webProcessPid } from "./bench/stats.mjs";
 import { largeDocument, openWithDocument } from "./documents.mjs";
 import { APP_ORIGIN, inPage, launchApp, makeProfile } from "./harness.mjs";
 
@@ -10,34 +15,31 @@ const OPEN_GOAL_MS = 200;
 const KEY_GOAL_MS = 50;
 const OPENINGS = 15;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const summary = (values) => ({
-  first: Math.round(values[0]),
-  median: Math.round(median(values)),
-  max: Math.round(Math.max(...values)),
-  runs: values.length,
-});
-
-// In the page: the time from an event until the next frame after it has been painted.
-const PAINTED = `const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));`;
-
 async function timeOpenings(driver) {
   return inPage(
     driver,
     `${PAINTED}
      const link = (label) => [...document.querySelectorAll(".app-nav a")].find((a) => a.textContent.trim() === label);
-     const times = [];
+     const hasRows = () => document.querySelector(".dt-row") !== null;
+     const shown = [];
+     const painted_ = [];
      for (let run = 0; run < arguments[0]; run++) {
        link("Réglages").click();
        await painted();
        await new Promise((resolve) => setTimeout(resolve, 50));
+       let shownAt = 0;
+       const observer = new MutationObserver(() => { if (!shownAt && hasRows()) shownAt = performance.now(); });
+       observer.observe(document.querySelector("main") ?? document.body, { childList: true, subtree: true });
        const start = performance.now();
        link("Factures").click();
-       while (!document.querySelector(".dt-row")) await new Promise((resolve) => setTimeout(resolve, 0));
+       if (hasRows() && !shownAt) shownAt = performance.now();
+       while (!hasRows()) await new Promise((resolve) => setTimeout(resolve, 0));
        await painted();
-       times.push(performance.now() - start);
+       observer.disconnect();
+       shown.push(shownAt - start);
+       painted_.push(performance.now() - start);
      }
-     return times;`,
+     return { shown, painted: painted_ };`,
     OPENINGS,
   );
 }
@@ -47,42 +49,63 @@ async function timeKeyPresses(driver) {
     `${PAINTED}
      window.__keyTimes = [];
      const search = document.querySelector('input[type="search"]');
+     const body = document.querySelector(".dt-body");
      let start = 0;
-     search.addEventListener("keydown", () => { start = performance.now(); });
-     search.addEventListener("input", () => { painted().then(() => window.__keyTimes.push(performance.now() - start)); });`,
+     let shown = 0;
+     search.addEventListener("keydown", () => { start = performance.now(); shown = 0; });
+     new MutationObserver(() => { if (!shown) shown = performance.now(); })
+       .observe(body, { childList: true, characterData: true, subtree: true, attributes: true });
+     search.addEventListener("input", () => {
+       painted().then(() => window.__keyTimes.push({ shown: shown && shown - start, painted: performance.now() - start }));
+     });`,
   );
   const search = await driver.findElement(By.css('input[type="search"]'));
-  const keys = ["c", "l", "i", "e", "n", "t", " ", "0", "4", "\uE003", "\uE003", "\uE003", "9", "\uE003", "\uE003"];
+  // Narrowing from all 5,000 invoices to a few, and widening back to all of them.
+  const keys = [..."client 04", Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, "9", ...Array(9).fill(Key.BACK_SPACE), ..."fac-2025-1", Key.BACK_SPACE];
   for (const key of keys) {
     await search.sendKeys(key);
     await driver.sleep(60);
   }
-  for (let clear = 0; clear < 7; clear++) {
-    await search.sendKeys("\uE003");
-    await driver.sleep(60);
-  }
-  return driver.executeScript("return window.__keyTimes");
+  const times = await driver.executeScript("return window.__keyTimes");
+  const updated = times.filter((entry) => entry.shown > 0);
+  return { shown: updated.map((entry) => entry.shown), painted: times.map((entry) => entry.painted), keys: keys.length };
 }
 
 const profile = makeProfile();
 const app = await launchApp(profile);
 try {
   const { driver } = app;
+  await driver.manage().setTimeouts({ script: 300_000 }); // a loaded machine is slow, not wrong
+  const webPid = webProcessPid(appPid(app.driverPid));
   await driver.get(`${APP_ORIGIN}/settings`);
   await openWithDocument(driver, inPage, APP_ORIGIN, largeDocument(5000, 1000), "/invoices");
-  await driver.wait(until.elementLocated(By.xpath('//button[normalize-space()="Toutes (5000)"]')), 30_000);
-  await driver.manage().setTimeouts({ script: 180_000 });
+  await driver.wait(until.elementLocated(By.xpath('//button[normalize-space()="Toutes (5000)"]')), 60_000);
+
+  let cpuBefore = mainThreadCpuMs(webPid);
   const openings = await timeOpenings(driver);
+  const cpuPerOpening = (mainThreadCpuMs(webPid) - cpuBefore) / OPENINGS;
+  cpuBefore = mainThreadCpuMs(webPid);
   const keyPresses = await timeKeyPresses(driver);
+  const cpuPerKey = (mainThreadCpuMs(webPid) - cpuBefore) / keyPresses.keys;
+
   const results = {
     document: "5,000 invoices, 1,000 clients",
-    openInvoicesScreenMs: { ...summary(openings), goal: OPEN_GOAL_MS, all: openings.map(Math.round) },
-    searchKeyPressMs: { ...summary(keyPresses), goal: KEY_GOAL_MS, all: keyPresses.map(Math.round) },
+    goals: { openToPaintedListMs: OPEN_GOAL_MS, searchKeyToPaintedListMs: KEY_GOAL_MS },
+    openToListShownMs: summary(openings.shown),
+    openToPaintedListMs: summary(openings.painted),
+    searchKeyToListShownMs: summary(keyPresses.shown),
+    searchKeyToPaintedListMs: summary(keyPresses.painted),
+    idleFrameMs: summary(await idleFrames(driver, inPage)),
+    webProcessCpuMs: {
+      perOpening: Math.round(cpuPerOpening * 10) / 10,
+      perKeyPress: Math.round(cpuPerKey * 10) / 10,
+      note: "the opening's includes leaving for the settings screen and the 50 ms pause",
+    },
   };
-  console.log(JSON.stringify(results, null, 1));
+  console.log(JSON.stringify(results, null, 2));
   const over = [];
-  if (median(openings) > OPEN_GOAL_MS) over.push("opening");
-  if (median(keyPresses) > KEY_GOAL_MS) over.push("key press");
+  if (median(openings.painted) > OPEN_GOAL_MS) over.push("opening");
+  if (median(keyPresses.painted) > KEY_GOAL_MS) over.push("key press");
   console.log(over.length === 0 ? "invoices screen: both goals met (medians)" : `invoices screen: over goal: ${over.join(", ")}`);
 } finally {
   await app.stop();

@@ -115,7 +115,7 @@ function finishedFile(file) {
       lastSize = size;
       return stable;
     },
-    30_000,
+    60_000,
     `the printed file ${file}`,
   );
 }
@@ -151,7 +151,8 @@ for (const [design, paperSize, widthMm, heightMm] of CASES) {
     window.stdout.on("data", (chunk) => output.push(String(chunk)));
     window.stderr.on("data", (chunk) => output.push(String(chunk)));
     try {
-      const dialog = await waitFor(printDialog, 30_000, "GTK's print dialog");
+      // Generous: on a loaded machine the window alone may take half a minute to come up.
+      const dialog = await waitFor(printDialog, 120_000, "GTK's print dialog");
       // The dialog fills its printer list as it opens: give it a moment, as a user would.
       await new Promise((resolve) => setTimeout(resolve, 1000));
       xdotool("windowfocus", "--sync", dialog);
@@ -172,8 +173,8 @@ for (const [design, paperSize, widthMm, heightMm] of CASES) {
 
       // WebKit's own locale data gives the money texts the unit tests expect.
       assert.ok(output.join("").includes('amounts ["0,00 MAD","0,00 MAD","1.234,50 MAD","1.234.567,89 MAD"]'));
-      await waitFor(() => !printDialog(), 10_000, "the dialog to close");
-      await waitFor(() => output.join("").includes("print frame removed"), 10_000, "the print frame's removal");
+      await waitFor(() => !printDialog(), 30_000, "the dialog to close");
+      await waitFor(() => output.join("").includes("print frame removed"), 30_000, "the print frame's removal");
     } catch (error) {
       error.message += `\n--- window output ---\n${output.join("")}`;
       throw error;

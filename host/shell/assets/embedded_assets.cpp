@@ -9,6 +9,13 @@ std::uint32_t fnv1a_seeded(std::uint32_t seed, std::string_view key) {
   for (unsigned char byte : key) {
     hash = (hash ^ byte) * 16777619u;
   }
+  // FNV's low bits depend only on the low bits of the seed and of each byte, and the slot is
+  // taken from the low bits: mix every bit into them, or some key sets collide for every seed.
+  hash ^= hash >> 16;
+  hash *= 0x85ebca6bu;
+  hash ^= hash >> 13;
+  hash *= 0xc2b2ae35u;
+  hash ^= hash >> 16;
   return hash;
 }
 

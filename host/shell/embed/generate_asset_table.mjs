@@ -36,7 +36,12 @@ function fnv1a(seed, key) {
   for (const byte of Buffer.from(key, "utf8")) {
     h = Math.imul(h ^ byte, 16777619) >>> 0;
   }
-  return h;
+  // The final mix that spreads every bit into the low bits the slot is taken from.
+  h = (h ^ (h >>> 16)) >>> 0;
+  h = Math.imul(h, 0x85ebca6b) >>> 0;
+  h = (h ^ (h >>> 13)) >>> 0;
+  h = Math.imul(h, 0xc2b2ae35) >>> 0;
+  return (h ^ (h >>> 16)) >>> 0;
 }
 
 const files = listFiles(distDir)
@@ -68,9 +73,13 @@ if (!files.some((f) => f.key === "/index.html")) {
 let slotCount = 1;
 while (slotCount < files.length * 2) slotCount *= 2;
 let seed = 2166136261;
-for (;;) {
+for (let tries = 0; ; tries++) {
   const used = new Set(files.map((f) => fnv1a(seed, f.key) & (slotCount - 1)));
   if (used.size === files.length) break;
+  if (tries === 1_000_000) {
+    console.error("generate_asset_table: no seed places every file in its own slot");
+    process.exit(1);
+  }
   seed = (seed + 1) >>> 0;
 }
 

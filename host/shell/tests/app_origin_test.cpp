@@ -92,6 +92,17 @@ TEST(AppOrigin, LookupNeedsTheExactKey) {
   EXPECT_EQ(find_asset(fake.table(), ""), nullptr);
 }
 
+// Keys whose bytes agree in their low bits once collided in every seed's table: the slot is
+// taken from the hash's low bits, so the hash must mix all of its bits into them.
+TEST(AppOrigin, KeysAlikeInTheirLowBitsStillGetSlotsOfTheirOwn) {
+  const FakeAssetTable fake({{"/index.html", kPage}, {"/print.js", "p"}, {"/probe.js", "q"}, {"/favicon.svg", "f"}});
+  for (const char* key : {"/index.html", "/print.js", "/probe.js", "/favicon.svg"}) {
+    const EmbeddedFile* file = find_asset(fake.table(), key);
+    ASSERT_NE(file, nullptr) << key;
+    EXPECT_EQ(file->key, key);
+  }
+}
+
 TEST(AppOrigin, PercentDecodingKeepsMalformedEscapes) {
   EXPECT_EQ(percent_decode("/a%20b%2Fc"), "/a b/c");
   EXPECT_EQ(percent_decode("/100%"), "/100%");

@@ -81,8 +81,11 @@ try {
   const normalise = await normaliseInChromium(phone);
   report("normalise 1,000 invoices / 300 clients (first)", normalise[0], "ms", 30);
   report("normalise 1,000 invoices / 300 clients (median)", median(normalise.slice(1)), "ms", 30);
+  // On a machine shared with other work the fastest pass is the closest to the page's own cost.
+  report("normalise 1,000 invoices / 300 clients (min)", Math.min(...normalise), "ms", 30);
 
   const live = await desktopWriteToList(server, phone);
+  report("desktop save to phone list (min)", Math.min(...live), "ms", 500);
   report("desktop save to phone list (median)", median(live), "ms", 500);
   report("desktop save to phone list (max)", Math.max(...live), "ms", 500);
 } finally {

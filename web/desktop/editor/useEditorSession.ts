@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { localDateText } from "../store/dates";
 import { useAppStore } from "../store";
 import type { DraftStorage } from "./draft";
@@ -27,7 +27,8 @@ export function useEditorSession(invoiceId: string | undefined): EditorOpening {
   documentRef.current = state;
   const [opening, setOpening] = useState<EditorOpening>({ kind: "loading" });
 
-  useEffect(() => {
+  // Opened before the browser paints, so the screen never shows an empty frame on the way.
+  useLayoutEffect(() => {
     if (!hydrated) return undefined;
     const session = openEditorSession(
       {

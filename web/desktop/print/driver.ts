@@ -76,7 +76,7 @@ export function printInvoiceDocument(page: string): void {
 
 /** Prints an invoice in the design the settings name (Classic Pro when none or unknown). */
 export function printInvoice(invoice: Invoice, client: Client, settings: Settings): void {
-  const template = getPrintTemplate(settings.printTemplateId || undefined);
+  const template = getPrintTemplate(settings.printTemplateId);
   const page = template.render(invoice, client, settings);
   // The desktop window presets its print dialog with the design's paper.
   getShell()?.preparePrint?.(paperDimensions(settings.paperSize).cssSize);

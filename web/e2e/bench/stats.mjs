@@ -25,3 +25,35 @@ export function appPid(driverPid) {
 export function mainThreadCpuMs(pid) {
   return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, "utf8").split(" ")[0]) / 1e6;
 }
+
+/** First, median and max of a list of milliseconds, to a tenth. */
+export function summary(values) {
+  const tenth = (v) => Math.round(v * 10) / 10;
+  return { first: tenth(values[0]), median: tenth(median(values)), max: tenth(Math.max(...values)), runs: values.length };
+}
+
+// In the page: resolves once the frame after the current one has been painted.
+export const PAINTED = `const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));`;
+
+// What one frame costs the web view with nothing changed: the floor under every painted figure.
+export function idleFrames(driver, inPage) {
+  return inPage(
+    driver,
+    `${PAINTED}
+     const times = [];
+     for (let run = 0; run < 10; run++) {
+       const start = performance.now();
+       await painted();
+       times.push(performance.now() - start);
+     }
+     return times;`,
+  );
+}
+
+// The web process that runs the page's script, a child of the application's process.
+export function webProcessPid(applicationPid) {
+  const children = execFileSync("ps", ["-o", "pid=,comm=", "--ppid", String(applicationPid)], { encoding: "utf8" });
+  const line = children.split("\n").find((l) => l.trim().split(/\s+/)[1]?.startsWith("WebKitWebProc"));
+  if (!line) throw new Error("the web process was not found");
+  return Number(line.trim().split(/\s+/)[0]);
+}

@@ -12,6 +12,7 @@ import {
   type SavedAttachment,
 } from "../../store";
 import type { PaymentSubmission } from "../payment/paymentForm";
+import type { Toasts } from "../toasts";
 
 export const PAYMENT_ADDED = "Paiement ajouté";
 export const PROOF_NOT_SAVED = "Impossible d'enregistrer la capture : le paiement n'a pas été ajouté.";
@@ -29,7 +30,7 @@ export interface RecordPaymentDeps {
   findInvoice(invoiceId: string): Invoice | undefined;
   addPayment(invoiceId: string, input: PaymentInput): ActionResult;
   saveAttachmentFile(file: PickedFile, folderName: string, kind: string): Promise<SavedAttachment>;
-  toast: { success(message: string): unknown; error(message: string): unknown };
+  toast: Toasts;
   now(): Date;
 }
 

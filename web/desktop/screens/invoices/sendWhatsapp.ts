@@ -1,5 +1,6 @@
 // Sends one invoice's message to its client; only a sending the host confirmed is recorded.
 import { buildWhatsappMessage, textOf, type Client, type Invoice, type WhatsappLink } from "../../store";
+import type { Toasts } from "../toasts";
 
 export const WHATSAPP_OPENED = "WhatsApp ouvert";
 export const WHATSAPP_FAILED = "Impossible";
@@ -7,7 +8,7 @@ export const WHATSAPP_FAILED = "Impossible";
 export interface WhatsappDeps {
   openWhatsapp(phone: string, message: string): Promise<WhatsappLink>;
   recordWhatsappSent(invoiceId: string): void;
-  toast: { success(message: string): unknown; error(message: string): unknown };
+  toast: Toasts;
 }
 
 export async function sendInvoiceWhatsapp(
