@@ -84,32 +84,15 @@ class FlatBuilder {
     return true;
   }
 
-  bool start_object(std::size_t /*size*/) {
-    if (!limits_.enter()) return false;
-    open_.push_back({index(nodes_.size()), open_members_.size()});
-    nodes_.push_back(Node{Node::Kind::object, 0, {}});
-    return true;
-  }
+  bool start_object(std::size_t /*size*/) { return open(Node::Kind::object); }
   bool end_object() {
-    const Open object = open_.back();
-    open_.pop_back();
-    limits_.leave();
-    Node& node = nodes_[object.node];
-    node.members = sort_members(object.first_member);
-    node.end = index(nodes_.size());
+    const Open object = close();
+    nodes_[object.node].members = sort_members(object.first_member);
     return true;
   }
-  bool start_array(std::size_t /*size*/) {
-    if (!limits_.enter()) return false;
-    open_.push_back({index(nodes_.size()), open_members_.size()});
-    nodes_.push_back(Node{Node::Kind::array, 0, {}});
-    return true;
-  }
+  bool start_array(std::size_t /*size*/) { return open(Node::Kind::array); }
   bool end_array() {
-    const Open array = open_.back();
-    open_.pop_back();
-    limits_.leave();
-    nodes_[array.node].end = index(nodes_.size());
+    close();
     return true;
   }
 
@@ -134,6 +117,21 @@ class FlatBuilder {
   };
 
   static std::uint32_t index(std::size_t n) { return static_cast<std::uint32_t>(n); }
+
+  bool open(Node::Kind kind) {
+    if (!limits_.enter()) return false;
+    open_.push_back({index(nodes_.size()), open_members_.size()});
+    nodes_.push_back(Node{kind, 0, {}});
+    return true;
+  }
+
+  Open close() {
+    const Open top = open_.back();
+    open_.pop_back();
+    limits_.leave();
+    nodes_[top.node].end = index(nodes_.size());
+    return top;
+  }
 
   Node& scalar(Node::Kind kind) { return nodes_.emplace_back(Node{kind, index(nodes_.size() + 1), {}}); }
 
