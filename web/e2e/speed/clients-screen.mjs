@@ -1,5 +1,6 @@
 // Times opening the clients screen in the real window with 5,000 invoices and 1,000 clients:
-// from the click on "Clients" in the navigation bar to the first frame painted after the list.
+// from the click on "Clients" in the navigation bar to the list in the page with its style and
+// layout computed. Painting is left out: under Xvfb the web view may hold back its frames.
 import { largeDocument, openWithDocument } from "../app-documents.mjs";
 import { inPage, launchApp, makeProfile } from "../harness.mjs";
 
@@ -9,20 +10,17 @@ const RUNS = 15;
 const GOAL_MS = 100;
 
 const openClientsFromNavigation = `
+  const expected = arguments[0];
   const link = (label) => [...document.querySelectorAll(".app-nav a")].find((a) => a.textContent.includes(label));
-  const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
   const rows = () => document.querySelectorAll(".dt-row").length;
   link("Réglages").click();
-  while (rows() !== 0) await painted();
-  await painted();
+  while (rows() !== 0) await settled();
+  await settled();
   const start = performance.now();
   link("Clients").click();
-  await new Promise((resolve) => {
-    if (rows() === arguments[0]) return resolve();
-    const watch = new MutationObserver(() => rows() === arguments[0] && (watch.disconnect(), resolve()));
-    watch.observe(document.body, { childList: true, subtree: true });
-  });
-  await painted();
+  while (rows() !== expected) await settled();
+  document.body.offsetHeight; // style and layout of the new list
   return performance.now() - start;`;
 
 const profile = makeProfile();
