@@ -7,7 +7,7 @@ import { after, before, describe, test } from "node:test";
 import jsQR from "jsqr";
 import { PNG } from "pngjs";
 import { By, Key, until } from "selenium-webdriver";
-import { appDocument, client, invoice, openWithDocument, storedDocument } from "./app-documents.mjs";
+import { appDocument, client, invoice, openWithDocument, storedDocument } from "./documents.mjs";
 import { APP_ORIGIN, launchApp, makeProfile, screenshotOf, waitForFrame } from "./harness.mjs";
 
 const screenshotDir = process.env.QT_SCREENSHOT_DIR;
