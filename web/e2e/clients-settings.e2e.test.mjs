@@ -36,7 +36,7 @@ async function toastWith(driver, text) {
 
 async function click(driver, tag, text) {
   const element = await driver.wait(until.elementLocated(byText(tag, text)), 10_000, `${tag} "${text}"`);
-  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
+  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', behavior: 'instant' })", element);
   await element.click();
 }
 
