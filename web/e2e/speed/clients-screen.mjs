@@ -1,7 +1,7 @@
 // Times opening the clients screen in the real window with 5,000 invoices and 1,000 clients:
 // from the click on "Clients" in the navigation bar to the list in the page with its style and
 // layout computed. Painting is left out: under Xvfb the web view may hold back its frames.
-import { largeDocument, openWithDocument } from "../app-documents.mjs";
+import { largeDocument, openWithDocument } from "../documents.mjs";
 import { inPage, launchApp, makeProfile } from "../harness.mjs";
 
 const INVOICES = 5_000;
