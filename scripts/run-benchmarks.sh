@@ -19,6 +19,8 @@ echo "== window: start-up and idle memory"
 "$root/host/shell/tools/measure-startup-memory.sh" "$build_dir/host/shell/quorix-telu"
 echo "== front-end (vitest bench)"
 (cd "$root/web" && npx vitest bench --run)
+echo "== invoice editor in the window (1,000 invoices, 300 clients)"
+(cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node e2e/invoice-editor.bench.mjs)
 echo "== invoices screen in the window (5,000 invoices, 1,000 clients)"
 (cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node e2e/invoices-screen.bench.mjs)
 echo "== the real window (WebKitWebDriver on a virtual display)"

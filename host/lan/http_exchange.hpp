@@ -54,6 +54,9 @@ struct HttpRequest {
   // Routes that take JSON: the first JSON value of the body (see json_reader.hpp).
   nlohmann::json json;
   std::set<std::string> repeated_json_keys;
+  // Routes that take it as sorted text instead: that value written compact and sorted
+  // (see sorted_json_text.hpp).
+  std::shared_ptr<const std::string> json_text;
   // Path parameters (":invoiceId" -> "invoiceId"), percent-decoded, valid UTF-8.
   std::map<std::string, std::string> params;
 

@@ -16,6 +16,7 @@
 
 #include "lan/http_refusals.hpp"
 #include "lan/json_reader.hpp"
+#include "lan/sorted_json_text.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -328,7 +329,7 @@ void Session::on_header(beast::error_code ec) {
 
   match_ = core_.router.match(request_.method, request_.path);
   const bool json_route =
-      match_.kind == RouteMatch::Kind::found && match_.route->body == RequestBody::json;
+      match_.kind == RouteMatch::Kind::found && takes_json(match_.route->body);
   if (json_route && !is_json_content_type(request_.header("content-type")))
     return refuse_and_close(refuse_content_type());
 
@@ -397,6 +398,10 @@ void Session::dispatch_request() {
     if (!read.ok) return write_response(refuse_json_syntax(read.error), keep_alive_, false);
     request_.json = std::move(read.value);
     request_.repeated_json_keys = std::move(read.repeated_top_keys);
+  } else if (route.body == RequestBody::json_as_sorted_text) {
+    auto read = read_json_as_sorted_text(request_.body);
+    if (!read.ok) return write_response(refuse_json_syntax(read.error), keep_alive_, false);
+    request_.json_text = std::make_shared<const std::string>(std::move(read.text));
   }
   request_.params = std::move(match_.params);
 
@@ -411,8 +416,8 @@ void Session::dispatch_request() {
   } catch (...) {
     exchange->respond(HttpResponse::empty(500));
   }
-  // Freeing a large request (a 2 MiB document as a tree of values) takes milliseconds: let
-  // another thread do it while this strand writes the reply.
+  // Freeing a large request (a 2 MiB body and what was read from it) takes time: let another
+  // thread do it while this strand writes the reply.
   if (exchange->request().body.size() > kBodyReadSize)
     net::post(core_.ioc->get_executor(), [done = std::move(exchange)] {});
 }

@@ -17,7 +17,12 @@ namespace quorix_telu {
 enum class RequestBody {
   none,  // the body is not read (nor refused)
   json,  // Content-Type must be JSON; the first JSON value is read before the handler runs
+  // As json, but the value is only re-written as compact sorted text (`json_text`): for a
+  // handler that stores the text, a tree of values would be built only to be thrown away.
+  json_as_sorted_text,
 };
+
+inline bool takes_json(RequestBody body) { return body != RequestBody::none; }
 
 using RouteHandler = std::function<void(const HttpExchangePtr&)>;
 

@@ -140,14 +140,14 @@ HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest
   if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
     return HttpResponse::empty(static_cast<unsigned>(refused));
   }
-  const nlohmann::json& body = request.json;
-  if (!body.is_object()) return HttpResponse::empty(400);
+  // The body as compact sorted text: exactly what is stored, and an object iff it opens so.
+  const std::shared_ptr<const std::string>& text = request.json_text;
+  if (!text || text->empty() || text->front() != '{') return HttpResponse::empty(400);
   try {
     auto path = lan_db_path(state);
     if (!path) return HttpResponse::empty(500);
     auto db = open_state_db(*path);
     if (!db) return HttpResponse::empty(500);
-    auto text = std::make_shared<const std::string>(write_json(body));
     if (!upsert_state_row(db.value().get(), *text, unix_seconds_text())) {
       return HttpResponse::empty(500);
     }

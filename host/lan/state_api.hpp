@@ -26,7 +26,8 @@ std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServe
 // GET /api/lan/state: the stored document as compact sorted JSON.
 HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest& request);
 
-// PUT /api/lan/state with the body already read as one JSON value (`request.json`).
+// PUT /api/lan/state with the body already read and re-written as compact sorted text
+// (`request.json_text`).
 HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest& request);
 
 }  // namespace quorix_telu

@@ -1,5 +1,8 @@
 // Debian's Chromium driven by playwright-core: never a downloaded browser, a fresh profile per
 // launch, nothing that reaches out to the network on its own.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { chromium } from "playwright-core";
 
 export const CHROMIUM = process.env.QT_CHROMIUM || "/usr/bin/chromium";
@@ -18,4 +21,27 @@ export const CHROMIUM_FLAGS = [
 /** Launches Chromium; playwright gives each launch a fresh temporary --user-data-dir. */
 export function launchChromium() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS });
+}
+
+/** Chromium as a phone for the companion's tests: a phone-sized touch viewport in a persistent
+ * context over a fresh profile folder, removed again by close(). */
+export async function launchPhoneBrowser({ viewport = { width: 390, height: 844 } } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), "qt-phone-browser-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    viewport,
+    isMobile: true,
+    hasTouch: true,
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  return {
+    context,
+    page,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
 }

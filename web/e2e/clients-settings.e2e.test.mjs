@@ -3,12 +3,13 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import jsQR from "jsqr";
 import { PNG } from "pngjs";
 import { By, Key, until } from "selenium-webdriver";
-import { appDocument, client, invoice, openWithDocument, storedDocument } from "./app-documents.mjs";
-import { APP_ORIGIN, launchApp, makeProfile, screenshotOf, waitForFrame } from "./harness.mjs";
+import { appDocument, client, invoice, openWithDocument, storedDocument } from "./documents.mjs";
+import { APP_ORIGIN, screenshotOf, waitForFrame } from "./harness.mjs";
+import { windowForSuite } from "./window-suite.mjs";
 
 const screenshotDir = process.env.QT_SCREENSHOT_DIR;
 
@@ -35,7 +36,7 @@ async function toastWith(driver, text) {
 
 async function click(driver, tag, text) {
   const element = await driver.wait(until.elementLocated(byText(tag, text)), 10_000, `${tag} "${text}"`);
-  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
+  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', behavior: 'instant' })", element);
   await element.click();
 }
 
@@ -66,15 +67,7 @@ async function decodeQr(driver, element) {
 }
 
 describe("clients and settings screens", () => {
-  const profile = makeProfile();
-  let app;
-  before(async () => {
-    app = await launchApp(profile);
-  });
-  after(async () => {
-    await app?.stop();
-    profile.remove();
-  });
+  const app = windowForSuite();
 
   test("the clients screen shows totals, refuses to delete a client with invoices and deletes one without", async () => {
     const { driver } = app;
@@ -177,8 +170,7 @@ describe("clients and settings screens", () => {
     await assert.rejects(fetch(`${base}/api/lan/health`));
     assert.equal(await portField.getAttribute("value"), String(port));
 
-    await app.stop();
-    app = await launchApp(profile);
+    await app.restart();
     await app.driver.get(`${APP_ORIGIN}/settings`);
     await waitForFrame(app.driver);
     await waitForState(app.driver, "Inactif");

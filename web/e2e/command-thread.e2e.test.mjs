@@ -1,8 +1,9 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
-import { inPage, launchApp, makeProfile } from "./harness.mjs";
+import { describe, test } from "node:test";
+import { inPage, makeProfile } from "./harness.mjs";
+import { windowForSuite } from "./window-suite.mjs";
 
 // Another program holding the database's write lock, through SQLite's own shell.
 async function holdWriteLock(dbPath) {
@@ -21,14 +22,7 @@ async function holdWriteLock(dbPath) {
 
 describe("command calls run off the window's thread", () => {
   const profile = makeProfile();
-  let app;
-  before(async () => {
-    app = await launchApp(profile);
-  });
-  after(async () => {
-    await app?.stop();
-    profile.remove();
-  });
+  const app = windowForSuite(profile);
 
   test("while the database is locked, a save waits and the window still answers at once", async () => {
     const first = JSON.stringify({ version: 1, n: 1 });

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startLanDevServer } from "./lan-dev-server.mjs";
-import { launchPhoneBrowser } from "./phone-browser.mjs";
+import { launchPhoneBrowser } from "./chromium.mjs";
 
 const SHELL = [
   "/",

@@ -1,7 +1,7 @@
 // The companion page on a phone (Debian's Chromium through launchPhoneBrowser): page errors
 // and dialogs recorded, confirmations accepted, prompts answered from `promptAnswers` (else
 // cancelled), and the steps the phone tests share.
-import { launchPhoneBrowser } from "./phone-browser.mjs";
+import { launchPhoneBrowser } from "./chromium.mjs";
 
 export async function launchPhone() {
   const browser = await launchPhoneBrowser();

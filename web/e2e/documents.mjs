@@ -1,5 +1,61 @@
-// Documents for the window's tests and benchmarks, written as the phone or an older version
-// would store them: the desktop recomputes totals and orders when it loads them.
+// Stored documents for the window's tests and benchmarks, and the way to put one in the store.
+// The generated records are written as the phone or an older version would store them, without
+// totals: the desktop recomputes totals and orders when it loads them.
+import { inPage, waitForFrame, APP_ORIGIN } from "./harness.mjs";
+
+const settings = {
+  businessName: "Atelier Test",
+  city: "Casablanca",
+  phone: "0522000000",
+  address: "",
+  email: "",
+  ice: "",
+  rc: "",
+  invoicePrefix: "FAC",
+  reminderDays: 7,
+  language: "fr",
+  theme: "light",
+  paperMode: false,
+  tamponStyle: false,
+  paperSize: "A4",
+  printTemplateId: "template-1",
+  footerNote: "",
+  showIce: true,
+  showRc: true,
+  showAddress: true,
+  watermark: "",
+};
+
+export function client(id, fullName, extra = {}) {
+  return { id, fullName, phone: "0612345678", city: "Rabat", address: "Rue 1", createdAt: "2026-01-01T09:00:00.000Z", ...extra };
+}
+
+/** An invoice of one line at the given price, with the given amount already paid. */
+export function invoice(id, clientId, price, paid = 0, issueDate = "2026-03-01") {
+  const payments = paid > 0 ? [{ id: `pay-${id}`, invoiceId: id, amount: paid, method: "cash", createdAt: "2026-03-02T10:00:00.000Z" }] : [];
+  return {
+    id,
+    invoiceNumber: `FAC-2026-${id}`,
+    clientId,
+    issueDate,
+    lineItems: [{ id: `line-${id}`, description: "Travail", priceExpression: String(price), price, qty: 1 }],
+    payments,
+    invoiceImages: [],
+    totalHT: price,
+    tvaAmount: 0,
+    total: price,
+    paidAmount: paid,
+    remainingAmount: price - paid,
+    paymentStatus: paid >= price ? "paid" : paid > 0 ? "partial" : "unpaid",
+    isSeen: false,
+    createdAt: "2026-03-01T09:00:00.000Z",
+    updatedAt: "2026-03-01T09:00:00.000Z",
+  };
+}
+
+export function appDocument({ clients = [], invoices = [], settings: extra = {} } = {}) {
+  return { version: 1, settings: { ...settings, ...extra }, clients, services: [], invoices, nextInvoiceNumber: invoices.length + 1 };
+}
 
 const pad = (value, width) => String(value).padStart(width, "0");
 
@@ -40,21 +96,30 @@ export function invoiceRecord(index, clientCount, { dueDate, paid = 0 } = {}) {
   return invoice;
 }
 
-/** A realistic large document: a third of the invoices partly paid, the rest unpaid. */
+/** A realistic large document: a third of the invoices partly paid, the rest unpaid. Its
+ * settings are left empty, as the phone leaves them: the window fills in its defaults. */
 export function largeDocument(invoiceCount, clientCount) {
-  return {
-    version: 1,
-    settings: {},
-    clients: Array.from({ length: clientCount }, (_, i) => clientRecord(i)),
-    services: [],
-    invoices: Array.from({ length: invoiceCount }, (_, i) =>
-      invoiceRecord(i, clientCount, { paid: i % 3 === 0 ? 50 : 0, dueDate: i % 5 === 0 ? "2025-02-01" : undefined })),
-    nextInvoiceNumber: invoiceCount + 1,
-  };
+  const clients = Array.from({ length: clientCount }, (_, i) => clientRecord(i));
+  const invoices = Array.from({ length: invoiceCount }, (_, i) =>
+    invoiceRecord(i, clientCount, { paid: i % 3 === 0 ? 50 : 0, dueDate: i % 5 === 0 ? "2025-02-01" : undefined }));
+  return { ...appDocument({ clients, invoices }), settings: {} };
 }
 
-/** Stores a document through the host and reloads the page on a location, so it loads it. */
-export async function openWithDocument(driver, inPage, origin, document, path) {
-  await inPage(driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, JSON.stringify(document));
-  await driver.get(`${origin}${path}`);
+/** Replaces the stored document through the host, then opens the path on a fresh page. A page
+ * still loading may write its own document over ours, so the write is repeated until it holds. */
+export async function openWithDocument(driver, document, path) {
+  const text = JSON.stringify(document);
+  for (let attempt = 0; ; attempt += 1) {
+    await inPage(driver, `await __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] });`, text);
+    await driver.get(`${APP_ORIGIN}${path}`);
+    await waitForFrame(driver);
+    const stored = await storedDocument(driver);
+    if (stored.clients.length === document.clients.length && stored.invoices.length === document.invoices.length) return;
+    if (attempt === 5) throw new Error("the stored document was replaced by the page's own");
+  }
+}
+
+export async function storedDocument(driver) {
+  const text = await inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state");`);
+  return JSON.parse(text);
 }

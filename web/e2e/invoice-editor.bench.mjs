@@ -6,7 +6,7 @@
 // Run: QT_APP_BINARY=build/host/shell/quorix-telu web/e2e/with-display.sh node web/e2e/invoice-editor.bench.mjs
 import { By, Key, until } from "selenium-webdriver";
 import { largeDocument, openWithDocument } from "./documents.mjs";
-import { APP_ORIGIN, inPage, launchApp, makeProfile } from "./harness.mjs";
+import { inPage, launchApp, makeProfile } from "./harness.mjs";
 import { PAINTED, idleFrames, median, summary } from "./bench/stats.mjs";
 
 const KEY_GOAL_MS = 16;
@@ -76,7 +76,7 @@ const app = await launchApp(profile);
 try {
   const { driver } = app;
   await driver.manage().setTimeouts({ script: 120_000 });
-  await openWithDocument(driver, inPage, APP_ORIGIN, largeDocument(1000, 300), "/");
+  await openWithDocument(driver, largeDocument(1000, 300), "/");
   await driver.wait(until.elementLocated(By.css(".inv-paper")), 10_000);
   await driver.wait(
     async () => (await inPage(driver, `return JSON.parse(localStorage.getItem("pelmacori.app.v1") || "{}").invoices?.length ?? 0`)) === 1000,

@@ -2,9 +2,10 @@
 // by the autosave, found again after a restart, left untouched by opening it, printed through
 // the hidden print frame and sent to WhatsApp through the system's URL handler.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
-import { APP_ORIGIN, inPage, launchApp, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
+import { APP_ORIGIN, inPage, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
+import { windowForSuite } from "./window-suite.mjs";
 
 const readStored = (driver) => inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`);
 const storedDocument = async (driver) => JSON.parse((await readStored(driver)) ?? "null");
@@ -23,18 +24,10 @@ async function waitForText(driver, text, what = text) {
 describe("the invoice editor", () => {
   const profile = makeProfile();
   const opened = registerRecordingHandler(profile);
+  const app = windowForSuite(profile);
   const year = new Date().getFullYear();
   const number = `FAC-${year}-0001`;
-  let app;
   let invoiceId;
-
-  before(async () => {
-    app = await launchApp(profile);
-  });
-  after(async () => {
-    await app?.stop();
-    profile.remove();
-  });
 
   test("writes an invoice line by line and the autosave numbers and stores it", async () => {
     const { driver } = app;
@@ -68,8 +61,7 @@ describe("the invoice editor", () => {
   });
 
   test("finds the invoice again after a restart, and opening it leaves the stored row as it was", async () => {
-    await app.stop();
-    app = await launchApp(profile);
+    await app.restart();
     const { driver } = app;
     // The start screen shows the draft, which names the saved invoice.
     const firstAmount = async () => (await byLabel(driver, "Montant ligne 1")).getAttribute("value");

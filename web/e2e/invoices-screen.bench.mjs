@@ -78,7 +78,7 @@ try {
   await driver.manage().setTimeouts({ script: 300_000 }); // a loaded machine is slow, not wrong
   const webPid = webProcessPid(appPid(app.driverPid));
   await driver.get(`${APP_ORIGIN}/settings`);
-  await openWithDocument(driver, inPage, APP_ORIGIN, largeDocument(5000, 1000), "/invoices");
+  await openWithDocument(driver, largeDocument(5000, 1000), "/invoices");
   await driver.wait(until.elementLocated(By.xpath('//button[normalize-space()="Toutes (5000)"]')), 60_000);
 
   let cpuBefore = mainThreadCpuMs(webPid);

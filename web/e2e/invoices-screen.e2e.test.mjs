@@ -5,8 +5,8 @@ import { existsSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, until } from "selenium-webdriver";
-import { clientRecord, invoiceRecord, openWithDocument } from "./documents.mjs";
-import { APP_ORIGIN, inPage, launchApp, makeProfile } from "./harness.mjs";
+import { clientRecord, invoiceRecord, openWithDocument, storedDocument } from "./documents.mjs";
+import { APP_ORIGIN, launchApp, makeProfile } from "./harness.mjs";
 
 // A 2 x 2 PNG.
 const PNG = Buffer.from(
@@ -23,10 +23,6 @@ const document = {
   nextInvoiceNumber: 5,
 };
 
-async function storedDocument(driver) {
-  return JSON.parse(await inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`));
-}
-
 describe("the invoices screen", () => {
   const profile = makeProfile();
   let app;
@@ -35,7 +31,7 @@ describe("the invoices screen", () => {
     app = await launchApp(profile);
     driver = app.driver;
     await driver.get(`${APP_ORIGIN}/invoices`);
-    await openWithDocument(driver, inPage, APP_ORIGIN, document, "/invoices");
+    await openWithDocument(driver, document, "/invoices");
     await driver.wait(until.elementLocated(By.css(".dt-row")), 10_000);
   });
   after(async () => {

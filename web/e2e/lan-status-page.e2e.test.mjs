@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { startLanDevServer } from "./lan-dev-server.mjs";
-import { launchPhoneBrowser } from "./phone-browser.mjs";
+import { launchPhoneBrowser } from "./chromium.mjs";
 
 const text = (page, selector) => page.locator(selector).textContent();
 

@@ -1,8 +1,9 @@
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
-import { inPage, launchApp, makeProfile } from "./harness.mjs";
+import { describe, test } from "node:test";
+import { inPage, makeProfile } from "./harness.mjs";
+import { windowForSuite } from "./window-suite.mjs";
 
 // A 1 x 1 PNG.
 const PNG = Buffer.from(
@@ -12,14 +13,7 @@ const PNG = Buffer.from(
 
 describe("the shell API in the window", () => {
   const profile = makeProfile();
-  let app;
-  before(async () => {
-    app = await launchApp(profile);
-  });
-  after(async () => {
-    await app?.stop();
-    profile.remove();
-  });
+  const app = windowForSuite(profile);
 
   test("a document written through the command channel reads back, also after a restart", async () => {
     const doc = JSON.stringify({ version: 1, settings: { companyName: "Atelier Fès — ٢" }, invoices: [] });
@@ -33,8 +27,7 @@ describe("the shell API in the window", () => {
     assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`), doc);
     assert.ok(existsSync(join(profile.appDataDir, "pelmacori.db")));
 
-    await app.stop();
-    app = await launchApp(profile);
+    await app.restart();
     // Loaded again, the document is written back with the load rules applied: the text survives.
     await app.driver.wait(async () => (await read()) !== doc, 10_000, "the interface's write after loading");
     assert.equal(JSON.parse(await read()).settings.companyName, "Atelier Fès — ٢");

@@ -2,19 +2,12 @@ import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import { APP_ORIGIN, inPage, launchApp, makeProfile, waitForFrame, webDist } from "./harness.mjs";
+import { windowForSuite } from "./window-suite.mjs";
 
 describe("the main window", () => {
-  const profile = makeProfile();
-  let app;
-  before(async () => {
-    app = await launchApp(profile);
-  });
-  after(async () => {
-    await app?.stop();
-    profile.remove();
-  });
+  const app = windowForSuite();
 
   test("opens at 1440 x 920 and cannot be made smaller than 1120 x 760", async () => {
     const { driver } = app;

@@ -1,7 +1,7 @@
 // PUT of a 2 MiB document, from request to stored row (the reply is sent after the upsert),
-// beside a bare sqlite3 upsert of the same text on a connection of its own, and beside the
-// parse, sorted write and upsert that a PUT has to do whatever the HTTP layer. Every iteration
-// writes a changed text.
+// beside a bare sqlite3 upsert of the same text on a connection of its own, beside the
+// parse, sorted write and upsert that a PUT has to do whatever the HTTP layer, and beside the
+// same text made by way of a tree of values. Every iteration writes a changed text.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -10,6 +10,7 @@
 #include "lan/bench/sample_document.hpp"
 #include "lan/json_reader.hpp"
 #include "lan/json_writer.hpp"
+#include "lan/sorted_json_text.hpp"
 #include "lan/tests/data_api_fixture.hpp"
 
 namespace quorix_telu::testing {
@@ -72,23 +73,32 @@ void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
 }
 BENCHMARK(BM_BareSqliteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The work a PUT cannot avoid, without HTTP: read the body as JSON, write it compact and
-// sorted, free the tree, and upsert the text through the store's own calls.
+// The work a PUT cannot avoid, without HTTP: read the body and write it compact and sorted
+// (as the PUT route does, without a tree of values), then upsert the text through the
+// store's own calls.
 void BM_ParseWriteUpsert2MiB(benchmark::State& bench) {
   DataServer server;  // only for its fresh database
   for (auto _ : bench) {
-    std::string text;
-    {
-      auto read = read_json_value(next_document(bench));
-      if (!read.ok) return bench.SkipWithError("parse failed");
-      text = write_json(read.value);
-    }
+    auto read = read_json_as_sorted_text(next_document(bench));
+    if (!read.ok) return bench.SkipWithError("parse failed");
     auto db = open_state_db(server.db_path);
-    if (!db || !upsert_state_row(db.value().get(), text, "1700000000")) return bench.SkipWithError("upsert failed");
+    if (!db || !upsert_state_row(db.value().get(), read.text, "1700000000")) return bench.SkipWithError("upsert failed");
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
 }
 BENCHMARK(BM_ParseWriteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// For comparison, the same text by way of a tree of values (read, write, free), as a GET
+// still makes it when the stored text changed.
+void BM_TreeParseWrite2MiB(benchmark::State& bench) {
+  for (auto _ : bench) {
+    auto read = read_json_value(next_document(bench));
+    if (!read.ok) return bench.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(write_json(read.value));
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
+}
+BENCHMARK(BM_TreeParseWrite2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quorix_telu::testing

@@ -23,6 +23,7 @@
 #include "lan/http_server.hpp"
 #include "lan/json_reader.hpp"
 #include "lan/json_writer.hpp"
+#include "lan/sorted_json_text.hpp"
 #include "lan/lan_routes.hpp"
 #include "lan/lan_state.hpp"
 #include "store/state_db.hpp"
@@ -66,12 +67,16 @@ std::uint16_t start_server() {
 
 void check_json(std::string_view text) {
   const auto read = read_json_value(text);
+  // The tree-less reader agrees with the tree on every input: same refusal, same text.
+  const auto sorted = read_json_as_sorted_text(text);
+  if (sorted.ok != read.ok || sorted.error != read.error) std::abort();
   if (!read.ok) {
     if (read.error.empty() || read.error.find('\n') != std::string::npos) std::abort();
     return;
   }
   // Our own output reads back to the same text.
   const std::string written = write_json(read.value);
+  if (sorted.text != written) std::abort();
   const auto again = read_json_value(written);
   if (!again.ok || write_json(again.value) != written) std::abort();
 }

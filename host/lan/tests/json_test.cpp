@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "lan/json_reader.hpp"
 #include "lan/json_writer.hpp"
+#include "lan/sorted_json_text.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -122,6 +125,166 @@ TEST(JsonReader, NotesRepeatedTopLevelKeysOnly) {
   ASSERT_TRUE(read.ok);
   EXPECT_EQ(read.repeated_top_keys, std::set<std::string>{"code"});
   EXPECT_EQ(read.value["code"], "2");
+}
+
+
+// The tree-less path must give what reading into a tree and writing it gives, byte for byte,
+// and refuse what the tree reader refuses with the same text. True when the text was read.
+bool expect_same_as_tree(const std::string& text) {
+  const auto tree = read_json_value(text);
+  const auto flat = read_json_as_sorted_text(text);
+  EXPECT_EQ(flat.ok, tree.ok) << text;
+  if (tree.ok) {
+    EXPECT_EQ(flat.text, write_json(tree.value)) << text;
+  } else {
+    EXPECT_EQ(flat.error, tree.error) << text;
+  }
+  return tree.ok;
+}
+
+TEST(SortedJsonText, MatchesTheTreeOnTrickyDocuments) {
+  const char* cases[] = {
+      R"({"b":{"d":[{"z":1,"y":2},[]],"c":{}},"a":[1,{"b":0,"a":0}]})",
+      R"({"a":1,"b":2,"a":3})",
+      R"({"a":{"x":1},"a":[1,2],"b":0,"a":{"y":2}})",
+      R"({"k":{"k":1,"k":{"k":2,"k":3}},"k":{"k":{"k":4},"k":5}})",
+      R"({"z":0,"é":0,"Z":0,"ab":0,"a":0,"":0,"a\u0000":0,"\u00e9":1,"😀":0,"\ud83d\ude00":1})",
+      R"({"esc\"aped":"a\"b\\c\/d\u0001\u001f\u007f\t\b\f\n\r","\u0041":"\u00e9"})",
+      R"([-0, -0.0, 0.0, 1e16, 1E16, 1e-6, 1e-5, 0.30000000000000004, 1.50, 1e2, 100])",
+      R"([18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809])",
+      R"([123456789012345678901234567890, -123456789012345678901234567890, 1e-400, 5e-324])",
+      R"([1.7976931348623157e308, 289540.57392592827, 1e15, 1.5e16, 12e-1])",
+      R"(  {"a" : [ true , false , null ] } trailing)",
+      R"({"a":1}{"b":2})",
+      "\xEF\xBB\xBF{\"bom\":true}",
+      R"("just text")",
+      "[]",
+      "{}",
+      "42",
+      // refused, with the reader's own texts
+      "",
+      "   ",
+      "1E400",
+      "-1E400",
+      R"({"a":1E400})",
+      R"({"a":)",
+      R"({"a" 1})",
+      "[1,]",
+      R"("\ud800")",
+      "\"bad\xFF\"",
+      "{\"k\":\"ctl\x01\"}",
+      "nul",
+  };
+  for (const char* text : cases) expect_same_as_tree(text);
+  // A large object (sorted another way than a small one), its keys backwards, some repeated.
+  std::string wide = "{";
+  for (int i = 60; i >= 0; --i) wide += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  for (int i = 0; i < 60; i += 7) wide += "\"k" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
+  wide.back() = '}';
+  expect_same_as_tree(wide);
+  expect_same_as_tree(std::string(127, '[') + std::string(127, ']'));
+  expect_same_as_tree(std::string(128, '[') + std::string(128, ']'));
+  expect_same_as_tree(std::string(200000, '{'));
+}
+
+// Random documents: nesting, keys repeated within an object, escapes, non-ASCII bytes and
+// numbers in many literal forms, with white space between the tokens.
+class RandomDocument {
+ public:
+  explicit RandomDocument(std::uint64_t seed) : rng_(seed) {}
+
+  std::string make() {
+    std::string out;
+    value(out, 0);
+    return out;
+  }
+
+ private:
+  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+  void space(std::string& out) {
+    static const char* kSpaces[] = {"", "", "", " ", "\n  ", "\t", "\r\n"};
+    out += kSpaces[pick(std::size(kSpaces))];
+  }
+
+  void text(std::string& out) {
+    static const char* kPieces[] = {"a", "b", "ab", "B", "", "id", "é", R"(\u00e9)", R"(\ud83d\ude00)",
+                                    R"(\")", R"(\\)", R"(\/)", R"(\n)", R"(\u0001)", R"(\u001F)",
+                                    R"(z\u0000)", "日本", "\x7f", "total", "totalHT"};
+    out.push_back('"');
+    const std::size_t pieces = pick(3) + 1;
+    for (std::size_t i = 0; i < pieces; ++i) out += kPieces[pick(std::size(kPieces))];
+    out.push_back('"');
+  }
+
+  void number(std::string& out) {
+    static const char* kNumbers[] = {"0", "-0", "-0.0", "1.50", "1e2", "1E+2", "1e-6", "0.1",
+                                     "0.30000000000000004", "1e16", "2.5e-7", "1250.5", "-3",
+                                     "18446744073709551615", "18446744073709551616",
+                                     "-9223372036854775808", "-9223372036854775809",
+                                     "99999999999999999999999", "1e-400", "4.9e-324"};
+    if (pick(3) == 0) {
+      out += kNumbers[pick(std::size(kNumbers))];
+      return;
+    }
+    // A random double, in full or as a mantissa with a random exponent.
+    const double any = std::uniform_real_distribution<double>(-1e6, 1e6)(rng_);
+    char buf[64];
+    if (pick(2)) {
+      std::snprintf(buf, sizeof buf, "%.17g", any);
+    } else {
+      std::snprintf(buf, sizeof buf, "%.6fe%d", any, static_cast<int>(pick(61)) - 30);
+    }
+    out += buf;
+  }
+
+  void value(std::string& out, int depth) {
+    space(out);
+    switch (depth >= 6 ? 4 + pick(5) : pick(9)) {
+      case 0:
+      case 1:
+      case 2: {  // an object, its keys from a small set so that some repeat
+        out.push_back('{');
+        const std::size_t members = pick(7);
+        for (std::size_t i = 0; i < members; ++i) {
+          if (i) out.push_back(',');
+          space(out);
+          text(out);
+          space(out);
+          out.push_back(':');
+          value(out, depth + 1);
+        }
+        space(out);
+        out.push_back('}');
+        break;
+      }
+      case 3: {
+        out.push_back('[');
+        const std::size_t items = pick(5);
+        for (std::size_t i = 0; i < items; ++i) {
+          if (i) out.push_back(',');
+          value(out, depth + 1);
+        }
+        out.push_back(']');
+        break;
+      }
+      case 4:
+      case 5: number(out); break;
+      case 6: text(out); break;
+      case 7: out += pick(2) ? "true" : "false"; break;
+      default: out += "null"; break;
+    }
+    space(out);
+  }
+
+  std::mt19937_64 rng_;
+};
+
+TEST(SortedJsonText, MatchesTheTreeOnRandomDocuments) {
+  RandomDocument documents(20261216);
+  int read = 0;
+  for (int i = 0; i < 3000; ++i) read += expect_same_as_tree(documents.make());
+  EXPECT_EQ(read, 3000);  // every generated document is valid JSON
 }
 
 }  // namespace

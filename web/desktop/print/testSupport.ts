@@ -1,6 +1,7 @@
 // A stored invoice, its client and settings for the print tests and benchmark.
 import { defaultSettings } from "../store/defaults";
 import { computeInvoiceTotals } from "../store/rules";
+import { invoice } from "../store/testSupport";
 import type { Client, Invoice, LineItem, Settings } from "../store/types";
 
 export const PRINT_DAY = new Date(2026, 2, 5, 10, 0, 0);
@@ -31,26 +32,17 @@ export function tenLineInvoice(fields: Partial<Invoice> = {}): Invoice {
 }
 
 export function printInvoiceFixture(fields: Partial<Invoice> = {}, lineCount = 3): Invoice {
-  const base: Invoice = {
+  const base = invoice({
     id: "inv-1",
     invoiceNumber: "FAC-2026-0042",
-    clientId: "client-1",
     issueDate: "2026-03-05",
     dueDate: "2026-04-04",
     notes: "Merci de régler par virement.",
     lineItems: printLines(lineCount),
-    payments: [],
-    invoiceImages: [],
-    totalHT: 0,
-    tvaAmount: 0,
-    total: 0,
-    paidAmount: 0,
-    remainingAmount: 0,
-    paymentStatus: "paid",
     createdAt: "2026-03-05T09:00:00.000Z",
     updatedAt: "2026-03-05T09:00:00.000Z",
     ...fields,
-  };
+  });
   return { ...base, ...computeInvoiceTotals(base), ...fields };
 }
 

@@ -3,7 +3,7 @@
 // layout computed. Painting is left out: under Xvfb the web view may hold back its frames.
 // The list draws only the rows near the window, and React puts them in the page in one go, so
 // the first row in the page marks the whole list.
-import { largeDocument, openWithDocument } from "../app-documents.mjs";
+import { largeDocument, openWithDocument } from "../documents.mjs";
 import { inPage, launchApp, makeProfile } from "../harness.mjs";
 
 const INVOICES = 5_000;

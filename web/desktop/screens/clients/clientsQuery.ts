@@ -1,12 +1,8 @@
 // The clients screen's listing, totals and form rules, as plain functions over the document.
-import type { Client, ClientInput, Invoice } from "../../store";
+import { textOf, type Client, type ClientInput, type Invoice } from "../../store";
 
 /** A value from the document shown as text: a phone may have written null or a number. */
-export function shownText(value: unknown): string {
-  if (typeof value === "string") return value;
-  if (typeof value === "number" && Number.isFinite(value)) return String(value);
-  return "";
-}
+export const shownText = textOf;
 
 export interface ClientTotals {
   invoiceCount: number;

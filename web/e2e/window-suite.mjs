@@ -1,0 +1,26 @@
+// One application window for a whole node:test suite: started on the profile before the
+// suite's tests, stopped and the profile removed after them.
+import { after, before } from "node:test";
+import { launchApp, makeProfile } from "./harness.mjs";
+
+export function windowForSuite(profile = makeProfile()) {
+  let app;
+  before(async () => {
+    app = await launchApp(profile);
+  });
+  after(async () => {
+    await app?.stop();
+    profile.remove();
+  });
+  return {
+    profile,
+    get driver() {
+      return app.driver;
+    },
+    /** Stops the application and starts it again on the same profile. */
+    async restart() {
+      await app.stop();
+      app = await launchApp(profile);
+    },
+  };
+}
