@@ -7,40 +7,19 @@
 import { By, Key, until } from "selenium-webdriver";
 import { largeDocument, openWithDocument } from "./documents.mjs";
 import { inPage, launchApp, makeProfile } from "./harness.mjs";
-import { PAINTED, idleFrames, median, summary } from "./bench/stats.mjs";
+import { PAINTED, idleFrames, median, summary, timeKeyPresses } from "./bench/stats.mjs";
 
 const KEY_GOAL_MS = 16;
 const OPEN_GOAL_MS = 100;
 const OPENINGS = 20;
 
-async function timeKeyPresses(driver) {
+async function timePriceKeys(driver) {
   const search = await driver.findElement(By.css('input[placeholder="Nom ou telephone du client..."]'));
   await search.sendKeys("Client 0042");
   await driver.findElement(By.css(".client-drop-item")).click();
   await driver.findElement(By.css('[aria-label="Description ligne 1"]')).sendKeys("Pose porte");
-  await driver.executeScript(
-    `${PAINTED}
-     window.__keyTimes = [];
-     const price = document.querySelector('[aria-label="Montant ligne 1"]');
-     const total = document.querySelector('output[aria-label="Total"]');
-     let start = 0;
-     let shown = 0;
-     price.addEventListener("keydown", () => { start = performance.now(); shown = 0; });
-     new MutationObserver(() => { if (!shown) shown = performance.now(); })
-       .observe(total, { childList: true, characterData: true, subtree: true });
-     price.addEventListener("input", () => {
-       painted().then(() => window.__keyTimes.push({ shown: shown && shown - start, painted: performance.now() - start }));
-     });`,
-  );
-  const price = await driver.findElement(By.css('[aria-label="Montant ligne 1"]'));
   const keys = [..."2*150+40", Key.BACK_SPACE, Key.BACK_SPACE, ..."75", Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, ..."1234.5"];
-  for (const key of keys) {
-    await price.sendKeys(key);
-    await driver.sleep(60);
-  }
-  const times = await driver.executeScript("return window.__keyTimes");
-  const updated = times.filter((entry) => entry.shown > 0);
-  return { shown: updated.map((entry) => entry.shown), painted: times.map((entry) => entry.painted), keys: times.length };
+  return timeKeyPresses(driver, '[aria-label="Montant ligne 1"]', 'output[aria-label="Total"]', keys);
 }
 
 async function timeOpenings(driver) {
@@ -82,7 +61,7 @@ try {
     async () => (await inPage(driver, `return JSON.parse(localStorage.getItem("pelmacori.app.v1") || "{}").invoices?.length ?? 0`)) === 1000,
     20_000,
   );
-  const keyPresses = await timeKeyPresses(driver);
+  const keyPresses = await timePriceKeys(driver);
   const openings = await timeOpenings(driver);
   const results = {
     document: "1,000 invoices, 300 clients",

@@ -7,7 +7,7 @@
 // than the wall-clock figures.
 // Run: QT_APP_BINARY=build/host/shell/quorix-telu web/e2e/with-display.sh node web/e2e/invoices-screen.bench.mjs
 import { By, Key, until } from "selenium-webdriver";
-import { PAINTED, appPid, idleFrames, mainThreadCpuMs, median, summary, webProcessPid } from "./bench/stats.mjs";
+import { PAINTED, appPid, idleFrames, mainThreadCpuMs, median, summary, timeKeyPresses, webProcessPid } from "./bench/stats.mjs";
 import { largeDocument, openWithDocument } from "./documents.mjs";
 import { APP_ORIGIN, inPage, launchApp, makeProfile } from "./harness.mjs";
 
@@ -44,31 +44,10 @@ async function timeOpenings(driver) {
   );
 }
 
-async function timeKeyPresses(driver) {
-  await driver.executeScript(
-    `${PAINTED}
-     window.__keyTimes = [];
-     const search = document.querySelector('input[type="search"]');
-     const body = document.querySelector(".dt-body");
-     let start = 0;
-     let shown = 0;
-     search.addEventListener("keydown", () => { start = performance.now(); shown = 0; });
-     new MutationObserver(() => { if (!shown) shown = performance.now(); })
-       .observe(body, { childList: true, characterData: true, subtree: true, attributes: true });
-     search.addEventListener("input", () => {
-       painted().then(() => window.__keyTimes.push({ shown: shown && shown - start, painted: performance.now() - start }));
-     });`,
-  );
-  const search = await driver.findElement(By.css('input[type="search"]'));
+async function timeSearchKeys(driver) {
   // Narrowing from all 5,000 invoices to a few, and widening back to all of them.
   const keys = [..."client 04", Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, "9", ...Array(9).fill(Key.BACK_SPACE), ..."fac-2025-1", Key.BACK_SPACE];
-  for (const key of keys) {
-    await search.sendKeys(key);
-    await driver.sleep(60);
-  }
-  const times = await driver.executeScript("return window.__keyTimes");
-  const updated = times.filter((entry) => entry.shown > 0);
-  return { shown: updated.map((entry) => entry.shown), painted: times.map((entry) => entry.painted), keys: keys.length };
+  return timeKeyPresses(driver, 'input[type="search"]', ".dt-body", keys);
 }
 
 const profile = makeProfile();
@@ -85,7 +64,7 @@ try {
   const openings = await timeOpenings(driver);
   const cpuPerOpening = (mainThreadCpuMs(webPid) - cpuBefore) / OPENINGS;
   cpuBefore = mainThreadCpuMs(webPid);
-  const keyPresses = await timeKeyPresses(driver);
+  const keyPresses = await timeSearchKeys(driver);
   const cpuPerKey = (mainThreadCpuMs(webPid) - cpuBefore) / keyPresses.keys;
 
   const results = {

@@ -1,6 +1,7 @@
 // Small helpers shared by the window benchmarks.
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
+import { By } from "selenium-webdriver";
 
 export function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -56,4 +57,37 @@ export function webProcessPid(applicationPid) {
   const line = children.split("\n").find((l) => l.trim().split(/\s+/)[1]?.startsWith("WebKitWebProc"));
   if (!line) throw new Error("the web process was not found");
   return Number(line.trim().split(/\s+/)[0]);
+}
+
+/**
+ * Types each key into the field `inputSelector` and times, for each, from its key-down until
+ * the element `watchedSelector` changed (`shown`) and until the next frame after the input
+ * (`painted`). Returns the two lists (`shown` only for keys that changed the element) and the
+ * number of keys timed.
+ */
+export async function timeKeyPresses(driver, inputSelector, watchedSelector, keys) {
+  await driver.executeScript(
+    `${PAINTED}
+     window.__keyTimes = [];
+     const field = document.querySelector(arguments[0]);
+     const watched = document.querySelector(arguments[1]);
+     let start = 0;
+     let shown = 0;
+     field.addEventListener("keydown", () => { start = performance.now(); shown = 0; });
+     new MutationObserver(() => { if (!shown) shown = performance.now(); })
+       .observe(watched, { childList: true, characterData: true, subtree: true, attributes: true });
+     field.addEventListener("input", () => {
+       painted().then(() => window.__keyTimes.push({ shown: shown && shown - start, painted: performance.now() - start }));
+     });`,
+    inputSelector,
+    watchedSelector,
+  );
+  const field = await driver.findElement(By.css(inputSelector));
+  for (const key of keys) {
+    await field.sendKeys(key);
+    await driver.sleep(60);
+  }
+  const times = await driver.executeScript("return window.__keyTimes");
+  const updated = times.filter((entry) => entry.shown > 0);
+  return { shown: updated.map((entry) => entry.shown), painted: times.map((entry) => entry.painted), keys: times.length };
 }
