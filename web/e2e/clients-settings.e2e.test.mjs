@@ -1,14 +1,13 @@
 // The clients and settings screens and the LAN panel in the real window against the real host.
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import jsQR from "jsqr";
 import { PNG } from "pngjs";
 import { By, Key, until } from "selenium-webdriver";
 import { appDocument, client, invoice, openWithDocument, storedDocument } from "./documents.mjs";
-import { APP_ORIGIN, screenshotOf, waitForFrame } from "./harness.mjs";
+import { APP_ORIGIN, freePort, screenshotOf, waitForFrame } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const screenshotDir = process.env.QT_SCREENSHOT_DIR;
@@ -17,15 +16,6 @@ async function screenshot(driver, name) {
   if (!screenshotDir) return;
   mkdirSync(screenshotDir, { recursive: true });
   writeFileSync(join(screenshotDir, `${name}.png`), await screenshotOf(driver), "base64");
-}
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = createServer().listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()=${JSON.stringify(text)}]`);

@@ -2,34 +2,10 @@
 // Chromium pairs with it and creates an invoice, the desktop holds it; a desktop save
 // reaches the phone's list.
 import assert from "node:assert/strict";
-import { createServer } from "node:net";
 import { test } from "node:test";
-import { inPage, launchApp, makeProfile } from "./harness.mjs";
+import { storedDocument } from "./documents.mjs";
+import { freePort, inPage, launchApp, makeProfile, waitFor } from "./harness.mjs";
 import { launchPhone, pairWithPin, waitPaired } from "./companion-phone.mjs";
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = createServer().listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function storedOnDesktop(driver) {
-  const text = await inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`);
-  return JSON.parse(text);
-}
-
-async function waitFor(condition, what, timeoutMs = 20_000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 test("a phone paired with the window creates an invoice, and a desktop save reaches the phone", async () => {
   const profile = makeProfile();
@@ -57,10 +33,14 @@ test("a phone paired with the window creates an invoice, and a desktop save reac
     await page.locator("#toast", { hasText: "enregistree" }).waitFor();
 
     // The desktop reloads the phone's document and writes it back with its own rules.
-    const stored = await waitFor(async () => {
-      const document = await storedOnDesktop(desktop.driver);
-      return document.invoices?.some((invoice) => invoice.total === 450) && document;
-    }, "the phone's invoice on the desktop");
+    const stored = await waitFor(
+      async () => {
+        const document = await storedDocument(desktop.driver);
+        return document.invoices?.some((invoice) => invoice.total === 450) && document;
+      },
+      20_000,
+      "the phone's invoice on the desktop",
+    );
     const invoice = stored.invoices.find((entry) => entry.total === 450);
     const client = stored.clients.find((entry) => entry.id === invoice.clientId);
     assert.equal(client.fullName, "Yasmine Alaoui");

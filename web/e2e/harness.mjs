@@ -12,7 +12,8 @@ export const appBinary = process.env.QT_APP_BINARY;
 export const webDist = process.env.QT_WEB_DIST;
 if (!appBinary) throw new Error("QT_APP_BINARY must name the built application");
 
-function freePort() {
+/** A port nobody listens on right now, on 127.0.0.1. */
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once("error", reject);
@@ -23,10 +24,12 @@ function freePort() {
   });
 }
 
-async function waitUntil(condition, timeoutMs, what) {
+/** Polls until the condition gives a truthy value, and returns that value. */
+export async function waitFor(condition, timeoutMs, what) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
-    if (await condition()) return;
+    const value = await condition();
+    if (value) return value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
@@ -71,7 +74,7 @@ export async function launchApp(profile) {
   driverProcess.stdout.on("data", (chunk) => output.push(String(chunk)));
   driverProcess.stderr.on("data", (chunk) => output.push(String(chunk)));
   const url = `http://127.0.0.1:${port}`;
-  await waitUntil(
+  await waitFor(
     async () => {
       try {
         return (await fetch(`${url}/status`)).ok;

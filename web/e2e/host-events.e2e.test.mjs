@@ -1,16 +1,6 @@
 import assert from "node:assert/strict";
-import { createServer } from "node:net";
 import { test } from "node:test";
-import { inPage, launchApp, makeProfile } from "./harness.mjs";
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = createServer().listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
+import { freePort, inPage, launchApp, makeProfile } from "./harness.mjs";
 
 test("a phone's write reaches the page as desktop-app-state-changed, sent from the server's thread", async () => {
   const profile = makeProfile();

@@ -13,6 +13,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import { build } from "vite";
+import { waitFor } from "./harness.mjs";
 
 const probeBinary = process.env.QT_PRINT_PROBE;
 if (!probeBinary) throw new Error("QT_PRINT_PROBE must name the built print_road_probe");
@@ -91,16 +92,6 @@ function printDialog() {
     return xdotool("search", "--onlyvisible", "--name", "^Print$").split("\n")[0] || null;
   } catch {
     return null; // xdotool exits 1 when nothing matches
-  }
-}
-
-async function waitFor(condition, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
 
