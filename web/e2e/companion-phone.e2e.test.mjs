@@ -201,6 +201,46 @@ test("reads a price with the desktop's calculator and refuses a text it cannot r
   }
 });
 
+test("shows the message of each of two actions whose saves end together", async () => {
+  const { server, phone, page } = await serverAndPhone();
+  try {
+    await pairWithPin(page, "4321");
+    await waitPaired(page);
+    // The first save waits at the network until the second action has been queued behind it.
+    let releaseFirstSave;
+    const firstSaveHeld = new Promise((resolve) => {
+      page.route("**/api/lan/state", async (route) => {
+        if (route.request().method() !== "PUT" || releaseFirstSave) return route.continue();
+        releaseFirstSave = () => route.continue();
+        resolve();
+      });
+    });
+
+    await page.click('[data-tab-target="invoices"]');
+    await page.locator("#invoicesList article", { hasText: "FAC-2024-0001" }).locator('[data-invoice-action="paid"]').click();
+    await firstSaveHeld;
+    await page.click('[data-tab-target="clients"]');
+    await page.fill("#quickClientName", "Salma Idrissi");
+    await page.click("#quickAddClientBtn");
+    releaseFirstSave();
+
+    const shown = page.locator(".toast.show");
+    await shown.filter({ hasText: "Facture marquee payee." }).waitFor();
+    // The pairing's own messages may still be on screen above them.
+    const texts = await shown.allTextContents();
+    assert.ok(texts.includes("Client ajoute.") && texts.includes("Facture marquee payee."), texts.join(" | "));
+    const stored = await storedDocument(page, server.url);
+    assert.deepEqual(
+      [stored.invoices[0].paymentStatus, stored.clients.map((client) => client.fullName).sort()],
+      ["paid", ["Omar Tazi", "Salma Idrissi"]],
+    );
+    assert.deepEqual(phone.errors, []);
+  } finally {
+    await phone.close();
+    await server.stop();
+  }
+});
+
 test("sees a desktop save arrive live, stays paired across a reload, and forgets the session", async () => {
   const { server, phone, page } = await serverAndPhone();
   try {
