@@ -72,11 +72,22 @@ export function formatMoney(value) {
   return `${moneyFormat.format(Number.isFinite(number) ? number : 0)} MAD`;
 }
 
-const dateFormat = new Intl.DateTimeFormat("fr-MA", {
-  day: "2-digit",
-  month: "2-digit",
-  year: "numeric",
-});
+// The formatters write in UTC the wall-clock reading taken in the phone's zone at the time of
+// the call: a formatter built in the local zone would keep the zone it was built in, and a
+// phone that changes zone while the page is open would show another day. Building one per
+// call costs about a millisecond each, too much for a list of a thousand invoices.
+const inUtc = (options) => new Intl.DateTimeFormat("fr-MA", { ...options, timeZone: "UTC" });
+const dateFormat = inUtc({ day: "2-digit", month: "2-digit", year: "numeric" });
+const timeFormat = inUtc({ hour: "2-digit", minute: "2-digit" });
+const dayTimeFormat = inUtc({ day: "2-digit", month: "2-digit", hour: "2-digit", minute: "2-digit" });
+
+// The instant whose UTC reading is `date`'s reading in the phone's current zone.
+function localReading(date) {
+  const reading = new Date(0);
+  reading.setUTCFullYear(date.getFullYear(), date.getMonth(), date.getDate());
+  reading.setUTCHours(date.getHours(), date.getMinutes(), date.getSeconds(), date.getMilliseconds());
+  return reading;
+}
 
 // A stored calendar date read at local noon, so the day does not shift with the zone;
 // a text that is not a date is shown as it stands.
@@ -84,25 +95,17 @@ export function formatDate(value) {
   if (isEmpty(value)) return "-";
   const text = String(value);
   const date = new Date(`${text}T12:00:00`);
-  return Number.isNaN(date.getTime()) ? text : dateFormat.format(date);
+  return Number.isNaN(date.getTime()) ? text : dateFormat.format(localReading(date));
 }
-
-const timeFormat = new Intl.DateTimeFormat("fr-MA", { hour: "2-digit", minute: "2-digit" });
-const dayTimeFormat = new Intl.DateTimeFormat("fr-MA", {
-  day: "2-digit",
-  month: "2-digit",
-  hour: "2-digit",
-  minute: "2-digit",
-});
 
 // "17:05": the time of a sync in the status line.
 export function formatClockTime(date) {
-  return timeFormat.format(date);
+  return timeFormat.format(localReading(date));
 }
 
 // "16/12 17:05": the last sync in the settings panel.
 export function formatDayAndTime(date) {
-  return dayTimeFormat.format(date);
+  return dayTimeFormat.format(localReading(date));
 }
 
 export function escapeHtml(value) {

@@ -91,6 +91,29 @@ describe("display", () => {
   });
 });
 
+describe("dates after the phone changes zone", () => {
+  const zoneAtStart = process.env.TZ;
+  afterEach(() => {
+    if (zoneAtStart === undefined) delete process.env.TZ;
+    else process.env.TZ = zoneAtStart;
+  });
+
+  it("show the day and the time of the zone the phone is in now, not of the zone the page loaded in", async () => {
+    process.env.TZ = "Pacific/Pago_Pago"; // UTC-11
+    vi.resetModules();
+    const values = await import("./values.js");
+    process.env.TZ = "Pacific/Kiritimati"; // UTC+14
+    const synced = new Date("2024-03-05T09:30:00Z"); // 23:30 on 5 March in Kiritimati
+    const builtNow = (options) => new Intl.DateTimeFormat("fr-MA", options).format(synced);
+    expect(values.formatDate("2024-03-05")).toBe("05/03/2024");
+    expect(values.formatClockTime(synced)).toBe(builtNow({ hour: "2-digit", minute: "2-digit" }));
+    expect(values.formatClockTime(synced)).toMatch(/^23.30$/);
+    expect(values.formatDayAndTime(synced)).toBe(
+      builtNow({ day: "2-digit", month: "2-digit", hour: "2-digit", minute: "2-digit" }),
+    );
+  });
+});
+
 describe("time and identifiers", () => {
   afterEach(() => {
     vi.useRealTimers();
