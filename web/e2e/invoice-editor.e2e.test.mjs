@@ -5,6 +5,8 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { APP_ORIGIN, inPage, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
+import { requestClose, waitForExit, windowIdOf } from "./desktop.mjs";
+import { storedTextOnDisk } from "./documents.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const readStored = (driver) => inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`);
@@ -152,5 +154,25 @@ describe("the invoice editor", () => {
     await find(driver, 'input[aria-label="Chercher"]');
     const second = async () => (await storedDocument(driver)).invoices.find((candidate) => candidate.id !== invoiceId);
     await driver.wait(async () => (await second()).total === 1500, 3_000, "the write made on leaving");
+  });
+
+  test("an amount typed just before the window closes is stored, and shows after a restart", async () => {
+    const { driver } = app;
+    const second = (await storedDocument(driver)).invoices.find((candidate) => candidate.id !== invoiceId);
+    await driver.get(`${APP_ORIGIN}/invoices/${second.id}/edit`);
+    await waitForFrame(driver);
+    const amount = await byLabel(driver, "Montant ligne 1");
+    await driver.wait(async () => (await amount.getAttribute("value")) === "1500", 10_000, "the stored amount");
+    await amount.sendKeys("0"); // 1500 becomes 15000
+    const pid = app.appPid();
+    requestClose(await windowIdOf(pid));
+    await waitForExit(pid, 10_000);
+    const onDisk = JSON.parse(storedTextOnDisk(profile.appDataDir)).invoices.find((candidate) => candidate.id === second.id);
+    assert.equal(onDisk.total, 15000);
+
+    await app.restart();
+    await app.driver.get(`${APP_ORIGIN}/invoices/${second.id}/edit`);
+    await waitForFrame(app.driver);
+    assert.equal(await (await byLabel(app.driver, "Montant ligne 1")).getAttribute("value"), "15000");
   });
 });

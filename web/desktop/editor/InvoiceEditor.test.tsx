@@ -232,19 +232,11 @@ describe("a change made just before leaving", () => {
   });
 
   it("is written into the store when the window is about to close", async () => {
-    const handlers: Array<() => void | Promise<void>> = [];
-    window.__QUORIX_SHELL__ = Object.assign(createFakeShell(), {
-      onBeforeClose(handler: () => void | Promise<void>) {
-        handlers.push(handler);
-        return () => void handlers.splice(handlers.indexOf(handler), 1);
-      },
-    });
+    const shell = createFakeShell();
+    window.__QUORIX_SHELL__ = shell;
     const memory = await openAt("/invoices/inv-7/edit");
     type(screen.getByLabelText("Montant ligne 1"), "8000");
-    expect(handlers).toHaveLength(1);
-    await act(async () => {
-      for (const handler of [...handlers].reverse()) await handler();
-    });
+    await act(() => shell.runBeforeClose());
     expect(memory.store.getSnapshot().state.invoices[0]).toMatchObject({ id: "inv-7", total: 8000 });
   });
 });

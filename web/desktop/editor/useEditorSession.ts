@@ -1,10 +1,9 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { localDateText } from "../store/dates";
-import { useAppStore } from "../store";
+import { getShell, useAppStore } from "../store";
 import type { DraftStorage } from "./draft";
 import { openEditorSession, type EditorSession } from "./editorSession";
 import { onNewInvoiceRequest, takeNewInvoiceRequest } from "./newInvoiceRequest";
-import { onBeforeWindowClose } from "./windowClose";
 
 export type EditorOpening =
   | { kind: "loading" }
@@ -52,7 +51,7 @@ export function useEditorSession(invoiceId: string | undefined): EditorOpening {
     const stopRequests = session.keepsDraft ? onNewInvoiceRequest(answerRequest) : () => {};
     if (session.keepsDraft) answerRequest();
     // Registered after the store's own handler, so it runs first and the store then awaits the write.
-    const stopCloseHandler = onBeforeWindowClose(() => void session.flushAutosave());
+    const stopCloseHandler = getShell()?.onBeforeClose?.(() => void session.flushAutosave()) ?? (() => {});
     return () => {
       stopRequests();
       stopCloseHandler();
