@@ -7,14 +7,18 @@ ifdef CI
 CMAKE_FLAGS += -DQT_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps check-deps configure build run test bench clean
 
 all: build
 
 deps:
 	./scripts/install-deps.sh
 
-configure:
+# A fresh clone has no npm packages yet: say so at once instead of failing inside the build.
+check-deps:
+	@./scripts/install-deps.sh --check
+
+configure: check-deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
 
 build: configure

@@ -2,8 +2,12 @@
 # Installs what the build, the application and the tests need on a Debian 12 machine.
 # Idempotent: only missing Debian packages are installed, and npm packages come from the
 # committed lock file.
+#   --check  installs nothing: says in one line what is missing and fails (`make build` runs it,
+#            so a fresh clone stops at once instead of deep inside the build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+check_only=false
+[ "${1:-}" = "--check" ] && check_only=true
 
 debian_packages=(
   # build
@@ -26,12 +30,27 @@ debian_packages=(
   wrk nginx-light sqlite3 curl
 )
 
+# One query for the whole list: the installed ones come back as "name install ok installed".
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${debian_packages[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ {print $1}' || true)
 missing=()
 for pkg in "${debian_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  grep -qxF "$pkg" <<<"$installed" || missing+=("$pkg")
 done
 # Node.js may come from another source than Debian's own package; npm is all we need of it.
 command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+# npm packages are reinstalled only when the lock file changed since the last install.
+stamp=web/node_modules/.install-stamp
+npm_current=true
+[ -f "$stamp" ] && cmp -s web/package-lock.json "$stamp" || npm_current=false
+
+if $check_only; then
+  $npm_current || missing+=("the npm packages of web/package-lock.json")
+  ((${#missing[@]})) || exit 0
+  echo "Missing: ${missing[*]}. Run \`make deps\` first." >&2
+  exit 1
+fi
+
 if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -40,9 +59,7 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm packages: reinstall only when the lock file changed since the last install.
-stamp=web/node_modules/.install-stamp
-if [ ! -f "$stamp" ] || ! cmp -s web/package-lock.json "$stamp"; then
+if ! $npm_current; then
   echo "install-deps: npm ci"
   (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   cp web/package-lock.json "$stamp"
