@@ -71,40 +71,52 @@ struct BenchDb {
   std::filesystem::path path;
 };
 
-struct StoreUnderTest {
-  explicit StoreUnderTest(const std::filesystem::path& path)
-      : store(AppStateStore::create()),
-        lan(LanServerState::create(make_broadcast_channel<std::string>(kLanEventCapacity).first)) {
-    if (!set_state_db_path(store, path).ok()) std::abort();
+// The desktop's checked write: it replaces only the revision it last wrote.
+class DesktopWriter {
+ public:
+  explicit DesktopWriter(const std::filesystem::path& path)
+      : store_(AppStateStore::create()),
+        lan_(LanServerState::create(make_broadcast_channel<std::string>(kLanEventCapacity).first)) {
+    if (!set_state_db_path(store_, path).ok()) std::abort();
   }
-  AppStateStore store;
-  LanServerState lan;
+  bool write(const std::string& text) {
+    auto written = write_persisted_app_state(text, store_, lan_, revision_);
+    if (!written.ok() || !written.value().written) return false;
+    revision_ = written.value().revision;
+    return true;
+  }
+  const AppStateStore& store() const { return store_; }
+
+ private:
+  AppStateStore store_;
+  LanServerState lan_;
+  std::string revision_{kNoDocumentRevision};
 };
 
 void BM_StoreWrite(benchmark::State& state) {
   BenchDb db;
-  StoreUnderTest under_test(db.path);
+  DesktopWriter writer(db.path);
   RealEdit edit(document_of_size(static_cast<std::size_t>(state.range(0))));
   for (auto _ : state) {
     state.PauseTiming();
     const std::string& text = edit.next();
     state.ResumeTiming();
-    if (!write_persisted_app_state(text, under_test.store, under_test.lan).ok()) state.SkipWithError("write failed");
+    if (!writer.write(text)) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
 void BM_StoreWriteThenRead(benchmark::State& state) {
   BenchDb db;
-  StoreUnderTest under_test(db.path);
+  DesktopWriter writer(db.path);
   RealEdit edit(document_of_size(static_cast<std::size_t>(state.range(0))));
   for (auto _ : state) {
     state.PauseTiming();
     const std::string& text = edit.next();
     state.ResumeTiming();
-    if (!write_persisted_app_state(text, under_test.store, under_test.lan).ok()) state.SkipWithError("write failed");
-    auto read = read_persisted_app_state(under_test.store);
-    if (!read.ok() || read.value()->size() != text.size()) state.SkipWithError("read failed");
+    if (!writer.write(text)) state.SkipWithError("write failed");
+    auto read = read_persisted_app_state(writer.store());
+    if (!read.ok() || !read.value().text || read.value().text->size() != text.size()) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(read);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 2);

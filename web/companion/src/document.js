@@ -6,7 +6,6 @@ import {
   compareLocale,
   generateId,
   isEmpty,
-  isPlainAmountText,
   normalizeLookupValue,
   nowIso,
   parseAmount,
@@ -48,11 +47,11 @@ function finiteNumberOr(value, fallback) {
   return Number.isFinite(number) ? number : fallback;
 }
 
-// The price a stored line stands for: its stored price, else its price text when that is a
-// plain number. An expression the desktop evaluated is never re-read without its arithmetic.
+// The price a stored line stands for: its stored price, else what the calculator reads in
+// its price text.
 function storedLinePrice(line) {
   if (!isEmpty(line.price)) return round2(line.price);
-  return isPlainAmountText(line.priceExpression) ? parseAmount(line.priceExpression) : 0;
+  return parseAmount(line.priceExpression);
 }
 
 export function normalizeClient(input, fallbackTime) {

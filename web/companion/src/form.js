@@ -18,10 +18,10 @@ import {
   escapeHtml,
   formatMoney,
   isEmpty,
-  isPlainAmountText,
   nowIso,
   parseAmount,
   positiveQuantity,
+  readPrice,
   round2,
   textOrEmpty,
   todayDate,
@@ -60,9 +60,15 @@ export function renderInvoicePreview() {
     : "FAC-0000-0000";
 }
 
+// What the amount field says under a text the calculator cannot read; a save is refused with it.
+export const INVALID_AMOUNT_MESSAGE = "Montant invalide (ex. 150, 1 500,50 ou 2*150+40).";
+
+const hasInvalidAmount = (row) => !readPrice(row.amountText).isValid;
+
 function rowMarkup(row, index) {
   const id = escapeHtml(row.id);
   const subtotal = round2(parseAmount(row.amountText) * positiveQuantity(row.qty));
+  const invalid = hasInvalidAmount(row);
   return `<article class="line-row" data-row-id="${id}">
   <div class="line-head"><span>Ligne ${index + 1}</span>
     <button class="btn danger" type="button" data-remove-row="${id}">Supprimer</button></div>
@@ -75,7 +81,8 @@ function rowMarkup(row, index) {
       <input class="input" type="text" data-field="unit" value="${escapeHtml(row.unit)}"></label>
   </div>
   <label class="field"><span class="field-label">Montant</span>
-    <input class="input" type="text" inputmode="decimal" data-field="amount" placeholder="0.00" value="${escapeHtml(row.amountText)}"></label>
+    <input class="input" type="text" inputmode="decimal" data-field="amount" placeholder="0.00" aria-invalid="${invalid}" aria-describedby="${id}-amount-message" value="${escapeHtml(row.amountText)}"></label>
+  <p class="field-error" id="${id}-amount-message" data-amount-message${invalid ? "" : " hidden"}>${escapeHtml(INVALID_AMOUNT_MESSAGE)}</p>
   <div class="line-total">Sous-total: ${escapeHtml(formatMoney(subtotal))}</div>
 </article>`;
 }
@@ -200,10 +207,11 @@ export function removeRow(rowId) {
 }
 
 // A typed description that names a catalogue service brings in its defaults, unless the
-// row already holds an amount.
+// row already holds an amount; a text the calculator cannot read stays for the user to mend.
 function applyServiceDefaults(row) {
   const service = findBestServiceMatch(row.description);
-  if (!service || parseAmount(row.amountText) !== 0) return false;
+  const typed = readPrice(row.amountText);
+  if (!service || !typed.isValid || typed.amount !== 0) return false;
   row.amountText = String(round2(service.defaultPrice));
   if (!row.unit && service.defaultUnit) row.unit = String(service.defaultUnit);
   if ((isEmpty(row.qty) || row.qty === 1) && !isEmpty(service.defaultQty)) {
@@ -211,6 +219,22 @@ function applyServiceDefaults(row) {
     row.qty = quantity && !Number.isNaN(quantity) ? quantity : 1;
   }
   return true;
+}
+
+function drawnRow(rowId) {
+  return Array.from(elements.lineRows.querySelectorAll("article[data-row-id]")).find(
+    (article) => article.getAttribute("data-row-id") === rowId,
+  );
+}
+
+// Shows or hides the row's amount message as the user types, without redrawing the row.
+function showAmountMessage(row) {
+  const article = drawnRow(row.id);
+  if (!article) return;
+  const invalid = hasInvalidAmount(row);
+  article.querySelector('[data-field="amount"]')?.setAttribute("aria-invalid", String(invalid));
+  const message = article.querySelector("[data-amount-message]");
+  if (message) message.hidden = !invalid;
 }
 
 export function updateRowField(rowId, field, value) {
@@ -223,7 +247,10 @@ export function updateRowField(rowId, field, value) {
     const quantity = Number(value);
     row.qty = Number.isFinite(quantity) && quantity > 0 ? quantity : 1;
   } else if (field === "unit") row.unit = value;
-  else if (field === "amount") row.amountText = value;
+  else if (field === "amount") {
+    row.amountText = value;
+    showAmountMessage(row);
+  }
   updateTotalsPreview();
 }
 
@@ -255,6 +282,12 @@ export async function createInvoiceFromForm() {
   if (!clientName) {
     toast("Nom client requis.", "error");
     activateTab("new");
+    return;
+  }
+  // An amount the calculator cannot read is refused, not dropped or read some other way.
+  const unreadable = app.form.rows.findIndex(hasInvalidAmount);
+  if (unreadable >= 0) {
+    refuseUnreadableAmount(unreadable);
     return;
   }
   const rows = validRows(app.form.rows);
@@ -305,6 +338,13 @@ export async function createInvoiceFromForm() {
   toast(`Facture ${invoice.invoiceNumber} enregistree. Partagez ou imprimez ci-dessous.`);
 }
 
+function refuseUnreadableAmount(index) {
+  renderRows();
+  activateTab("new");
+  toast(`Ligne ${index + 1}: ${INVALID_AMOUNT_MESSAGE}`, "error");
+  drawnRow(app.form.rows[index].id)?.querySelector('[data-field="amount"]')?.focus();
+}
+
 export function duplicateInvoiceIntoForm(invoiceId) {
   if (!app.data) return;
   const invoice = findInvoice(invoiceId);
@@ -331,10 +371,12 @@ export function duplicateInvoiceIntoForm(invoiceId) {
   toast("Facture chargee dans le formulaire.");
 }
 
-// A line's price text as the form should show it: the typed text when it is a plain
-// number, else the price it stood for on the desktop ("2*150+40" priced 340 gives "340").
+// A line's price text as the form should show it: the text typed on the desktop while the
+// calculator still reads it as the stored price ("2*150+40" priced 340), else that price.
 function duplicatedAmountText(line) {
-  if (isPlainAmountText(line.priceExpression)) return String(line.priceExpression);
-  if (!isEmpty(line.price)) return String(line.price);
-  return "";
+  const typed = textOrEmpty(line.priceExpression);
+  const price = round2(line.price);
+  const reading = readPrice(typed);
+  if (typed && reading.isValid && reading.amount === price) return typed;
+  return isEmpty(line.price) ? "" : String(line.price);
 }

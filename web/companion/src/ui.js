@@ -64,21 +64,55 @@ export function setSyncStatus(text, tone) {
   setToneClass(elements.syncText, CONNECTION_TONES, tone || (app.connected ? "online" : "warning"));
 }
 
-let toastTimerId = 0;
+// Messages still on screen above the newest one: enough for the actions that end together,
+// few enough that a burst does not cover the page.
+const EARLIER_TOASTS_KEPT = 2;
+const TOAST_FADE_MS = 200;
 
-// One line, one hide timer: a new toast replaces the one on screen at once.
+let toastTimerId = 0;
+let toastShownAt = 0;
+
+// The newest message takes the toast line at once. One still on screen moves up a line and
+// keeps the rest of its own time, so two actions whose saves end in the same step each show
+// their message.
 export function toast(message, tone) {
   const line = elements.toast;
   if (!line) return;
+  for (const earlier of earlierToasts(line)) {
+    if (earlier.textContent === message) earlier.remove();
+  }
+  if (line.classList.contains("show") && line.textContent !== message) keepOnScreen(line);
   line.textContent = message;
   line.classList.remove("error");
   if (tone === "error") line.classList.add("error");
   line.classList.add("show");
+  toastShownAt = Date.now();
   clearTimeout(toastTimerId);
   toastTimerId = setTimeout(() => {
     toastTimerId = 0;
     line.classList.remove("show");
   }, TOAST_DURATION_MS);
+}
+
+function earlierToasts(line) {
+  return line.parentElement ? Array.from(line.parentElement.children).filter((child) => child !== line) : [];
+}
+
+// A copy of the line on screen, put above it for the time it has left; not a live region, so
+// it is not announced twice.
+function keepOnScreen(line) {
+  if (!line.parentElement) return;
+  const earlier = line.cloneNode(true);
+  earlier.removeAttribute("id");
+  earlier.removeAttribute("role");
+  line.before(earlier);
+  const kept = earlierToasts(line);
+  for (const old of kept.slice(0, Math.max(0, kept.length - EARLIER_TOASTS_KEPT))) old.remove();
+  const left = Math.max(0, TOAST_DURATION_MS - (Date.now() - toastShownAt));
+  setTimeout(() => {
+    earlier.classList.remove("show");
+    setTimeout(() => earlier.remove(), TOAST_FADE_MS);
+  }, left);
 }
 
 // Redraws a part of the page without taking the keyboard away from the field being typed

@@ -1,6 +1,7 @@
 // Small value operations shared by every part of the companion page: identifiers, rounding,
 // time, lookup keys, typed amounts, money and date display, and the two text helpers that
 // the renderers use. All are plain functions over plain values.
+import { evaluatePriceExpression } from "../../desktop/editor/priceExpression.ts";
 
 // A stored value counts as empty when it is absent, null, false, 0, NaN or "".
 export function isEmpty(value) {
@@ -48,28 +49,17 @@ export function normalizeLookupValue(value) {
   return lower.normalize("NFD").replace(COMBINING_MARKS, "").trim();
 }
 
-const DECIMAL_TEXT = /^-?\d*\.?\d*$/;
-
-// Reads a typed amount: blanks dropped, the first comma taken as the decimal point, every
-// other character but digits, points and minus signs dropped. No arithmetic: "2*150+40"
-// reads as 215040. Unreadable or negative amounts give 0.
-export function parseAmount(value) {
-  const cleaned = textOrEmpty(value)
-    .replace(/\s/g, "")
-    .replace(",", ".")
-    .replace(/[^0-9.-]/g, "");
-  if (!cleaned || !DECIMAL_TEXT.test(cleaned) || !/\d/.test(cleaned)) return 0;
-  const number = Number(cleaned);
-  if (!Number.isFinite(number)) return 0;
-  return Math.max(0, round2(number));
+// Reads a typed price with the desktop editor's own calculator, so that a text means the same
+// amount on both sides ("2*150+40" is 340, "1 500,50" is 1500.5, "150 dh" is 150).
+// `amount` is 0 for a text the calculator finds invalid, and negative results count as 0.
+export function readPrice(value) {
+  const { amount, isValid } = evaluatePriceExpression(textOrEmpty(value));
+  return { amount: isValid ? Math.max(0, amount) : 0, isValid };
 }
 
-// Whether a price text is a plain number ("150", "1 500,50", "12.5") rather than an
-// expression the desktop's calculator evaluated ("2*150+40"): only a plain number may stand
-// in for a stored price.
-export function isPlainAmountText(value) {
-  const compact = textOrEmpty(value).replace(/\s/g, "");
-  return /^(\d+([.,]\d*)?|[.,]\d+)$/.test(compact);
+// The amount, 0 or above, that a typed price stands for.
+export function parseAmount(value) {
+  return readPrice(value).amount;
 }
 
 const moneyFormat = new Intl.NumberFormat("fr-MA", {
@@ -82,11 +72,22 @@ export function formatMoney(value) {
   return `${moneyFormat.format(Number.isFinite(number) ? number : 0)} MAD`;
 }
 
-const dateFormat = new Intl.DateTimeFormat("fr-MA", {
-  day: "2-digit",
-  month: "2-digit",
-  year: "numeric",
-});
+// The formatters write in UTC the wall-clock reading taken in the phone's zone at the time of
+// the call: a formatter built in the local zone would keep the zone it was built in, and a
+// phone that changes zone while the page is open would show another day. Building one per
+// call costs about a millisecond each, too much for a list of a thousand invoices.
+const inUtc = (options) => new Intl.DateTimeFormat("fr-MA", { ...options, timeZone: "UTC" });
+const dateFormat = inUtc({ day: "2-digit", month: "2-digit", year: "numeric" });
+const timeFormat = inUtc({ hour: "2-digit", minute: "2-digit" });
+const dayTimeFormat = inUtc({ day: "2-digit", month: "2-digit", hour: "2-digit", minute: "2-digit" });
+
+// The instant whose UTC reading is `date`'s reading in the phone's current zone.
+function localReading(date) {
+  const reading = new Date(0);
+  reading.setUTCFullYear(date.getFullYear(), date.getMonth(), date.getDate());
+  reading.setUTCHours(date.getHours(), date.getMinutes(), date.getSeconds(), date.getMilliseconds());
+  return reading;
+}
 
 // A stored calendar date read at local noon, so the day does not shift with the zone;
 // a text that is not a date is shown as it stands.
@@ -94,25 +95,17 @@ export function formatDate(value) {
   if (isEmpty(value)) return "-";
   const text = String(value);
   const date = new Date(`${text}T12:00:00`);
-  return Number.isNaN(date.getTime()) ? text : dateFormat.format(date);
+  return Number.isNaN(date.getTime()) ? text : dateFormat.format(localReading(date));
 }
-
-const timeFormat = new Intl.DateTimeFormat("fr-MA", { hour: "2-digit", minute: "2-digit" });
-const dayTimeFormat = new Intl.DateTimeFormat("fr-MA", {
-  day: "2-digit",
-  month: "2-digit",
-  hour: "2-digit",
-  minute: "2-digit",
-});
 
 // "17:05": the time of a sync in the status line.
 export function formatClockTime(date) {
-  return timeFormat.format(date);
+  return timeFormat.format(localReading(date));
 }
 
 // "16/12 17:05": the last sync in the settings panel.
 export function formatDayAndTime(date) {
-  return dayTimeFormat.format(date);
+  return dayTimeFormat.format(localReading(date));
 }
 
 export function escapeHtml(value) {

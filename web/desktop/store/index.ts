@@ -38,4 +38,4 @@ export {
 } from "./bridge";
 export { browserStorage } from "./persistence";
 export { readFileAsDataUrl, saveAttachmentFile, type PickedFile, type SavedAttachment } from "./attachments";
-export { getShell, isInShell, type QuorixShell } from "./shell";
+export { getShell, isInShell, type BeforeCloseHandler, type QuorixShell } from "./shell";
