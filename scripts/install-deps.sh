@@ -24,6 +24,8 @@ debian_packages=(
   poppler-utils qpdf
   # displays, buses and peers the tests start themselves
   xvfb xauth dbus dbus-x11 python3 python3-dbusmock python3-gi
+  # the display's own pixels, read by the print test through GDK
+  gir1.2-gtk-3.0
   # the window tests read dialogs through the accessibility bus and send close requests over X11
   at-spi2-core gir1.2-atspi-2.0 python3-xlib
   # benchmarks

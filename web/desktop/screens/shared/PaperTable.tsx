@@ -4,6 +4,7 @@ import type { ReactNode } from "react";
 export function PaperTable({ children }: { children: ReactNode }) {
   return (
     <div className="dt-frame">
+      <div className="dt-frame-sides" aria-hidden="true" />
       <div className="dt-frame-ends" aria-hidden="true" />
       <div className="dt-root">{children}</div>
     </div>
