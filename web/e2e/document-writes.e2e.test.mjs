@@ -7,7 +7,8 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 import { By, until } from "selenium-webdriver";
 import { appDocument, client, largeDocument, openWithDocument, storedText } from "./documents.mjs";
-import { freePort, inPage, waitFor } from "./harness.mjs";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { APP_ORIGIN, freePort, inPage, screenshotOf, waitFor } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -15,6 +16,19 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // stored with its keys sorted. A row in the desktop's form is one the window wrote.
 const writtenByWindow = (text) => text?.startsWith('{"version":1,"settings":') ?? false;
 const businessName = (text) => JSON.parse(text).settings.businessName;
+
+async function screenshot(driver, name) {
+  const folder = process.env.QT_SCREENSHOT_DIR;
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, `${name}.png`), await screenshotOf(driver), "base64");
+}
+
+async function clickButton(driver, text) {
+  const button = await driver.wait(until.elementLocated(By.xpath(`//button[normalize-space()=${JSON.stringify(text)}]`)), 10_000, text);
+  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', behavior: 'instant' })", button);
+  await button.click();
+}
 
 /** Holds SQLite's exclusive lock on the file until the returned function is called. */
 async function holdLock(dbPath) {
@@ -100,11 +114,10 @@ describe("document writes in the window", () => {
     try {
       await name.clear();
       await name.sendKeys("Atelier verrouillé");
-      const save = await driver.findElement(By.xpath("//button[normalize-space()='Enregistrer']"));
-      await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', behavior: 'instant' })", save);
-      await save.click();
+      await clickButton(driver, "Enregistrer");
       // The write waits out the 5 s busy timeout, fails, and says so in a notice that stays.
       await waitFor(async () => (await notice()).includes("Modifications non enregistrées"), 15_000, "the unsaved notice");
+      await screenshot(driver, "unsaved-notice");
       assert.match(await notice(), /occupée par un autre programme/);
       await sleep(4000); // longer than a toast lives, and into the next attempt
       assert.match(await notice(), /Modifications non enregistrées/);
@@ -117,5 +130,39 @@ describe("document writes in the window", () => {
     await waitFor(async () => businessName(await storedText(driver)) === "Atelier verrouillé", 20_000, "the save after the lock");
     await waitFor(async () => (await savedToasts()).length > 0, 10_000, "the saved toast");
     await waitFor(async () => (await notice()) === "", 10_000, "the notice gone");
+  });
+
+  test("a document the window cannot load is never written over without the user's word", async () => {
+    const { driver } = app;
+    const notice = () => driver.findElements(By.css(".persistence-notice")).then((found) => (found[0] ? found[0].getText() : ""));
+    // A stored row whose JSON is broken: the notice stays (no toast that vanishes), the row is kept.
+    await inPage(driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: '{"version":1,' })`);
+    await driver.get(`${APP_ORIGIN}/clients`);
+    await waitFor(async () => (await notice()).includes("les données enregistrées sont illisibles"), 15_000, "the notice");
+    await screenshot(driver, "unreadable-store-notice");
+    await sleep(5000);
+    assert.match(await notice(), /illisibles/);
+    assert.equal(await storedText(driver), '{"version":1,');
+
+    // The user's word: the document shown replaces the broken row.
+    await clickButton(driver, "Remplacer les données enregistrées par celles affichées");
+    await clickButton(driver, "Confirmer le remplacement");
+    await waitFor(async () => writtenByWindow(await storedText(driver)), 10_000, "the replaced row");
+    await waitFor(async () => (await notice()) === "", 10_000, "the notice gone");
+
+    // A phone's document that the window cannot load: said in French, not applied, kept.
+    const put = await pairedPhone(driver);
+    try {
+      await put({ version: 1, invoices: { broken: true } });
+      await waitFor(
+        async () => (await notice()).includes("Le document envoyé par le téléphone n'a pas pu être lu et n'a pas été appliqué."),
+        15_000,
+        "the phone notice",
+      );
+      await sleep(2000);
+      assert.deepEqual(JSON.parse(await storedText(driver)).invoices, { broken: true });
+    } finally {
+      await inPage(driver, `return __QUORIX_SHELL__.invoke("stop_lan_server")`);
+    }
   });
 });
