@@ -1,5 +1,6 @@
 // The "Nouvelle facture" tab: the form's fields and line rows, the live total, saving an
 // invoice, duplicating one into the form, and the block offered after a save.
+import { html } from "../../desktop/print/html.ts";
 import { DEFAULT_BUSINESS_NAME } from "./document.js";
 import { buildInvoice, buildInvoiceNumber, formTotal, lineFromRow, nextCounter, validRows } from "./invoice.js";
 import {
@@ -12,10 +13,9 @@ import {
 import { invoiceOutputs, outputHandler } from "./outputs.js";
 import { app, createForm, createRow, findClient, findInvoice, noteLocalChange } from "./state.js";
 import { saveState } from "./sync.js";
-import { activateTab, elements, preservingFocus, toast } from "./ui.js";
+import { activateTab, elements, preservingFocus, setMarkup, toast } from "./ui.js";
 import {
   compareFrench,
-  escapeHtml,
   formatMoney,
   isEmpty,
   nowIso,
@@ -66,31 +66,28 @@ export const INVALID_AMOUNT_MESSAGE = "Montant invalide (ex. 150, 1 500,50 ou 2*
 const hasInvalidAmount = (row) => !readPrice(row.amountText).isValid;
 
 function rowMarkup(row, index) {
-  const id = escapeHtml(row.id);
   const subtotal = round2(parseAmount(row.amountText) * positiveQuantity(row.qty));
   const invalid = hasInvalidAmount(row);
-  return `<article class="line-row" data-row-id="${id}">
+  return html`<article class="line-row" data-row-id="${row.id}">
   <div class="line-head"><span>Ligne ${index + 1}</span>
-    <button class="btn danger" type="button" data-remove-row="${id}">Supprimer</button></div>
+    <button class="btn danger" type="button" data-remove-row="${row.id}">Supprimer</button></div>
   <label class="field"><span class="field-label">Description</span>
-    <input class="input" type="text" data-field="description" list="serviceSuggestions" placeholder="Service" value="${escapeHtml(row.description)}"></label>
+    <input class="input" type="text" data-field="description" list="serviceSuggestions" placeholder="Service" value="${row.description}"></label>
   <div class="line-grid">
     <label class="field"><span class="field-label">Qte</span>
-      <input class="input" type="number" data-field="qty" min="0.01" step="0.01" value="${escapeHtml(String(row.qty || 1))}"></label>
+      <input class="input" type="number" data-field="qty" min="0.01" step="0.01" value="${String(row.qty || 1)}"></label>
     <label class="field"><span class="field-label">Unite</span>
-      <input class="input" type="text" data-field="unit" value="${escapeHtml(row.unit)}"></label>
+      <input class="input" type="text" data-field="unit" value="${row.unit}"></label>
   </div>
   <label class="field"><span class="field-label">Montant</span>
-    <input class="input" type="text" inputmode="decimal" data-field="amount" placeholder="0.00" aria-invalid="${invalid}" aria-describedby="${id}-amount-message" value="${escapeHtml(row.amountText)}"></label>
-  <p class="field-error" id="${id}-amount-message" data-amount-message${invalid ? "" : " hidden"}>${escapeHtml(INVALID_AMOUNT_MESSAGE)}</p>
-  <div class="line-total">Sous-total: ${escapeHtml(formatMoney(subtotal))}</div>
+    <input class="input" type="text" inputmode="decimal" data-field="amount" placeholder="0.00" aria-invalid="${String(invalid)}" aria-describedby="${row.id}-amount-message" value="${row.amountText}"></label>
+  <p class="field-error" id="${row.id}-amount-message" data-amount-message${invalid ? "" : html` hidden`}>${INVALID_AMOUNT_MESSAGE}</p>
+  <div class="line-total">Sous-total: ${formatMoney(subtotal)}</div>
 </article>`;
 }
 
 export function renderRows() {
-  preservingFocus(() => {
-    elements.lineRows.innerHTML = app.form.rows.map(rowMarkup).join("");
-  });
+  preservingFocus(() => setMarkup(elements.lineRows, html`${app.form.rows.map(rowMarkup)}`));
 }
 
 export function updateTotalsPreview() {
@@ -100,24 +97,22 @@ export function updateTotalsPreview() {
 export function renderClientSuggestions() {
   const clients = app.data ? [...app.data.clients] : [];
   clients.sort((a, b) => compareFrench(a.fullName, b.fullName));
-  elements.clientSuggestions.innerHTML = clients
-    .map((client) => {
-      let label = client.fullName;
-      if (client.phone) label += ` - ${client.phone}`;
-      if (client.city) label += ` - ${client.city}`;
-      return `<option value="${escapeHtml(client.fullName)}" label="${escapeHtml(label)}"></option>`;
-    })
-    .join("");
+  const options = clients.map((client) => {
+    let label = client.fullName;
+    if (client.phone) label += ` - ${client.phone}`;
+    if (client.city) label += ` - ${client.city}`;
+    return html`<option value="${client.fullName}" label="${label}"></option>`;
+  });
+  setMarkup(elements.clientSuggestions, html`${options}`);
 }
 
 export function renderServiceSuggestions() {
   const services = app.data ? app.data.services : [];
-  elements.serviceSuggestions.innerHTML = services
-    .map((service) => {
-      const label = `${service.name || "Service"} - ${formatMoney(service.defaultPrice)}`;
-      return `<option value="${escapeHtml(service.name)}" label="${escapeHtml(label)}"></option>`;
-    })
-    .join("");
+  const options = services.map((service) => {
+    const label = `${service.name || "Service"} - ${formatMoney(service.defaultPrice)}`;
+    return html`<option value="${service.name}" label="${label}"></option>`;
+  });
+  setMarkup(elements.serviceSuggestions, html`${options}`);
 }
 
 // The last invoice this form made, while it is still in the copy.

@@ -36,6 +36,12 @@ export function lookupElements(root = document) {
   return elements;
 }
 
+// The one way the page puts markup into an element: markup built by `html`, in which every
+// value was escaped unless it was itself built that way.
+export function setMarkup(element, markup) {
+  element.innerHTML = markup.text;
+}
+
 export function activateTab(tabName) {
   for (const button of elements.navButtons) {
     button.classList.toggle("active", button.getAttribute("data-tab-target") === tabName);

@@ -1,6 +1,6 @@
 // Small value operations shared by every part of the companion page: identifiers, rounding,
-// time, lookup keys, typed amounts, money and date display, and the two text helpers that
-// the renderers use. All are plain functions over plain values.
+// time, lookup keys, typed amounts, money and date display, and the digits of a phone number.
+// All are plain functions over plain values.
 import { evaluatePriceExpression } from "../../desktop/editor/priceExpression.ts";
 
 // A stored value counts as empty when it is absent, null, false, 0, NaN or "".
@@ -106,16 +106,6 @@ export function formatClockTime(date) {
 // "16/12 17:05": the last sync in the settings panel.
 export function formatDayAndTime(date) {
   return dayTimeFormat.format(localReading(date));
-}
-
-export function escapeHtml(value) {
-  if (isEmpty(value)) return "";
-  return String(value)
-    .replace(/&/g, "&amp;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;")
-    .replace(/"/g, "&quot;")
-    .replace(/'/g, "&#039;");
 }
 
 export function digitsOnly(value) {
