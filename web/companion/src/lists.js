@@ -17,18 +17,22 @@ import {
   round2,
   textOrEmpty,
 } from "./values.js";
+/** @import { Client, Invoice } from "./types" */
 
 const UNPAID_THRESHOLD = 0.0001;
 
+/** @param {string} text */
 function emptyBlock(text) {
   return html`<div class="empty">${text}</div>`;
 }
 
+/** @param {Invoice} invoice */
 function remainingOf(invoice) {
   return round2(invoice.remainingAmount);
 }
 
 // The text an invoice is searched in: number, client name, city and phone.
+/** @param {Invoice} invoice */
 function searchableText(invoice) {
   const client = findClient(invoice.clientId);
   return [invoice.invoiceNumber, client?.fullName, client?.city, client?.phone]
@@ -37,16 +41,24 @@ function searchableText(invoice) {
     .toLowerCase();
 }
 
+/** @param {Invoice[]} invoices */
 function invoiceSummaryText(invoices) {
   const unpaid = invoices.filter((invoice) => (Number(invoice.remainingAmount) || 0) > UNPAID_THRESHOLD).length;
   const total = round2(invoices.reduce((sum, invoice) => sum + (Number(invoice.total) || 0), 0));
   return `${invoices.length} facture(s) - ${unpaid} impayee(s) - ${formatMoney(total)}`;
 }
 
+/**
+ * @param {string} action
+ * @param {string} label
+ * @param {"ghost" | "primary" | "danger"} look
+ * @param {string} invoiceId
+ */
 function actionButton(action, label, look, invoiceId) {
   return html`<button class="btn ${look}" type="button" data-invoice-action="${action}" data-invoice-id="${invoiceId}">${label}</button>`;
 }
 
+/** @param {Invoice} invoice */
 function invoiceCard(invoice) {
   const client = findClient(invoice.clientId);
   const status = textOrEmpty(invoice.paymentStatus) || "unpaid";
@@ -84,6 +96,7 @@ export function renderInvoicesPanel() {
   setMarkup(elements.invoicesList, kept.length ? html`${kept.map(invoiceCard)}` : emptyBlock("Aucune facture trouvee."));
 }
 
+/** @param {string} clientId */
 export function clientStats(clientId) {
   if (!app.data) return { count: 0, remaining: 0 };
   const invoices = app.data.invoices.filter((invoice) => invoice.clientId === clientId);
@@ -93,6 +106,7 @@ export function clientStats(clientId) {
   };
 }
 
+/** @param {Client} client */
 function clientCard(client) {
   const stats = clientStats(client.id);
   let contact = client.phone || "Sans telephone";
@@ -129,6 +143,7 @@ export function renderLists() {
   renderSettingsPanel();
 }
 
+/** @param {string} invoiceId */
 export async function markInvoicePaid(invoiceId) {
   const invoice = findInvoice(invoiceId);
   if (!invoice || remainingOf(invoice) <= 0) return;
@@ -160,6 +175,7 @@ export async function markInvoicePaid(invoiceId) {
   if (saved) toast("Facture marquee payee.");
 }
 
+/** @param {string} invoiceId */
 export async function removeInvoice(invoiceId) {
   if (!app.data) return;
   const invoices = app.data.invoices;
@@ -207,6 +223,7 @@ export async function quickAddClient() {
   if (saved) toast("Client ajoute.");
 }
 
+/** @param {string} clientId */
 export function useClientInForm(clientId) {
   const client = findClient(clientId);
   if (!client) return;

@@ -4,6 +4,7 @@ import { fixedMarkup, html } from "../../desktop/print/html.ts";
 import { buildInvoiceShareSubject, invoiceShareContext } from "./share.js";
 import { toast } from "./ui.js";
 import { formatDate, formatMoney, round2 } from "./values.js";
+/** @import { Invoice, Line } from "./types" */
 
 const PRINT_STYLE = [
   "@page{size:auto;margin:14mm;}",
@@ -26,9 +27,14 @@ const AUTO_PRINT_SCRIPT =
   "<script>window.addEventListener(\"load\",function(){setTimeout(function(){" +
   `window.focus();window.print();},${PRINT_DELAY_MS});});${SCRIPT_END}`;
 
-const cell = (text) => html`<td>${text}</td>`;
+const cell = (/** @type {string} */ text) => html`<td>${text}</td>`;
 
+/**
+ * @param {Line | null} line
+ * @param {number} position
+ */
 function lineRow(line, position) {
+  /** @type {Partial<Line>} */
   const entry = line || {};
   const qty = Number(entry.qty || 1);
   const countedQty = Number.isFinite(qty) && qty > 0 ? qty : 1;
@@ -37,6 +43,11 @@ function lineRow(line, position) {
   return html`<tr><td>${position + 1}</td>${cells.map(cell)}</tr>`;
 }
 
+/**
+ * @param {Partial<Invoice>} invoice
+ * @param {string} clientName
+ * @param {string} businessName
+ */
 export function buildInvoicePrintHtml(invoice, clientName, businessName) {
   const lines = Array.isArray(invoice.lineItems) ? invoice.lineItems : [];
   const rows = lines.length ? lines.map(lineRow) : html`<tr><td colspan="5">Aucune ligne</td></tr>`;
@@ -67,6 +78,7 @@ ${fixedMarkup(AUTO_PRINT_SCRIPT)}
 </html>`.text;
 }
 
+/** @param {string} invoiceId */
 export function openInvoicePrint(invoiceId) {
   const context = invoiceShareContext(invoiceId);
   if (!context) return;
