@@ -1,5 +1,7 @@
 #include "store/state_db.hpp"
 
+#include <xxhash.h>
+
 #include <system_error>
 
 #include "text/utf8.hpp"
@@ -54,6 +56,48 @@ Result<void> step_to_done(sqlite3* db, sqlite3_stmt* statement) {
   if (code == SQLITE_DONE) return success();
   if (code == SQLITE_ROW) return Error{"Statement returned a row where none was expected"};
   return Error{sqlite_error_text(db, code)};
+}
+
+Result<void> run_statement(sqlite3* db, std::string_view sql) {
+  auto statement = prepare(db, sql, 0);
+  if (!statement) return Error{statement.error()};
+  return step_to_done(db, statement.value().get());
+}
+
+std::string revision_of_bytes(const void* bytes, std::size_t size) {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes, size));
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * sizeof canonical.digest);
+  for (unsigned char byte : canonical.digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+// The stored document's revision, hashed where SQLite holds the text: no copy of it is made.
+Result<std::string> stored_revision(sqlite3* db) {
+  auto statement = prepare(db, kReadStateRowSql, 0);
+  if (!statement) return Error{statement.error()};
+  sqlite3_stmt* raw = statement.value().get();
+  const int code = sqlite3_step(raw);
+  if (code == SQLITE_DONE) return std::string(kNoDocumentRevision);
+  if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
+  const void* bytes = sqlite3_column_blob(raw, 0);
+  return revision_of_bytes(bytes, static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+}
+
+// Inside the caller's transaction: writes only when the stored revision is `expected`.
+Result<DocumentWrite> write_if_unchanged(sqlite3* db, const std::string& text, const std::string& updated_at,
+                                         const std::string& expected) {
+  auto current = stored_revision(db);
+  if (!current) return Error{current.error()};
+  if (current.value() != expected) return DocumentWrite{false, std::move(current.value())};
+  auto written = upsert_state_row(db, text, updated_at);
+  if (!written) return Error{written.error()};
+  return DocumentWrite{true, document_revision(text)};
 }
 
 Result<std::string> path_as_utf8(const std::filesystem::path& path) {
@@ -122,6 +166,37 @@ Result<std::optional<std::string>> read_state_row(sqlite3* db) {
   std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
   if (!utf8::is_valid(text)) return Error{"Stored state_json is not valid UTF-8 text"};
   return std::optional<std::string>(std::move(text));
+}
+
+std::string document_revision(std::string_view text) { return revision_of_bytes(text.data(), text.size()); }
+
+Result<StoredDocument> read_state_document(sqlite3* db) {
+  auto row = read_state_row(db);
+  if (!row) return Error{row.error()};
+  StoredDocument document{std::move(row.value()), std::string(kNoDocumentRevision)};
+  if (document.text) document.revision = document_revision(*document.text);
+  return document;
+}
+
+Result<DocumentWrite> write_state_document(sqlite3* db, const std::string& text, const std::string& updated_at,
+                                           const std::optional<std::string>& expected) {
+  if (!expected) {
+    auto written = upsert_state_row(db, text, updated_at);
+    if (!written) return Error{written.error()};
+    return DocumentWrite{true, document_revision(text)};
+  }
+  if (auto begun = run_statement(db, kBeginWriteSql); !begun) return Error{begun.error()};
+  auto outcome = write_if_unchanged(db, text, updated_at, *expected);
+  if (outcome && outcome.value().written) {
+    if (auto committed = run_statement(db, kCommitSql); !committed) {
+      (void)run_statement(db, kRollbackSql);
+      return Error{committed.error()};
+    }
+    return outcome;
+  }
+  // Nothing was written (a stale base or a failure): end the transaction, keep its answer.
+  (void)run_statement(db, kRollbackSql);
+  return outcome;
 }
 
 std::string unix_seconds_text_at(std::chrono::system_clock::time_point when) {

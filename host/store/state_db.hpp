@@ -2,6 +2,10 @@
 // The single-row document table and the connection discipline shared by every reader and
 // writer of `pelmacori.db`: one connection per operation, one statement per step, all
 // statements prepared, bound, stepped once and finalized before the connection closes.
+//
+// A document's revision names its exact text (a 128-bit hash of it), so any writer, in this
+// process or another, moves it, and it survives restarts: a writer that read revision R can
+// ask to write only while R is still what is stored.
 
 #include <sqlite3.h>
 
@@ -33,6 +37,28 @@ inline constexpr std::string_view kUpsertStateRowSql =
     "             SET state_json = excluded.state_json,\n"
     "                 updated_at = excluded.updated_at";
 
+// The statements of a checked write: its read of the stored text and its write are one
+// transaction, taken for writing at once so no other writer can slip in between.
+inline constexpr std::string_view kBeginWriteSql = "BEGIN IMMEDIATE";
+inline constexpr std::string_view kCommitSql = "COMMIT";
+inline constexpr std::string_view kRollbackSql = "ROLLBACK";
+
+// The revision of "nothing stored yet".
+inline constexpr std::string_view kNoDocumentRevision = "";
+
+// 32 lower-case hexadecimal digits naming `text` (XXH3, 128 bits): equal texts, equal revisions.
+std::string document_revision(std::string_view text);
+
+struct StoredDocument {
+  std::optional<std::string> text;  // nullopt: nothing stored yet
+  std::string revision;             // of `text`; kNoDocumentRevision when nothing is stored
+};
+
+struct DocumentWrite {
+  bool written = false;  // false: the stored document was no longer the expected one
+  std::string revision;  // the revision stored now (the new text's when written)
+};
+
 struct StateDbCloser {
   void operator()(sqlite3* db) const noexcept;
 };
@@ -51,6 +77,16 @@ Result<int> upsert_state_row(sqlite3* db, const std::string& state_json, const s
 // The stored document text, or nullopt when no row exists yet. A stored value that is not
 // UTF-8 text is an error, never a null.
 Result<std::optional<std::string>> read_state_row(sqlite3* db);
+
+// The stored document and its revision.
+Result<StoredDocument> read_state_document(sqlite3* db);
+
+// Replaces the stored document with `text` and `updated_at`. Without `expected` it writes
+// unconditionally (one statement). With `expected` it writes only when the stored revision is
+// still `expected`; the read, the check and the write are one immediate transaction, rolled
+// back on any failure.
+Result<DocumentWrite> write_state_document(sqlite3* db, const std::string& text, const std::string& updated_at,
+                                           const std::optional<std::string>& expected);
 
 // Whole Unix seconds as decimal text; "0" for instants before 1970.
 std::string unix_seconds_text_at(std::chrono::system_clock::time_point when);

@@ -52,13 +52,16 @@ void BM_StoreWriteThenRead(benchmark::State& state) {
   LanServerState lan = LanServerState::create(make_broadcast_channel<std::string>(kLanEventCapacity).first);
   std::string text = document_of_size(static_cast<std::size_t>(state.range(0)));
   std::int64_t iteration = 0;
+  std::string revision(kNoDocumentRevision);  // the desktop writes only over what it read
   for (auto _ : state) {
     state.PauseTiming();
     change(text, ++iteration);
     state.ResumeTiming();
-    if (!write_persisted_app_state(text, store, lan).ok()) state.SkipWithError("write failed");
+    auto written = write_persisted_app_state(text, store, lan, revision);
+    if (!written.ok() || !written.value().written) state.SkipWithError("write failed");
+    else revision = written.value().revision;
     auto read = read_persisted_app_state(store);
-    if (!read.ok() || read.value()->size() != text.size()) state.SkipWithError("read failed");
+    if (!read.ok() || !read.value().text || read.value().text->size() != text.size()) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(read);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 2);

@@ -47,9 +47,14 @@ function harness(options: { hostText?: string | null; webCopy?: string; inShell?
     send_native_notification: () => null,
   });
   const originalInvoke = shell.invoke.bind(shell);
-  shell.invoke = (cmd, args) => {
+  let revision = 0;
+  shell.invoke = async (cmd, args) => {
     events.push(cmd);
-    return originalInvoke(cmd, args);
+    const reply = await originalInvoke(cmd, args);
+    // The handlers answer the stored text; the host answers it with its revision.
+    if (cmd === "read_persisted_app_state") return { text: reply, revision: `r${revision}` };
+    if (cmd === "write_persisted_app_state") return { saved: true, revision: `r${++revision}` };
+    return reply;
   };
   if (options.inShell !== false) vi.stubGlobal("window", { __QUORIX_SHELL__: shell });
   const data = new Map<string, string>();
