@@ -1,7 +1,14 @@
 #pragma once
 // The single-row document table and the connection discipline shared by every reader and
-// writer of `pelmacori.db`: one connection per operation, one statement per step, all
-// statements prepared, bound, stepped once and finalized before the connection closes.
+// writer of `pelmacori.db`: one statement per step, all statements prepared, bound, stepped
+// once and finalized before the connection closes.
+//
+// The file's layout: 64 KiB pages, so a document of a few MiB sits in a few dozen overflow
+// pages rather than hundreds, and a write-ahead log, so a save writes each changed page once
+// (to the log) instead of twice (rollback journal, then file). Every connection runs with
+// `synchronous = FULL`: in write-ahead-log mode that syncs the log at each commit, so a write
+// that was answered survives a crash of the program and a power cut alike (NORMAL would sync
+// only at checkpoints, and a power cut could take back the last answered writes).
 //
 // A document's revision names its exact text (a 128-bit hash of it), so any writer, in this
 // process or another, moves it, and it survives restarts: a writer that read revision R can
@@ -37,6 +44,8 @@ inline constexpr std::string_view kUpsertStateRowSql =
     "             SET state_json = excluded.state_json,\n"
     "                 updated_at = excluded.updated_at";
 
+inline constexpr int kStatePageSize = 65536;
+
 // The statements of a checked write: its read of the stored text and its write are one
 // transaction, taken for writing at once so no other writer can slip in between.
 inline constexpr std::string_view kBeginWriteSql = "BEGIN IMMEDIATE";
@@ -65,11 +74,28 @@ struct StateDbCloser {
 using StateDbConnection = std::unique_ptr<sqlite3, StateDbCloser>;
 
 // Opens `path` read-write (created when missing) with URI names, no per-connection mutex,
-// extended result codes and a 5000 ms busy timeout. The connection closes when dropped.
+// extended result codes, a 5000 ms busy timeout, `synchronous = FULL` and a log of at most
+// 16 MiB. The connection closes when dropped.
 Result<StateDbConnection> open_state_db(const std::filesystem::path& path);
 
-// Creates the folders above `path`, the database file and the table when missing.
+// Creates the folders above `path`, the database file (in the layout above) and the table when
+// missing, then brings an older file to that layout (see `convert_state_db_layout`).
 Result<void> init_state_db(const std::filesystem::path& path);
+
+// What the file's layout is now.
+struct StateDbLayout {
+  int page_size = 0;
+  std::string journal_mode;  // as SQLite names it: "wal", "delete", ...
+};
+Result<StateDbLayout> state_db_layout(sqlite3* db);
+
+// Brings a file to 64 KiB pages and the write-ahead log, each step atomic: the page size
+// changes through VACUUM, which rewrites the file under a rollback journal (a crash or power
+// cut in the middle leaves the old file as it was), and the switch of journal mode is one
+// locked change of the header. Waits for no other connection: when another one holds the file,
+// it stays as it is, works as before, and converts at a later start. Answers the layout the
+// file has afterwards; an error only when the layout cannot even be read.
+Result<StateDbLayout> convert_state_db_layout(sqlite3* db);
 
 // Inserts row 1 or replaces its text and time; answers the number of rows changed.
 Result<int> upsert_state_row(sqlite3* db, const std::string& state_json, const std::string& updated_at);
