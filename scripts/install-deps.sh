@@ -14,6 +14,8 @@ debian_packages=(
   build-essential cmake pkg-config ninja-build
   libsqlite3-dev nlohmann-json3-dev libboost1.81-dev libbrotli-dev libnotify-dev libxxhash-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-bin
+  # a printed page's fonts: the installed faces, cut down to its characters
+  libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   # the window's glyphs (the invoice list's print and WhatsApp buttons are emoji)
   fonts-noto-color-emoji

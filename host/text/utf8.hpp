@@ -33,6 +33,14 @@ inline std::size_t sequence_length(std::string_view text, std::size_t i) {
   return length;
 }
 
+// The code point of the valid sequence of `length` bytes that starts at `i`.
+inline char32_t code_point_at(std::string_view text, std::size_t i, std::size_t length) {
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t value = static_cast<unsigned char>(text[i]) & kLeadBits[length];
+  for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return value;
+}
+
 inline bool is_valid(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = sequence_length(text, i);

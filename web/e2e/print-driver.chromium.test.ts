@@ -84,6 +84,8 @@ async function openApp(): Promise<Session> {
     const path = new URL(route.request().url()).pathname;
     if (path === "/print.js") return route.fulfill({ contentType: "text/javascript", body: bundle });
     if (path === "/spy.js") return route.fulfill({ contentType: "text/javascript", body: SPY });
+    // A browser has no print font to offer: the design's own families draw the page.
+    if (path === "/print-fonts/face") return route.fulfill({ status: 404, body: "" });
     return route.fulfill({
       contentType: "text/html",
       headers: { "Content-Security-Policy": POLICY },

@@ -122,16 +122,34 @@ before(async () => {
 // The window's web processes may still be closing their storage: retry the removal.
 after(() => rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }));
 
-const CASES = [
-  ["template-1", "A4", 210, 297],
-  ["vintage-atelier", "A5", 148, 210],
-  ["pro-minimal", "Letter", 215.9, 279.4],
-  ["cachet-marocain", "A4", 210, 297],
+const DESIGNS = ["template-1", "vintage-atelier", "pro-minimal", "cachet-marocain"];
+const PAPERS = [
+  ["A4", 210, 297],
+  ["A5", 148, 210],
+  ["Letter", 215.9, 279.4],
 ];
+const MAX_PDF_BYTES = 200 * 1024;
+// A whole DejaVu face is 700 KB (300 KB compressed); the page's own cut-down faces weigh a few.
+const MAX_FONT_FILE_BYTES = 40 * 1024;
 
-for (const [design, paperSize, widthMm, heightMm] of CASES) {
+/** Each embedded font file's compressed size, read from qpdf's description of the objects. */
+function embeddedFontFileSizes(file) {
+  const { qpdf } = JSON.parse(execFileSync("qpdf", ["--json=2", "--json-key=qpdf", file], { encoding: "utf8", maxBuffer: 1 << 26 }));
+  const objects = qpdf[1];
+  const fontFiles = Object.values(objects)
+    .map((object) => object.value)
+    .filter((value) => value && typeof value === "object" && value["/FontFile2"] !== undefined)
+    .map((descriptor) => descriptor["/FontFile2"]);
+  const lengthOf = (reference) => {
+    const length = objects[`obj:${reference}`].stream.dict["/Length"];
+    return typeof length === "number" ? length : objects[`obj:${length}`].value;
+  };
+  return fontFiles.map(lengthOf);
+}
+
+for (const design of DESIGNS) for (const [paperSize, widthMm, heightMm] of PAPERS) {
   test(`${design} on ${paperSize}: GTK's print dialog prints the invoice to a one-page PDF`, async () => {
-    const folder = join(home, design);
+    const folder = join(home, `${design}-${paperSize}`);
     writePage(join(folder, "page"), bundle, design, paperSize);
     const outputFile = join(folder, "printed.pdf");
     const output = [];
@@ -161,6 +179,16 @@ for (const [design, paperSize, widthMm, heightMm] of CASES) {
         assert.ok(text.includes(expected), `the PDF shows ${expected}`);
       }
       assert.ok(!text.includes("APPLICATION PAGE"), "the PDF is the invoice, not the window's page");
+
+      // A normal size: the fonts embedded are cut down to the page's characters, and no picture.
+      const { size } = statSync(outputFile);
+      assert.ok(size <= MAX_PDF_BYTES, `the PDF weighs ${size} bytes`);
+      const fonts = execFileSync("pdffonts", [outputFile], { encoding: "utf8" }).trim().split("\n").slice(2);
+      assert.ok(fonts.length > 0);
+      for (const font of fonts) assert.match(font, /\byes\s+yes\s+yes\s+\d+\s+\d+$/, `embedded, subset, with Unicode: ${font}`);
+      for (const bytes of embeddedFontFileSizes(outputFile)) assert.ok(bytes <= MAX_FONT_FILE_BYTES, `a font file of ${bytes} bytes`);
+      const images = execFileSync("pdfimages", ["-list", outputFile], { encoding: "utf8" }).trim().split("\n").slice(2);
+      assert.deepEqual(images, [], "no picture");
 
       // WebKit's own locale data gives the money texts the unit tests expect.
       assert.ok(output.join("").includes('amounts ["0,00 MAD","0,00 MAD","1.234,50 MAD","1.234.567,89 MAD"]'));

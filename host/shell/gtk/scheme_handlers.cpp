@@ -6,6 +6,8 @@
 
 #include "shell/assets/app_origin.hpp"
 #include "shell/files/stored_files.hpp"
+#include "shell/print/print_font_request.hpp"
+#include "shell/print/print_fonts.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -34,9 +36,26 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
 
 SoupMessageHeaders* new_headers() { return soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE); }
 
+// A printed page's font (see print/print_fonts.hpp): a few milliseconds of fontconfig and
+// HarfBuzz, done here on the main thread.
+void answer_print_font(WebKitURISchemeRequest* request) {
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  const std::size_t mark = uri.find('?');
+  const std::string_view query = mark == std::string_view::npos ? std::string_view{} : uri.substr(mark + 1);
+  PrintFontReply reply = serve_print_font(query.substr(0, query.find('#')));
+  SoupMessageHeaders* headers = new_headers();
+  if (reply.status == 200) {
+    soup_message_headers_replace(headers, "Content-Type", reply.content_type.c_str());
+    soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  }
+  respond(request, reply.status, reply.status == 200 ? "OK" : reply.status == 400 ? "Bad Request" : "Not Found",
+          std::move(reply.body), headers);
+}
+
 void on_app_request(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto* assets = static_cast<const AssetTable*>(user_data);
   const char* path = webkit_uri_scheme_request_get_path(request);
+  if (path && path == kPrintFontPath) return answer_print_font(request);
   AppOriginReply reply = serve_app_path(*assets, path ? path : "/");
   SoupMessageHeaders* headers = new_headers();
   soup_message_headers_replace(headers, "Content-Type", reply.content_type.c_str());

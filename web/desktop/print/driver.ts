@@ -7,6 +7,25 @@ import { getPrintTemplate } from "./registry";
 
 const PRINT_DELAY_MS = 180;
 const REMOVAL_DELAY_MS = 1500;
+const FONT_WAIT_MS = 3000;
+
+/**
+ * Settles once the faces the page lays out with have loaded or failed (its print font comes from
+ * the window, see printFont.ts), or after a few seconds whatever they do. A page printed before
+ * (as the window fallback does) prints with the design's own families instead.
+ */
+function fontsLoaded(printWindow: Window): Promise<unknown> {
+  let fonts: FontFaceSet | undefined;
+  try {
+    // A layout starts the loads of the faces the page uses.
+    void printWindow.document.body?.offsetHeight;
+    fonts = printWindow.document.fonts;
+  } catch {
+    return Promise.resolve();
+  }
+  if (!fonts) return Promise.resolve();
+  return Promise.race([fonts.ready, new Promise((resolve) => window.setTimeout(resolve, FONT_WAIT_MS))]);
+}
 
 /** Opens the page in a new window and prints it there; a blocked pop-up prints nothing. */
 export function openPrintWindow(page: string): void {
@@ -58,14 +77,16 @@ export function printInvoiceDocument(page: string): void {
       // Without the event, the timer below still removes the frame.
     }
     window.setTimeout(() => {
-      try {
-        frameWindow.focus();
-        frameWindow.print();
-        window.setTimeout(remove, REMOVAL_DELAY_MS);
-      } catch {
-        remove();
-        openPrintWindow(page);
-      }
+      void fontsLoaded(frameWindow).then(() => {
+        try {
+          frameWindow.focus();
+          frameWindow.print();
+          window.setTimeout(remove, REMOVAL_DELAY_MS);
+        } catch {
+          remove();
+          openPrintWindow(page);
+        }
+      });
     }, PRINT_DELAY_MS);
   });
 

@@ -5,6 +5,7 @@ import { readNumber } from "../store/values";
 import { formatAmount, formatLocalDate } from "./format";
 import { fixedMarkup, html, type Html } from "./html";
 import { paperDimensions, type PaperDimensions } from "./paper";
+import { cssFamilyList, PRINT_FONT_FAMILY, printedCharacters, printFontRules } from "./printFont";
 import { isEmptyText, textOf } from "./text";
 
 export const DEFAULT_BUSINESS_NAME = "Quorix Telu";
@@ -113,7 +114,8 @@ export function identifiersLine(view: PrintView, { rcAlone }: { rcAlone: boolean
 
 export interface DesignFrame {
   screenBackground: string;
-  fontFamily: string;
+  /** The design's families in order, the generic one last. */
+  fontFamilies: readonly string[];
   ink: string;
   paperColor: string;
   /** Further declarations of the sheet (padding, border, overflow). */
@@ -134,15 +136,20 @@ function printRule(paper: PaperDimensions): string {
   return `@media print{body{background:#fff;}.page{${sheet}}}`;
 }
 
-/** The whole page: head, style element (page size, reset, body, sheet, design rules, print) and body. */
+/**
+ * The whole page: head, style element (page size, reset, body, sheet, design rules, print font,
+ * print) and body. The print font comes first in the body's families (see printFont.ts).
+ */
 export function printPage(view: PrintView, design: DesignFrame, content: Html): string {
   const { paper } = view;
+  const families = `"${PRINT_FONT_FAMILY}",${cssFamilyList(design.fontFamilies)}`;
   const style =
     `@page{size:${paper.cssSize} portrait;margin:0;}` +
     "*{margin:0;padding:0;box-sizing:border-box;}" +
-    `body{background:${design.screenBackground};font-family:${design.fontFamily};font-size:13px;color:${design.ink};}` +
+    `body{background:${design.screenBackground};font-family:${families};font-size:13px;color:${design.ink};}` +
     `.page{width:${paper.width};min-height:${paper.height};margin:20px auto;background:${design.paperColor};position:relative;${design.sheet}}` +
     design.rules +
+    printFontRules(design.fontFamilies, printedCharacters(content.text)) +
     printRule(paper);
   return html`<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>${view.invoiceNumber}</title><style>${fixedMarkup(style)}</style></head><body><div class="page">${content}</div></body></html>`
     .text;

@@ -17,7 +17,7 @@ import { footerText, identifiersLine, joinParts, printPage, readPrintView, type 
 
 const frame: DesignFrame = {
   screenBackground: "#C4A882",
-  fontFamily: "'Segoe UI',Arial,sans-serif",
+  fontFamilies: ["Segoe UI", "Arial", "sans-serif"],
   ink: "#1A2F1A",
   paperColor: "#FFFFFF",
   sheet: "overflow:hidden;",

@@ -19,7 +19,7 @@ const LABEL = "font-size:10px;font-weight:600;color:#9A8F7E;text-transform:upper
 
 const frame: DesignFrame = {
   screenBackground: "#E8DDD0",
-  fontFamily: "'Segoe UI',Arial,sans-serif",
+  fontFamilies: ["Segoe UI", "Arial", "sans-serif"],
   ink: "#1A1807",
   paperColor: "#FFF",
   sheet: "padding:14mm 15mm;",

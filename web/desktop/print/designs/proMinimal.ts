@@ -18,7 +18,7 @@ const LABEL = "font-size:10px;font-weight:600;color:#999;text-transform:uppercas
 
 const frame: DesignFrame = {
   screenBackground: "#F0F0EE",
-  fontFamily: "'Segoe UI',Helvetica,Arial,sans-serif",
+  fontFamilies: ["Segoe UI", "Helvetica", "Arial", "sans-serif"],
   ink: "#1A1A1A",
   paperColor: "#FFFFFF",
   sheet: "padding:17mm 18mm;",

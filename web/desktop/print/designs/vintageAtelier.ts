@@ -18,7 +18,7 @@ const LABEL = "font-size:10px;color:#9A7A3A;text-transform:uppercase;letter-spac
 
 const frame: DesignFrame = {
   screenBackground: "#C4A882",
-  fontFamily: "Georgia,'Times New Roman',serif",
+  fontFamilies: ["Georgia", "Times New Roman", "serif"],
   ink: "#3A2208",
   paperColor: "#FFFDF5",
   sheet: "padding:15mm;border:1px solid #C8A86A;",
