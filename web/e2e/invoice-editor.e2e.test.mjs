@@ -6,10 +6,10 @@ import { describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { APP_ORIGIN, inPage, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
 import { requestClose, waitForExit, windowIdOf } from "./desktop.mjs";
-import { storedTextOnDisk } from "./documents.mjs";
+import { storedText, storedTextOnDisk } from "./documents.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
-const readStored = (driver) => inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`);
+const readStored = storedText;
 const storedDocument = async (driver) => JSON.parse((await readStored(driver)) ?? "null");
 // The editor shows once the stored document has loaded, which a busy machine may delay.
 const find = (driver, css) => driver.wait(until.elementLocated(By.css(css)), 10_000, css);

@@ -46,7 +46,7 @@ interface SettingsPageProps {
 }
 
 export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
-  const { state, saveSettings } = useAppStore();
+  const { state, saveSettings, whenSaved } = useAppStore();
   const [copy, setCopy] = useWorkingCopy(state.settings);
   const set = (key: keyof Settings & string, value: unknown) => setCopy(editSetting(copy, key, value));
 
@@ -70,9 +70,10 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
     </label>
   );
 
+  // Said only once the host holds them; until then the store's lasting notice tells why not.
   const save = () => {
     saveSettings(copy);
-    toasts.success("Réglages enregistrés");
+    void whenSaved().then(() => toasts.success("Réglages enregistrés"));
   };
   // Leaving with edits not saved asks first, rather than dropping them without a word.
   useLeaveGuard({ hasUnsavedChanges: () => hasUnsavedChanges(copy, state.settings), save });
