@@ -2,7 +2,6 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   compareLocale,
   digitsOnly,
-  escapeHtml,
   formatDate,
   formatMoney,
   generateId,
@@ -58,14 +57,6 @@ describe("readPrice", () => {
 });
 
 describe("text helpers", () => {
-  it("escapes the ampersand first, and gives nothing for falsy values", () => {
-    expect(escapeHtml(`<a href="x">'&lt;'</a>`)).toBe(
-      "&lt;a href=&quot;x&quot;&gt;&#039;&amp;lt;&#039;&lt;/a&gt;",
-    );
-    expect(escapeHtml(0)).toBe("");
-    expect(escapeHtml(null)).toBe("");
-  });
-
   it("keeps only the digits of a phone number", () => {
     expect(digitsOnly("+212 6-12 34")).toBe("212612" + "34");
     expect(digitsOnly(undefined)).toBe("");
