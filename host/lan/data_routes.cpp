@@ -17,11 +17,13 @@ RouteHandler answering(const LanServerState& state, Fn fn) {
 
 }  // namespace
 
-void add_lan_data_routes(Router& router, const LanServerState& state) {
-  router.add("GET", "/api/lan/events", RequestBody::none,
-             [state](const HttpExchangePtr& exchange) { handle_lan_events(state, exchange); });
+void add_lan_data_routes(Router& router, const LanServerState& state, const std::shared_ptr<TokenStreams>& streams) {
+  router.add("GET", "/api/lan/events", RequestBody::none, [state, streams](const HttpExchangePtr& exchange) {
+    handle_lan_events(state, *streams, exchange);
+  });
   router.add("GET", "/api/lan/state", RequestBody::none, answering(state, handle_get_lan_state));
-  router.add("PUT", "/api/lan/state", RequestBody::json_as_sorted_text, answering(state, handle_put_lan_state));
+  router.add("PUT", "/api/lan/state", RequestBody::json_as_sorted_text, answering(state, handle_put_lan_state),
+             Access::token);
   router.add("GET", "/api/lan/invoices", RequestBody::none, answering(state, handle_lan_invoices));
   router.add("GET", "/api/lan/invoices/:invoiceId", RequestBody::none,
              answering(state, handle_lan_invoice_detail));

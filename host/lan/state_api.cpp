@@ -133,7 +133,10 @@ HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest
   }
   auto text = load_state_text(state);
   if (!text) return HttpResponse::empty(500);
-  return HttpResponse::json(std::move(*text));  // shared with the cache, not copied
+  HttpResponse reply = HttpResponse::json(std::move(*text));  // shared with the cache, not copied
+  // The whole business document: no cache on the way or on the phone may keep a copy.
+  reply.headers.emplace_back("Cache-Control", "no-store");
+  return reply;
 }
 
 HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest& request) {
