@@ -19,6 +19,7 @@
 #include "lan/http_refusals.hpp"
 #include "lan/json_reader.hpp"
 #include "lan/sorted_json_text.hpp"
+#include "lan/spare_buffer.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -62,6 +63,7 @@ struct HttpServer::Core {
     timers_strand.emplace(net::make_strand(*ioc));
     credentialed_bodies = BodyBudget::create(options.credentialed_body_budget);
     open_bodies = BodyBudget::create(options.open_body_budget);
+    spare_body = std::make_shared<SpareBuffer>(kMaxRequestBodyBytes);
   }
 
   void accept();
@@ -77,6 +79,7 @@ struct HttpServer::Core {
   HttpServerOptions options;
   std::shared_ptr<BodyBudget> credentialed_bodies;
   std::shared_ptr<BodyBudget> open_bodies;
+  std::shared_ptr<SpareBuffer> spare_body;  // for bodies of a known length
   std::optional<net::io_context> ioc;
   std::optional<tcp::acceptor> acceptor;
   std::optional<net::strand<net::io_context::executor_type>> timers_strand;
@@ -168,6 +171,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_header(beast::error_code ec);
   bool take_body_budget(bool credentialed);
   void read_body();
+  void read_sized_body(std::size_t length);
   void on_body(beast::error_code ec);
   void dispatch_request();
   void refuse_after_body(HttpResponse response);
@@ -189,6 +193,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::atomic<SteadyClock::rep> waiting_since_{SteadyClock::now().time_since_epoch().count()};
   std::atomic<bool> credentialed_{false};  // a request on it showed the credentials
   BodyBudget::Grant body_grant_;           // the bytes of the body being read
+  std::string sized_body_;                 // a body of known length, read without the parser
+  bool sized_body_read_ = false;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   Phase phase_ = Phase::reading_header;
@@ -275,15 +281,17 @@ class StreamHandle : public HttpBodyStream {
 class Exchange : public HttpExchange {
  public:
   Exchange(std::weak_ptr<Session> session, std::shared_ptr<Gate> gate, std::uint64_t id,
-           HttpRequest request, BodyBudget::Grant body_grant)
+           HttpRequest request, BodyBudget::Grant body_grant, std::shared_ptr<SpareBuffer> spare_body)
       : session_(std::move(session)),
         gate_(std::move(gate)),
         id_(id),
         request_(std::move(request)),
-        body_grant_(std::move(body_grant)) {}
+        body_grant_(std::move(body_grant)),
+        spare_body_(std::move(spare_body)) {}
 
   ~Exchange() override {
     if (!answered_.exchange(true)) post_response(HttpResponse::empty(500));
+    spare_body_->give_back(std::move(request_.body));
   }
 
   const HttpRequest& request() const override { return request_; }
@@ -321,6 +329,7 @@ class Exchange : public HttpExchange {
   std::uint64_t id_;
   HttpRequest request_;
   BodyBudget::Grant body_grant_;  // given back with the body
+  std::shared_ptr<SpareBuffer> spare_body_;
   std::atomic<bool> answered_{false};
 };
 
@@ -440,12 +449,29 @@ bool Session::take_body_budget(bool credentialed) {
 
 void Session::read_body() {
   phase_ = Phase::reading_body;
+  stream_.expires_after(core_.options.body_timeout);
+  if (const auto length = parser_->content_length()) return read_sized_body(static_cast<std::size_t>(*length));
   // The parser reads at most what the buffer has room for (512 bytes after a small head):
   // without room, a 2 MiB body would take thousands of reads, each with a timer and a wake-up.
   buffer_.reserve(kBodyReadSize);
-  stream_.expires_after(core_.options.body_timeout);
   http::async_read(stream_, buffer_, *parser_,
                    [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+}
+
+// A body whose length the head gives goes straight into a buffer of that size: what already
+// arrived with the head first, then the socket reads into the rest, as much as each brings.
+void Session::read_sized_body(std::size_t length) {
+  sized_body_ = core_.spare_body->take(length);
+  sized_body_read_ = true;
+  const std::size_t early = std::min(length, buffer_.size());
+  net::buffer_copy(net::buffer(sized_body_.data(), early), buffer_.data());
+  buffer_.consume(early);
+  if (early == length) return dispatch_request();
+  net::async_read(stream_, net::buffer(sized_body_.data() + early, length - early),
+                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                    if (ec) return self->close_socket();  // the client left or stalled mid-body
+                    self->dispatch_request();
+                  });
 }
 
 void Session::on_body(beast::error_code ec) {
@@ -458,7 +484,12 @@ void Session::on_body(beast::error_code ec) {
 }
 
 void Session::dispatch_request() {
-  if (!skip_body_) request_.body = std::move(parser_->get().body());
+  if (sized_body_read_) {
+    request_.body = std::move(sized_body_);
+    sized_body_read_ = false;
+  } else if (!skip_body_) {
+    request_.body = std::move(parser_->get().body());
+  }
   parser_.reset();
   if (buffer_.capacity() > kIdleBufferLimit) buffer_.shrink_to_fit();  // idle connections stay small
   if (match_.kind != RouteMatch::Kind::found) {
@@ -492,16 +523,13 @@ void Session::dispatch_request() {
   self_ = shared_from_this();
   const auto id = ++exchange_id_;
   HttpExchangePtr exchange =
-      std::make_shared<Exchange>(weak_from_this(), core_.gate, id, std::move(request_), std::move(body_grant_));
+      std::make_shared<Exchange>(weak_from_this(), core_.gate, id, std::move(request_), std::move(body_grant_),
+                                 core_.spare_body);
   try {
     route.handler(exchange);
   } catch (...) {
     exchange->respond(HttpResponse::empty(500));
   }
-  // Freeing a large request (a 2 MiB body and what was read from it) takes time: let another
-  // thread do it while this strand writes the reply.
-  if (exchange->request().body.size() > kBodyReadSize)
-    net::post(core_.ioc->get_executor(), [done = std::move(exchange)] {});
 }
 
 // A body that was read but is refused: its bytes go back to the budget before the reply.
