@@ -1,8 +1,9 @@
 // The phone's two costly requests on a 2 MiB document, through the real server on 127.0.0.1:
 // - a PUT that changes the document, from request to reply (the reply is sent after the
 //   upsert), beside a bare sqlite3 upsert of the same changing text on the same kind of file;
-// - the first GET after a desktop save, from request to reply, beside a bare sqlite3 read of
-//   the same row.
+// - the phone's first GET after a desktop save, sent when the change notice reaches it, from
+//   request to reply, beside a bare sqlite3 read of the same row and a GET of a document that
+//   did not change (the transport alone).
 // Beside them, the parse, sorted write and upsert a PUT has to do whatever the HTTP layer, and
 // the same text made by way of a tree of values. Every write changes the text's length, as a
 // real edit does (see vary_document), and each result says so.
@@ -88,16 +89,21 @@ void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
 }
 BENCHMARK(BM_BareSqliteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The desktop saves an edit (untimed, as the desktop's own command does it), then the phone
-// asks for the document at once, as it does on the save's change notice.
+// The desktop saves an edit; the phone, told by the change notice on its event stream, asks
+// for the document, as the companion does. Timed: the GET, from request to reply. The save
+// and the notice's way to the phone are not.
 void BM_FirstGetAfterDesktopSave2MiB(benchmark::State& bench) {
   DataServer server;
+  EventStreamClient notices(server.port, "/api/lan/events?token=" + kTestToken);
+  if (!notices.next()) return bench.SkipWithError("no event stream");
   Connection conn(server.port);
   const std::string request = "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                               kTestToken + "\r\n\r\n";
   for (auto _ : bench) {
     bench.PauseTiming();
     server.desktop_write(edited_document());
+    const auto notice = notices.next();
+    if (!notice || notice->find("desktop_save") == std::string::npos) return bench.SkipWithError("no notice");
     bench.ResumeTiming();
     conn.send(request);
     const auto reply = conn.read_reply(std::chrono::seconds(30));
@@ -106,6 +112,22 @@ void BM_FirstGetAfterDesktopSave2MiB(benchmark::State& bench) {
   finish(bench);
 }
 BENCHMARK(BM_FirstGetAfterDesktopSave2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same GET when nothing changed since the last one: what the transport alone costs.
+void BM_RepeatedGet2MiB(benchmark::State& bench) {
+  DataServer server;
+  Connection conn(server.port);
+  const std::string request = "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                              kTestToken + "\r\n\r\n";
+  server.desktop_write(edited_document());
+  for (auto _ : bench) {
+    conn.send(request);
+    const auto reply = conn.read_reply(std::chrono::seconds(30));
+    if (!reply || reply->status != 200) return bench.SkipWithError("no document");
+  }
+  finish(bench);
+}
+BENCHMARK(BM_RepeatedGet2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareSqliteRead2MiB(benchmark::State& bench) {
   DataServer server;
