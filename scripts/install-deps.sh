@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 debian_packages=(
   # build
   build-essential cmake pkg-config ninja-build
-  libsqlite3-dev nlohmann-json3-dev libboost1.81-dev libbrotli-dev libnotify-dev
+  libsqlite3-dev nlohmann-json3-dev libboost1.81-dev libbrotli-dev libnotify-dev libxxhash-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   # the window's glyphs (the invoice list's print and WhatsApp buttons are emoji)
@@ -20,6 +20,8 @@ debian_packages=(
   poppler-utils qpdf
   # displays, buses and peers the tests start themselves
   xvfb xauth dbus dbus-x11 python3 python3-dbusmock python3-gi
+  # the window tests read dialogs through the accessibility bus and send close requests over X11
+  at-spi2-core gir1.2-atspi-2.0 python3-xlib
   # benchmarks
   wrk nginx-light sqlite3 curl
 )

@@ -1,6 +1,8 @@
 // Stored documents for the window's tests and benchmarks, and the way to put one in the store.
 // The generated records are written as the phone or an older version would store them, without
 // totals: the desktop recomputes totals and orders when it loads them.
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
 import { inPage, waitForFrame, APP_ORIGIN } from "./harness.mjs";
 
 const settings = {
@@ -119,7 +121,19 @@ export async function openWithDocument(driver, document, path) {
   }
 }
 
+/** The stored document's text (null when none is stored), read through the host. */
+export async function storedText(driver) {
+  const reply = await inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state");`);
+  return reply.text;
+}
+
 export async function storedDocument(driver) {
-  const text = await inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state");`);
-  return JSON.parse(text);
+  return JSON.parse(await storedText(driver));
+}
+
+/** The stored document's text read from the database file itself (the window may be closed). */
+export function storedTextOnDisk(appDataDir) {
+  return execFileSync("sqlite3", [join(appDataDir, "pelmacori.db"), "SELECT state_json FROM app_state_store WHERE id = 1"], {
+    encoding: "utf8",
+  }).replace(/\n$/, "");
 }

@@ -1,7 +1,18 @@
 // Starts the real application under WebKitWebDriver, each run with its own temporary home,
 // and drives it with selenium-webdriver. The display comes from xvfb-run around the tests.
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  realpathSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -53,14 +64,16 @@ export function makeProfile() {
   };
 }
 
-// Launches the application for a profile; returns the driver and a stop function.
-export async function launchApp(profile) {
+// Launches the application for a profile; returns the driver and a stop function. The driver,
+// the window and everything they start (the web view's processes, the accessibility bus) run
+// on a session bus of their own, in one process group that stop() ends whole.
+export async function launchApp(profile, extraEnv = {}) {
   const port = await freePort();
   const output = [];
   // A process group of its own: the application it starts inherits its output pipes, so a
   // failed start must end the whole group or the test runner waits on those pipes forever.
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    env: { ...process.env, ...profile.env },
+  const driverProcess = spawn("dbus-run-session", ["--", "WebKitWebDriver", `--port=${port}`, "--host=127.0.0.1"], {
+    env: { ...process.env, ...profile.env, ...extraEnv },
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,
   });
@@ -106,13 +119,33 @@ export async function launchApp(profile) {
 
   const stop = async () => {
     try {
-      await driver.quit();
+      // A window the test closed itself has already ended the session.
+      if (appProcessIn(driverProcess.pid) !== null) await driver.quit();
     } finally {
       endDriverGroup();
       await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
     }
   };
-  return { driver, stop, output, driverPid: driverProcess.pid };
+  return { driver, stop, output, driverPid: driverProcess.pid, appPid: () => appProcessIn(driverProcess.pid) };
+}
+
+/** The running application's process in a process group, or null once it has ended. */
+export function appProcessIn(groupId) {
+  const binary = realpathSync(appBinary);
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // Fields after the command's closing parenthesis: state, parent, group.
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const [state, , group] = stat.slice(stat.lastIndexOf(") ") + 2).split(" ");
+      if (Number(group) === groupId && state !== "Z" && readlinkSync(`/proc/${entry}/exe`) === binary) {
+        return Number(entry);
+      }
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return null;
 }
 
 export function waitForFrame(driver) {

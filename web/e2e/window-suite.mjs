@@ -17,6 +17,10 @@ export function windowForSuite(profile = makeProfile()) {
     get driver() {
       return app.driver;
     },
+    /** The application's process, or null once it has ended. */
+    appPid() {
+      return app.appPid();
+    },
     /** Stops the application and starts it again on the same profile. */
     async restart() {
       await app.stop();

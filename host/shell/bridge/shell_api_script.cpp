@@ -26,6 +26,20 @@ constexpr const char* kScript = R"JS((() => {
     },
   });
 
+  // Work the page finishes before the window closes; the last registered runs first.
+  const beforeClose = [];
+  Object.defineProperty(window, "__QUORIX_SHELL_BEFORE_CLOSE__", {
+    value: async () => {
+      for (const entry of beforeClose.slice().reverse()) {
+        try {
+          await entry.handler();
+        } catch (error) {
+          console.error("before-close handler failed", error);
+        }
+      }
+    },
+  });
+
   const toBase64 = (bytes) => {
     let binary = "";
     for (let i = 0; i < bytes.length; i += 0x8000) {
@@ -57,6 +71,14 @@ constexpr const char* kScript = R"JS((() => {
     preparePrint: (paperSize) => {
       const handler = window.webkit.messageHandlers.printPaper;
       if (handler) handler.postMessage(String(paperSize));
+    },
+    onBeforeClose: (handler) => {
+      const entry = { handler };
+      beforeClose.push(entry);
+      return () => {
+        const index = beforeClose.indexOf(entry);
+        if (index >= 0) beforeClose.splice(index, 1);
+      };
     },
     fileUrl: (absolutePath) =>
       "asset://localhost" + String(absolutePath).split("/").map(encodeURIComponent).join("/"),

@@ -11,6 +11,13 @@ namespace quorix_telu {
 // The name of the page function the host calls to deliver an event.
 inline constexpr const char* kEventReceiver = "__QUORIX_SHELL_EVENT__";
 
+// The body of the async function the window runs on a close request: the page's
+// before-close handlers, awaited.
+inline constexpr const char* kBeforeCloseCall =
+    "const run = window.__QUORIX_SHELL_BEFORE_CLOSE__;\n"
+    "if (typeof run === \"function\") await run();\n"
+    "return null;";
+
 // process_start_ms: the Unix time in ms at which the process started; the script logs the
 // page's first render relative to it.
 std::string shell_api_script(std::int64_t process_start_ms);

@@ -52,6 +52,10 @@ struct MainWindow::Internals {
   // Declared after the bridge, so it finishes its queue and ends before the bridge goes.
   std::unique_ptr<CommandThread> commands = std::make_unique<CommandThread>();
   bool view_handed_to_automation = false;
+  // While the page finishes its pending work before the window closes: the call's
+  // cancellable and the timer that closes the window anyway.
+  GCancellable* close_wait = nullptr;
+  guint close_timer = 0;
   std::string next_print_paper = "A4";  // named by the page just before it prints
 };
 
@@ -224,9 +228,70 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_load_uri(view, "app://localhost/");
 }
 
-void on_view_close(WebKitWebView*, gpointer user_data) {
-  auto* self = static_cast<Internals*>(user_data);
+// Closing asks the page to finish its pending work (its before-close handlers) and waits
+// for it, this long at most: a page that does not answer never keeps the window open.
+constexpr guint kBeforeCloseWaitMs = 2000;
+
+void stop_waiting_for_page(Internals* self) {
+  if (self->close_timer) g_source_remove(self->close_timer);
+  self->close_timer = 0;
+  if (self->close_wait) {
+    g_cancellable_cancel(self->close_wait);
+    g_clear_object(&self->close_wait);
+  }
+}
+
+void close_now(Internals* self) {
+  stop_waiting_for_page(self);
   if (self->window) gtk_widget_destroy(self->window);
+}
+
+void on_page_ready_to_close(GObject* view, GAsyncResult* result, gpointer user_data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error && !cancelled) g_warning("The page's work before closing failed: %s", error->message);
+  g_clear_error(&error);
+  // Cancelled: the window closed without waiting for this answer.
+  if (!cancelled) close_now(static_cast<Internals*>(user_data));
+}
+
+gboolean on_close_wait_over(gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  self->close_timer = 0;
+  g_warning("The page did not finish its work within %u ms; closing", kBeforeCloseWaitMs);
+  close_now(self);
+  return G_SOURCE_REMOVE;
+}
+
+void request_close(Internals* self) {
+  if (self->close_wait) return;  // already waiting for the page
+  if (!self->view) {
+    close_now(self);
+    return;
+  }
+  self->close_wait = g_cancellable_new();
+  webkit_web_view_call_async_javascript_function(self->view, kBeforeCloseCall, -1, nullptr, nullptr, nullptr,
+                                                 self->close_wait, on_page_ready_to_close, self);
+  self->close_timer = g_timeout_add(kBeforeCloseWaitMs, on_close_wait_over, self);
+}
+
+// The window's close button (the window manager's close request).
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer user_data) {
+  request_close(static_cast<Internals*>(user_data));
+  return TRUE;  // the window goes once the page has answered or the wait is over
+}
+
+// The page's window.close(), or WebDriver ending its session: WebDriver expects the window gone
+// at once, so only the page's own request waits for its work.
+void on_view_close(WebKitWebView* view, gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  if (webkit_web_view_is_controlled_by_automation(view)) {
+    close_now(self);
+  } else {
+    request_close(self);
+  }
 }
 
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer user_data) {
@@ -330,8 +395,10 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   gtk_window_set_icon(window, icon);
   g_object_unref(icon);
   gtk_container_add(GTK_CONTAINER(self->window), GTK_WIDGET(self->view));
+  g_signal_connect(self->window, "delete-event", G_CALLBACK(on_delete_event), self);
   g_signal_connect(self->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* internals = static_cast<Internals*>(data);
+                     stop_waiting_for_page(internals);
                      internals->event_target->view = nullptr;
                      internals->view = nullptr;
                      internals->window = nullptr;

@@ -1,5 +1,5 @@
 // An in-memory stand-in for the desktop shell's API, for tests.
-import type { QuorixShell } from "./shell";
+import type { BeforeCloseHandler, QuorixShell } from "./shell";
 
 export type CommandHandler = (args: Record<string, unknown> | undefined) => unknown;
 
@@ -11,10 +11,14 @@ export interface FakeShell extends QuorixShell {
   /** Delivers a host event to every listener. */
   emit(event: string, payload: unknown): void;
   listenerCount(event: string): number;
+  /** What the window does on a close request: runs the before-close handlers as the shell does. */
+  runBeforeClose(): Promise<void>;
+  beforeCloseCount(): number;
 }
 
 export function createFakeShell(handlers: Record<string, CommandHandler> = {}): FakeShell {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const beforeClose: Array<{ handler: BeforeCloseHandler }> = [];
   const shell: FakeShell = {
     calls: [],
     files: new Map(),
@@ -52,6 +56,26 @@ export function createFakeShell(handlers: Record<string, CommandHandler> = {}): 
     },
     listenerCount(event) {
       return listeners.get(event)?.size ?? 0;
+    },
+    onBeforeClose(handler) {
+      const entry = { handler };
+      beforeClose.push(entry);
+      return () => {
+        const index = beforeClose.indexOf(entry);
+        if (index >= 0) beforeClose.splice(index, 1);
+      };
+    },
+    async runBeforeClose() {
+      for (const { handler } of beforeClose.slice().reverse()) {
+        try {
+          await handler();
+        } catch (error) {
+          console.error("before-close handler failed", error);
+        }
+      }
+    },
+    beforeCloseCount() {
+      return beforeClose.length;
     },
   };
   return shell;

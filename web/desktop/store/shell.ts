@@ -16,11 +16,21 @@ export interface QuorixShell {
   fileUrl(absolutePath: string): string;
   /** Names the paper (A4, A5, Letter) of the print about to start, for the print dialog. */
   preparePrint?(paperSize: string): void;
+  /**
+   * Registers work to finish before the window closes (pending writes). Handlers run one after
+   * the other, the last registered first, each awaited; one that fails is logged and the next
+   * runs. The window waits at most 2 s for all of them. Answers the function that unregisters.
+   */
+  onBeforeClose?(handler: BeforeCloseHandler): () => void;
 }
+
+export type BeforeCloseHandler = () => void | Promise<void>;
 
 declare global {
   interface Window {
     __QUORIX_SHELL__?: QuorixShell;
+    /** Set by the shell: runs the before-close handlers; settles when all have settled. */
+    __QUORIX_SHELL_BEFORE_CLOSE__?: () => Promise<void>;
   }
 }
 

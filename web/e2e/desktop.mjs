@@ -1,0 +1,104 @@
+// The desktop around the window in tests: its X11 window, what a window manager or the user
+// does to it, dialogs read through the accessibility bus, and the processes a run leaves.
+import { execFileSync, spawn } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { waitFor } from "./harness.mjs";
+
+const helpers = join(dirname(fileURLToPath(import.meta.url)), "desktop");
+// Debian's own Python, with its gi and Xlib modules.
+const python = "/usr/bin/python3";
+
+/** The X11 id of the window the process shows. */
+export function windowIdOf(pid) {
+  return waitFor(
+    () => {
+      try {
+        return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "^Quorix Telu$"], {
+          encoding: "utf8",
+        }).split("\n")[0];
+      } catch {
+        return null; // not shown yet
+      }
+    },
+    10_000,
+    "the window on the display",
+  );
+}
+
+/** Asks the window to close, as its close button does. */
+export function requestClose(windowId) {
+  execFileSync(python, [join(helpers, "x11.py"), "close", windowId]);
+}
+
+/** Takes the keyboard focus away from every window. */
+export function unfocusWindows() {
+  execFileSync(python, [join(helpers, "x11.py"), "unfocus"]);
+}
+
+export function isRunning(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(") ") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+/** Waits until the process has ended; answers how long that took in ms. */
+export async function waitForExit(pid, timeoutMs) {
+  const start = Date.now();
+  await waitFor(() => !isRunning(pid), timeoutMs, `process ${pid} to end`);
+  return Date.now() - start;
+}
+
+/**
+ * Starts a program on a session bus of its own with accessibility on, reads the texts of the
+ * first dialog it shows, presses the dialog's button of that name and waits for the program to
+ * end. Answers { texts, status }.
+ */
+export function readDialogOf(command, args, env, button = "Fermer") {
+  const { NO_AT_BRIDGE: _, ...accessibleEnv } = env;
+  return new Promise((resolve, reject) => {
+    const reader = spawn("dbus-run-session", ["--", python, join(helpers, "read-dialog.py"), button, command, ...args], {
+      env: accessibleEnv,
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
+    });
+    let out = "";
+    let err = "";
+    reader.stdout.on("data", (chunk) => (out += chunk));
+    reader.stderr.on("data", (chunk) => (err += chunk));
+    reader.once("error", reject);
+    reader.once("exit", () => {
+      try {
+        process.kill(-reader.pid, "SIGKILL"); // whatever the bus started and left
+      } catch {
+        // already gone
+      }
+      try {
+        resolve(JSON.parse(out));
+      } catch {
+        reject(new Error(`the dialog reader answered ${JSON.stringify(out)}\n${err}`));
+      }
+    });
+  });
+}
+
+/** Processes whose environment holds NAME=VALUE: what a test run started and left running. */
+export function processesMarked(name, value) {
+  const marker = Buffer.from(`${name}=${value}\0`);
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid || !isRunning(entry)) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/environ`).includes(marker)) {
+        found.push(`${entry} ${readFileSync(`/proc/${entry}/cmdline`, "utf8").replaceAll("\0", " ").trim()}`);
+      }
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
