@@ -94,6 +94,25 @@ describe("the shell API in the window", () => {
     assert.equal(existsSync(join(profile.dataHome, "escape.txt")), false);
   });
 
+  test("the page cannot replace the database or the web view's storage", async () => {
+    const dbPath = join(profile.appDataDir, "pelmacori.db");
+    const before = readFileSync(dbPath);
+    for (const path of ["pelmacori.db", "pelmacori.db-journal", "webview/evil.txt", "quorix-telu.lock"]) {
+      await assert.rejects(
+        inPage(app.driver, `return __QUORIX_SHELL__.writeFile(arguments[0], new Uint8Array([1, 2, 3]))`, path),
+        /not writable from the page/,
+        path,
+      );
+    }
+    await assert.rejects(inPage(app.driver, `return __QUORIX_SHELL__.mkdir("webview/new")`), /not writable from the page/);
+    assert.deepEqual(readFileSync(dbPath), before);
+    assert.equal(existsSync(join(profile.appDataDir, "webview", "evil.txt")), false);
+    // The store still reads and writes its document.
+    const doc = JSON.stringify({ version: 1, kept: true });
+    await inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, doc);
+    assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`), doc);
+  });
+
   test("a 64 MiB file write leaves the window answering", async () => {
     const size = 64 * 1024 * 1024;
     // The window manager's ping, which only the window's main thread answers, all along the write.

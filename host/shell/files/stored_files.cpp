@@ -11,7 +11,9 @@
 #include <system_error>
 #include <utility>
 
+#include "app/app_data_files.hpp"
 #include "shell/assets/app_origin.hpp"
+#include "store/state_db.hpp"
 #include "text/percent.hpp"
 
 namespace quorix_telu {
@@ -44,8 +46,24 @@ Result<fs::path> checked_relative(std::string_view relative) {
 
 std::string system_error_text(const std::error_code& error) { return error.message(); }
 
+// The host's own files in the folder: the database with SQLite's companions (journal, WAL),
+// the instance lock and hand-over socket, and the web view's storage. Replacing one of them
+// from the page would lose or corrupt the business's data. `inside` is relative to the folder.
+Result<void> refuse_host_files(const fs::path& inside) {
+  if (inside.empty() || *inside.begin() == ".") return success();
+  const std::string first = inside.begin()->string();
+  if (first == kWebViewFolderName) return Error{"The web view's folder is not writable from the page"};
+  if (std::next(inside.begin()) != inside.end()) return success();
+  if (first.starts_with(kStateDbFileName)) return Error{"The database files are not writable from the page"};
+  if (first == kInstanceLockFileName || first == kHandoverSocketFileName) {
+    return Error{"The application's own files are not writable from the page"};
+  }
+  return success();
+}
+
 // Walks from root through each segment, resolving existing links and checking that every
-// step stays inside root. Missing folders are created when create is set.
+// step stays inside root and out of the host's own files. Missing folders are created when
+// create is set.
 Result<fs::path> walk_inside(const fs::path& canonical_root, const fs::path& relative, bool create) {
   fs::path current = canonical_root;
   for (const auto& part : relative) {
@@ -58,6 +76,9 @@ Result<fs::path> walk_inside(const fs::path& canonical_root, const fs::path& rel
       if (error) return Error{"Unable to resolve " + next.string() + ": " + system_error_text(error)};
       if (!is_inside(canonical_root, next)) return Error{"Path is outside the application data folder"};
       if (!fs::is_directory(next)) return Error{"Not a folder: " + next.string()};
+    }
+    if (auto allowed = refuse_host_files(next.lexically_relative(canonical_root)); !allowed) {
+      return Error{allowed.error()};
     }
     if (!exists) {
       if (!create) return Error{"No such folder: " + next.string()};
@@ -188,6 +209,9 @@ Result<FileReplacement> FileReplacement::begin(const fs::path& root, std::string
   if (!folder) return Error{folder.error()};
 
   fs::path target = folder.value() / relative_path.filename();
+  if (auto allowed = refuse_host_files(target.lexically_relative(canonical_root.value())); !allowed) {
+    return Error{allowed.error()};
+  }
   std::error_code error;
   if (fs::is_directory(fs::symlink_status(target, error))) return Error{"Is a folder: " + target.string()};
 

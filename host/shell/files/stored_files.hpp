@@ -38,7 +38,8 @@ Result<std::optional<ByteRange>> parse_byte_range(std::string_view header, std::
 // The content type of a stored file: from its extension, else from its first bytes.
 std::string stored_file_content_type(const std::filesystem::path& path, std::string_view first_bytes);
 
-// The two below refuse paths outside root.
+// The two below refuse paths outside root and the host's own files in it: the database
+// (`pelmacori.db*`), the instance lock and hand-over socket, and the web view's folder.
 
 // Creates a folder (with parents) at a path relative to root.
 Result<std::filesystem::path> make_folder_inside(const std::filesystem::path& root, std::string_view relative);

@@ -125,6 +125,7 @@ TEST_F(PageBridgeTest, FilesAreWrittenInPartsInsideTheAppDataFolder) {
 
   EXPECT_FALSE(send({{"op", "mkdir"}, {"path", "../outside"}}).ok);
   EXPECT_FALSE(begin("/tmp/evil.txt").ok);
+  EXPECT_FALSE(begin("pelmacori.db").ok);
   EXPECT_FALSE(std::filesystem::exists(temp_.path().parent_path() / "outside"));
 }
 
