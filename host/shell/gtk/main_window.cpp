@@ -1,6 +1,10 @@
 #include "shell/gtk/main_window.hpp"
 
 #include <dirent.h>
+#include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -394,6 +398,29 @@ PageEventSink MainWindow::event_sink() const {
 }
 
 void MainWindow::install_bridge(std::unique_ptr<PageBridge> bridge) { internals_->bridge = std::move(bridge); }
+
+void MainWindow::raise(const std::string& startup_id) {
+  GtkWidget* widget = internals_->window;
+  if (!widget) return;
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (!startup_id.empty()) {
+    gtk_window_set_startup_id(window, startup_id.c_str());  // presents the mapped window with its time
+    return;
+  }
+#ifdef GDK_WINDOWING_X11
+  // Without a launcher's time, the X server's own time keeps focus-stealing prevention from
+  // refusing the request.
+  if (GdkWindow* surface = gtk_widget_get_window(widget); surface && GDK_IS_X11_WINDOW(surface)) {
+    gtk_window_present_with_time(window, gdk_x11_get_server_time(surface));
+    return;
+  }
+#endif
+  gtk_window_present(window);
+}
+
+void MainWindow::hide() {
+  if (internals_->window) gtk_widget_hide(internals_->window);
+}
 
 void MainWindow::load_page() {
   if (internals_->view) webkit_web_view_load_uri(internals_->view, "app://localhost/");
