@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 debian_packages=(
   # build
   build-essential cmake pkg-config ninja-build
-  libsqlite3-dev nlohmann-json3-dev libboost1.81-dev libbrotli-dev libnotify-dev
+  libsqlite3-dev nlohmann-json3-dev libboost1.81-dev libbrotli-dev libnotify-dev libxxhash-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   # the window's glyphs (the invoice list's print and WhatsApp buttons are emoji)

@@ -33,6 +33,13 @@ Result<std::string> CommandArgs::text(const std::string& key) {
   return std::move(found->get_ref<std::string&>());
 }
 
+Result<std::optional<std::string>> CommandArgs::optional_text(const std::string& key) {
+  auto found = args_.find(key);
+  if (found == args_.end() || found->is_null()) return std::optional<std::string>();
+  if (!found->is_string()) return Error{invalid(key, "invalid type: " + json_kind(*found) + ", expected a string")};
+  return std::optional<std::string>(std::move(found->get_ref<std::string&>()));
+}
+
 Result<std::optional<std::uint16_t>> CommandArgs::port(const std::string& key) const {
   auto found = args_.find(key);
   if (found == args_.end() || found->is_null()) return std::optional<std::uint16_t>();

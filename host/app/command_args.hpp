@@ -21,6 +21,9 @@ class CommandArgs {
   // call reads once.
   Result<std::string> text(const std::string& key);
 
+  // An optional JSON string; missing or null means none.
+  Result<std::optional<std::string>> optional_text(const std::string& key);
+
   // Optional whole number from 0 to 65535; missing or null means none.
   Result<std::optional<std::uint16_t>> port(const std::string& key) const;
 

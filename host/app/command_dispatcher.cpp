@@ -33,6 +33,19 @@ CommandReply reply_status(const Result<LanServerStatus>& status) {
   return status ? resolved(lan_status_reply_body(status.value())) : rejected(status.error());
 }
 
+// {"text": the stored text or null, "revision": its revision}
+std::string stored_document_json(StoredDocument stored) {
+  json reply = json::object();
+  reply["text"] = stored.text ? json(std::move(*stored.text)) : json(nullptr);
+  reply["revision"] = std::move(stored.revision);
+  return reply.dump();
+}
+
+// {"saved": whether the text was stored, "revision": the revision stored now}
+std::string document_write_json(const DocumentWrite& written) {
+  return json{{"saved", written.written}, {"revision", written.revision}}.dump();
+}
+
 Result<AppHandle*> require_app(const AppHandlePtr& app) {
   if (!app) return Error{"Application handle is not available"};
   return app.get();
@@ -45,12 +58,16 @@ CommandReply run_command(const std::string& name, json& args_json, const HostSta
   if (name == "read_persisted_app_state") {
     auto stored = read_persisted_app_state(states.store);
     if (!stored) return rejected(stored.error());
-    return resolved(stored.value() ? json(*stored.value()).dump() : "null");
+    return resolved(stored_document_json(std::move(stored.value())));
   }
   if (name == "write_persisted_app_state") {
     auto text = args.text("appStateJson");
     if (!text) return rejected(text.error());
-    return reply_null(write_persisted_app_state(text.value(), states.store, states.lan));
+    auto base = args.optional_text("baseRevision");
+    if (!base) return rejected(base.error());
+    auto written = write_persisted_app_state(text.value(), states.store, states.lan, base.value());
+    if (!written) return rejected(written.error());
+    return resolved(document_write_json(written.value()));
   }
   if (name == "sync_reminder_snapshot") {
     auto raw = args.required("snapshot");

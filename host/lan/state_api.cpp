@@ -11,6 +11,7 @@
 #include "lan/kept_state_reader.hpp"
 #include "lan/pairing_api.hpp"
 #include "lan/stored_json.hpp"
+#include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
 
 namespace quorix_telu {
@@ -146,18 +147,16 @@ HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest
   try {
     auto path = lan_db_path(state);
     if (!path) return HttpResponse::empty(500);
-    auto db = open_state_db(*path);
-    if (!db) return HttpResponse::empty(500);
-    if (!upsert_state_row(db.value().get(), *text, unix_seconds_text())) {
-      return HttpResponse::empty(500);
-    }
-    db.value().reset();
-    // The stored text is already compact and sorted: it is its own reply to the next GET.
+    // The stored text is already compact and sorted: it is its own reply to the next GET. Kept
+    // before the write so the GET a notice wakes finds it; an entry for text never stored is
+    // never found, as entries are keyed on the stored text.
     sorted_text_cache().remember(text, text);
+    // The desktop's write goes through the same call, so this write moves the revision the
+    // desktop checks before it writes.
+    if (!store_document(*path, *text, std::nullopt, state, "lan_put")) return HttpResponse::empty(500);
   } catch (...) {
     return HttpResponse::empty(500);
   }
-  broadcast_state_changed(state, "lan_put");
   tell_desktop(state);
   return HttpResponse::json(kSavedReply);
 }

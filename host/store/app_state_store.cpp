@@ -24,24 +24,35 @@ Result<std::filesystem::path> state_db_path(const AppStateStore& store) {
   return std::filesystem::path(***held);
 }
 
-Result<std::optional<std::string>> read_persisted_app_state(const AppStateStore& store) {
-  auto path = state_db_path(store);
-  if (!path) return Error{path.error()};
-  auto db = open_state_db(path.value());
-  if (!db) return Error{db.error()};
-  return read_state_row(db.value().get());
+Result<DocumentWrite> store_document(const std::filesystem::path& db_path, const std::string& text,
+                                     const std::optional<std::string>& expected_revision, const LanServerState& lan,
+                                     const std::string& source) {
+  DocumentWrite outcome;
+  {
+    auto db = open_state_db(db_path);
+    if (!db) return Error{db.error()};
+    auto written = write_state_document(db.value().get(), text, unix_seconds_text(), expected_revision);
+    if (!written) return Error{written.error()};
+    outcome = std::move(written.value());
+  }  // closed before the notice goes out: a reader it wakes finds the file free
+  if (outcome.written) broadcast_state_changed(lan, source);
+  return outcome;
 }
 
-Result<void> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
-                                       const LanServerState& lan) {
+Result<StoredDocument> read_persisted_app_state(const AppStateStore& store) {
   auto path = state_db_path(store);
   if (!path) return Error{path.error()};
   auto db = open_state_db(path.value());
   if (!db) return Error{db.error()};
-  auto written = upsert_state_row(db.value().get(), app_state_json, unix_seconds_text());
-  if (!written) return Error{written.error()};
-  broadcast_state_changed(lan, "desktop_save");
-  return success();
+  return read_state_document(db.value().get());
+}
+
+Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
+                                                const LanServerState& lan,
+                                                const std::optional<std::string>& expected_revision) {
+  auto path = state_db_path(store);
+  if (!path) return Error{path.error()};
+  return store_document(path.value(), app_state_json, expected_revision, lan, "desktop_save");
 }
 
 }  // namespace quorix_telu

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop's side of the document store: where the database lives, and the two commands
-// that read and replace the stored document.
+// The desktop's side of the document store: where the database lives, the two commands that
+// read and replace the stored document, and the one write every writer goes through.
 
 #include <filesystem>
 #include <optional>
@@ -8,6 +8,7 @@
 
 #include "lan/lan_state.hpp"
 #include "result.hpp"
+#include "store/state_db.hpp"
 #include "sync/guarded.hpp"
 
 namespace quorix_telu {
@@ -23,12 +24,20 @@ Result<void> set_state_db_path(const AppStateStore& store, std::filesystem::path
 // A copy of the database path; the lock is held only while copying.
 Result<std::filesystem::path> state_db_path(const AppStateStore& store);
 
-// The stored document text, or nullopt when nothing was stored yet.
-Result<std::optional<std::string>> read_persisted_app_state(const AppStateStore& store);
+// The one write of the document, for the desktop's command and a phone's PUT alike: stores
+// `text` exactly as given (only while the stored revision is `expected_revision`, when one is
+// given) and, once stored, puts a change notice with `source` on the LAN event channel. A write
+// refused for a stale revision changes nothing and announces nothing.
+Result<DocumentWrite> store_document(const std::filesystem::path& db_path, const std::string& text,
+                                     const std::optional<std::string>& expected_revision, const LanServerState& lan,
+                                     const std::string& source);
 
-// Stores `app_state_json` exactly as given and, once stored, puts a "desktop_save" change
-// notice on the LAN event channel.
-Result<void> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
-                                       const LanServerState& lan);
+// The stored document text (nullopt when nothing was stored yet) and its revision.
+Result<StoredDocument> read_persisted_app_state(const AppStateStore& store);
+
+// Stores `app_state_json` exactly as given, as a "desktop_save": see store_document.
+Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
+                                                const LanServerState& lan,
+                                                const std::optional<std::string>& expected_revision = std::nullopt);
 
 }  // namespace quorix_telu

@@ -1,5 +1,9 @@
 #include "store/state_db.hpp"
 
+#include <xxhash.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "text/utf8.hpp"
@@ -56,6 +60,73 @@ Result<void> step_to_done(sqlite3* db, sqlite3_stmt* statement) {
   return Error{sqlite_error_text(db, code)};
 }
 
+// Runs a pragma to its end; answers the first column of its first row, if it gave one.
+Result<std::optional<std::string>> run_pragma(sqlite3* db, std::string_view sql) {
+  auto statement = prepare(db, sql, 0);
+  if (!statement) return Error{statement.error()};
+  std::optional<std::string> first;
+  for (;;) {
+    const int code = sqlite3_step(statement.value().get());
+    if (code == SQLITE_DONE) return first;
+    if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.value().get(), 0));
+    if (!first) first = text ? text : "";
+  }
+}
+
+// Takes the file from the write-ahead log back to a rollback journal, sets the page size and
+// rewrites the file with it. Any step that fails leaves the file as that step found it.
+void rewrite_with_state_page_size(sqlite3* db, const StateDbLayout& layout) {
+  if (layout.journal_mode == "wal") {
+    auto mode = run_pragma(db, "PRAGMA journal_mode = DELETE");
+    if (!mode || mode.value() != "delete") return;
+  }
+  if (!run_pragma(db, "PRAGMA page_size = " + std::to_string(kStatePageSize))) return;
+  (void)run_pragma(db, "VACUUM");
+}
+
+Result<void> run_statement(sqlite3* db, std::string_view sql) {
+  auto statement = prepare(db, sql, 0);
+  if (!statement) return Error{statement.error()};
+  return step_to_done(db, statement.value().get());
+}
+
+std::string revision_of_bytes(const void* bytes, std::size_t size) {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes, size));
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * sizeof canonical.digest);
+  for (unsigned char byte : canonical.digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+// The stored document's revision, hashed where SQLite holds the text: no copy of it is made.
+Result<std::string> stored_revision(sqlite3* db) {
+  auto statement = prepare(db, kReadStateRowSql, 0);
+  if (!statement) return Error{statement.error()};
+  sqlite3_stmt* raw = statement.value().get();
+  const int code = sqlite3_step(raw);
+  if (code == SQLITE_DONE) return std::string(kNoDocumentRevision);
+  if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
+  const void* bytes = sqlite3_column_blob(raw, 0);
+  return revision_of_bytes(bytes, static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+}
+
+// Inside the caller's transaction: writes only when the stored revision is `expected`.
+Result<DocumentWrite> write_if_unchanged(sqlite3* db, const std::string& text, const std::string& updated_at,
+                                         const std::string& expected) {
+  auto current = stored_revision(db);
+  if (!current) return Error{current.error()};
+  if (current.value() != expected) return DocumentWrite{false, std::move(current.value())};
+  auto written = upsert_state_row(db, text, updated_at);
+  if (!written) return Error{written.error()};
+  return DocumentWrite{true, document_revision(text)};
+}
+
 Result<std::string> path_as_utf8(const std::filesystem::path& path) {
   const std::string& text = path.native();
   if (text.find('\0') != std::string::npos) return Error{"Database path contains a NUL character"};
@@ -83,6 +154,12 @@ Result<StateDbConnection> open_state_db(const std::filesystem::path& path) {
   sqlite3_extended_result_codes(db.get(), 1);
   const int busy = sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
   if (busy != SQLITE_OK) return Error{sqlite_error_text(db.get(), busy)};
+  // The log is copied into the file once it holds 16 MiB (SQLite's default counts 1,000 pages,
+  // 64 MiB at this page size) and cut back to that size afterwards.
+  for (const std::string_view pragma :
+       {"PRAGMA synchronous = FULL", "PRAGMA wal_autocheckpoint = 256", "PRAGMA journal_size_limit = 16777216"}) {
+    if (auto set = run_pragma(db.get(), pragma); !set) return Error{set.error()};
+  }
   return db;
 }
 
@@ -95,9 +172,40 @@ Result<void> init_state_db(const std::filesystem::path& path) {
   }
   auto db = open_state_db(path);
   if (!db) return Error{db.error()};
+  // Takes effect on a new, empty file only; an older file keeps its pages until converted.
+  if (auto sized = run_pragma(db.value().get(), "PRAGMA page_size = " + std::to_string(kStatePageSize)); !sized)
+    return Error{sized.error()};
   auto statement = prepare(db.value().get(), kCreateStateTableSql, 0);
   if (!statement) return Error{statement.error()};
-  return step_to_done(db.value().get(), statement.value().get());
+  if (auto created = step_to_done(db.value().get(), statement.value().get()); !created) return created;
+  statement.value().reset();
+
+  auto layout = convert_state_db_layout(db.value().get());
+  if (!layout) return Error{layout.error()};
+  if (layout.value().page_size != kStatePageSize || layout.value().journal_mode != "wal")
+    std::fprintf(stderr, "quorix-telu: the database keeps its layout for now (pages of %d bytes, journal mode %s)\n",
+                 layout.value().page_size, layout.value().journal_mode.c_str());
+  return success();
+}
+
+Result<StateDbLayout> state_db_layout(sqlite3* db) {
+  auto page_size = run_pragma(db, "PRAGMA page_size");
+  if (!page_size) return Error{page_size.error()};
+  auto journal_mode = run_pragma(db, "PRAGMA journal_mode");
+  if (!journal_mode) return Error{journal_mode.error()};
+  return StateDbLayout{std::atoi(page_size.value().value_or("0").c_str()), journal_mode.value().value_or("")};
+}
+
+Result<StateDbLayout> convert_state_db_layout(sqlite3* db) {
+  auto layout = state_db_layout(db);
+  if (!layout) return layout;
+  if (layout.value().page_size == kStatePageSize && layout.value().journal_mode == "wal") return layout;
+  // Another connection holding the file means "later", not a longer start.
+  sqlite3_busy_timeout(db, 0);
+  if (layout.value().page_size != kStatePageSize) rewrite_with_state_page_size(db, layout.value());
+  (void)run_pragma(db, "PRAGMA journal_mode = WAL");
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return state_db_layout(db);
 }
 
 Result<int> upsert_state_row(sqlite3* db, const std::string& state_json, const std::string& updated_at) {
@@ -122,6 +230,37 @@ Result<std::optional<std::string>> read_state_row(sqlite3* db) {
   std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
   if (!utf8::is_valid(text)) return Error{"Stored state_json is not valid UTF-8 text"};
   return std::optional<std::string>(std::move(text));
+}
+
+std::string document_revision(std::string_view text) { return revision_of_bytes(text.data(), text.size()); }
+
+Result<StoredDocument> read_state_document(sqlite3* db) {
+  auto row = read_state_row(db);
+  if (!row) return Error{row.error()};
+  StoredDocument document{std::move(row.value()), std::string(kNoDocumentRevision)};
+  if (document.text) document.revision = document_revision(*document.text);
+  return document;
+}
+
+Result<DocumentWrite> write_state_document(sqlite3* db, const std::string& text, const std::string& updated_at,
+                                           const std::optional<std::string>& expected) {
+  if (!expected) {
+    auto written = upsert_state_row(db, text, updated_at);
+    if (!written) return Error{written.error()};
+    return DocumentWrite{true, document_revision(text)};
+  }
+  if (auto begun = run_statement(db, kBeginWriteSql); !begun) return Error{begun.error()};
+  auto outcome = write_if_unchanged(db, text, updated_at, *expected);
+  if (outcome && outcome.value().written) {
+    if (auto committed = run_statement(db, kCommitSql); !committed) {
+      (void)run_statement(db, kRollbackSql);
+      return Error{committed.error()};
+    }
+    return outcome;
+  }
+  // Nothing was written (a stale base or a failure): end the transaction, keep its answer.
+  (void)run_statement(db, kRollbackSql);
+  return outcome;
 }
 
 std::string unix_seconds_text_at(std::chrono::system_clock::time_point when) {

@@ -1,7 +1,18 @@
 #pragma once
 // The single-row document table and the connection discipline shared by every reader and
-// writer of `pelmacori.db`: one connection per operation, one statement per step, all
-// statements prepared, bound, stepped once and finalized before the connection closes.
+// writer of `pelmacori.db`: one statement per step, all statements prepared, bound, stepped
+// once and finalized before the connection closes.
+//
+// The file's layout: 64 KiB pages, so a document of a few MiB sits in a few dozen overflow
+// pages rather than hundreds, and a write-ahead log, so a save writes each changed page once
+// (to the log) instead of twice (rollback journal, then file). Every connection runs with
+// `synchronous = FULL`: in write-ahead-log mode that syncs the log at each commit, so a write
+// that was answered survives a crash of the program and a power cut alike (NORMAL would sync
+// only at checkpoints, and a power cut could take back the last answered writes).
+//
+// A document's revision names its exact text (a 128-bit hash of it), so any writer, in this
+// process or another, moves it, and it survives restarts: a writer that read revision R can
+// ask to write only while R is still what is stored.
 
 #include <sqlite3.h>
 
@@ -33,17 +44,58 @@ inline constexpr std::string_view kUpsertStateRowSql =
     "             SET state_json = excluded.state_json,\n"
     "                 updated_at = excluded.updated_at";
 
+inline constexpr int kStatePageSize = 65536;
+
+// The statements of a checked write: its read of the stored text and its write are one
+// transaction, taken for writing at once so no other writer can slip in between.
+inline constexpr std::string_view kBeginWriteSql = "BEGIN IMMEDIATE";
+inline constexpr std::string_view kCommitSql = "COMMIT";
+inline constexpr std::string_view kRollbackSql = "ROLLBACK";
+
+// The revision of "nothing stored yet".
+inline constexpr std::string_view kNoDocumentRevision = "";
+
+// 32 lower-case hexadecimal digits naming `text` (XXH3, 128 bits): equal texts, equal revisions.
+std::string document_revision(std::string_view text);
+
+struct StoredDocument {
+  std::optional<std::string> text;  // nullopt: nothing stored yet
+  std::string revision;             // of `text`; kNoDocumentRevision when nothing is stored
+};
+
+struct DocumentWrite {
+  bool written = false;  // false: the stored document was no longer the expected one
+  std::string revision;  // the revision stored now (the new text's when written)
+};
+
 struct StateDbCloser {
   void operator()(sqlite3* db) const noexcept;
 };
 using StateDbConnection = std::unique_ptr<sqlite3, StateDbCloser>;
 
 // Opens `path` read-write (created when missing) with URI names, no per-connection mutex,
-// extended result codes and a 5000 ms busy timeout. The connection closes when dropped.
+// extended result codes, a 5000 ms busy timeout, `synchronous = FULL` and a log of at most
+// 16 MiB. The connection closes when dropped.
 Result<StateDbConnection> open_state_db(const std::filesystem::path& path);
 
-// Creates the folders above `path`, the database file and the table when missing.
+// Creates the folders above `path`, the database file (in the layout above) and the table when
+// missing, then brings an older file to that layout (see `convert_state_db_layout`).
 Result<void> init_state_db(const std::filesystem::path& path);
+
+// What the file's layout is now.
+struct StateDbLayout {
+  int page_size = 0;
+  std::string journal_mode;  // as SQLite names it: "wal", "delete", ...
+};
+Result<StateDbLayout> state_db_layout(sqlite3* db);
+
+// Brings a file to 64 KiB pages and the write-ahead log, each step atomic: the page size
+// changes through VACUUM, which rewrites the file under a rollback journal (a crash or power
+// cut in the middle leaves the old file as it was), and the switch of journal mode is one
+// locked change of the header. Waits for no other connection: when another one holds the file,
+// it stays as it is, works as before, and converts at a later start. Answers the layout the
+// file has afterwards; an error only when the layout cannot even be read.
+Result<StateDbLayout> convert_state_db_layout(sqlite3* db);
 
 // Inserts row 1 or replaces its text and time; answers the number of rows changed.
 Result<int> upsert_state_row(sqlite3* db, const std::string& state_json, const std::string& updated_at);
@@ -51,6 +103,16 @@ Result<int> upsert_state_row(sqlite3* db, const std::string& state_json, const s
 // The stored document text, or nullopt when no row exists yet. A stored value that is not
 // UTF-8 text is an error, never a null.
 Result<std::optional<std::string>> read_state_row(sqlite3* db);
+
+// The stored document and its revision.
+Result<StoredDocument> read_state_document(sqlite3* db);
+
+// Replaces the stored document with `text` and `updated_at`. Without `expected` it writes
+// unconditionally (one statement). With `expected` it writes only when the stored revision is
+// still `expected`; the read, the check and the write are one immediate transaction, rolled
+// back on any failure.
+Result<DocumentWrite> write_state_document(sqlite3* db, const std::string& text, const std::string& updated_at,
+                                           const std::optional<std::string>& expected);
 
 // Whole Unix seconds as decimal text; "0" for instants before 1970.
 std::string unix_seconds_text_at(std::chrono::system_clock::time_point when);

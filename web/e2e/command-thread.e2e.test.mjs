@@ -75,7 +75,10 @@ describe("command calls run off the window's thread", () => {
         10_000,
         "the queued calls",
       );
-      assert.deepEqual(outcomes, [["write", null], ["read", second]]);
+      assert.deepEqual(
+        outcomes.map(([kind, value]) => [kind, value?.saved ?? value?.text]),
+        [["write", true], ["read", second]],
+      );
     } finally {
       if (!released) await release();
     }

@@ -133,11 +133,11 @@ test("creates an invoice for a new client, marks it paid, duplicates and deletes
     assert.equal(paid.payments[0].method, "cash");
     assert.ok(phone.dialogs.some((dialog) => dialog.message === `Marquer ${created.invoiceNumber} comme payee ?`));
 
-    // Duplicating the desktop's invoice keeps the price its expression stood for.
+    // Duplicating the desktop's invoice keeps its expression, read as the price it stood for.
     await page.locator("#invoicesList article", { hasText: "FAC-2024-0001" }).locator('[data-invoice-action="duplicate"]').click();
     await page.locator("#panel-new").waitFor({ state: "visible" });
     assert.equal(await page.inputValue("#clientNameInput"), "Omar Tazi");
-    assert.equal(await page.inputValue('[data-field="amount"]'), "80");
+    assert.equal(await page.inputValue('[data-field="amount"]'), "2*40");
     assert.equal(await page.inputValue('[data-field="qty"]'), "12");
     await page.click("#createInvoiceBtn");
     await page.locator("#toast", { hasText: "-0003 enregistree" }).waitFor();
@@ -149,6 +149,91 @@ test("creates an invoice for a new client, marks it paid, duplicates and deletes
     assert.deepEqual(stored.invoices.map((invoice) => invoice.invoiceNumber).sort().map((n) => n.slice(-4)), ["0002", "0003"]);
     assert.equal(stored.invoices.find((invoice) => invoice.invoiceNumber.endsWith("0003")).lineItems[0].price, 80);
     assert.equal(stored.nextInvoiceNumber, 4);
+    assert.deepEqual(phone.errors, []);
+  } finally {
+    await phone.close();
+    await server.stop();
+  }
+});
+
+test("reads a price with the desktop's calculator and refuses a text it cannot read", async () => {
+  const { server, phone, page } = await serverAndPhone();
+  try {
+    await pairWithPin(page, "4321");
+    await waitPaired(page);
+    const puts = [];
+    page.on("request", (request) => {
+      if (request.method() === "PUT") puts.push(request.url());
+    });
+
+    await page.fill("#clientNameInput", "Nadia Benali");
+    await page.fill('[data-field="description"]', "Grille");
+    const amount = page.locator('[data-field="amount"]');
+    const message = page.locator("[data-amount-message]");
+    await amount.fill("2*150+40");
+    assert.match(await text(page, "#totalValue"), /^340,00\sMAD$/);
+    assert.equal(await message.isHidden(), true);
+
+    await amount.fill("12,5,3");
+    await message.waitFor({ state: "visible" });
+    assert.equal(await message.textContent(), "Montant invalide (ex. 150, 1 500,50 ou 2*150+40).");
+    assert.equal(await amount.getAttribute("aria-invalid"), "true");
+    await page.click("#createInvoiceBtn");
+    await page.locator("#toast", { hasText: "Ligne 1: Montant invalide (ex. 150, 1 500,50 ou 2*150+40)." }).waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("data-field")), "amount");
+    // The refusal is made in the click's own task: a save would have sent its PUT by now.
+    assert.deepEqual(puts, []);
+    assert.equal((await storedDocument(page, server.url)).invoices.length, 1);
+
+    await amount.fill("2*150+40");
+    await message.waitFor({ state: "hidden" });
+    await page.click("#createInvoiceBtn");
+    await page.locator("#toast", { hasText: "enregistree" }).waitFor();
+    const created = (await storedDocument(page, server.url)).invoices.find((invoice) => invoice.id !== "inv-1");
+    assert.deepEqual(
+      [created.total, created.lineItems.map((line) => [line.priceExpression, line.price])],
+      [340, [["2*150+40", 340]]],
+    );
+    assert.deepEqual(phone.errors, []);
+  } finally {
+    await phone.close();
+    await server.stop();
+  }
+});
+
+test("shows the message of each of two actions whose saves end together", async () => {
+  const { server, phone, page } = await serverAndPhone();
+  try {
+    await pairWithPin(page, "4321");
+    await waitPaired(page);
+    // The first save waits at the network until the second action has been queued behind it.
+    let releaseFirstSave;
+    const firstSaveHeld = new Promise((resolve) => {
+      page.route("**/api/lan/state", async (route) => {
+        if (route.request().method() !== "PUT" || releaseFirstSave) return route.continue();
+        releaseFirstSave = () => route.continue();
+        resolve();
+      });
+    });
+
+    await page.click('[data-tab-target="invoices"]');
+    await page.locator("#invoicesList article", { hasText: "FAC-2024-0001" }).locator('[data-invoice-action="paid"]').click();
+    await firstSaveHeld;
+    await page.click('[data-tab-target="clients"]');
+    await page.fill("#quickClientName", "Salma Idrissi");
+    await page.click("#quickAddClientBtn");
+    releaseFirstSave();
+
+    const shown = page.locator(".toast.show");
+    await shown.filter({ hasText: "Facture marquee payee." }).waitFor();
+    // The pairing's own messages may still be on screen above them.
+    const texts = await shown.allTextContents();
+    assert.ok(texts.includes("Client ajoute.") && texts.includes("Facture marquee payee."), texts.join(" | "));
+    const stored = await storedDocument(page, server.url);
+    assert.deepEqual(
+      [stored.invoices[0].paymentStatus, stored.clients.map((client) => client.fullName).sort()],
+      ["paid", ["Omar Tazi", "Salma Idrissi"]],
+    );
     assert.deepEqual(phone.errors, []);
   } finally {
     await phone.close();

@@ -121,9 +121,14 @@ export async function openWithDocument(driver, document, path) {
   }
 }
 
+/** The stored document's text (null when none is stored), read through the host. */
+export async function storedText(driver) {
+  const reply = await inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state");`);
+  return reply.text;
+}
+
 export async function storedDocument(driver) {
-  const text = await inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state");`);
-  return JSON.parse(text);
+  return JSON.parse(await storedText(driver));
 }
 
 /** The stored document's text read from the database file itself (the window may be closed). */

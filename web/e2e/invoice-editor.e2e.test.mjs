@@ -5,13 +5,18 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { APP_ORIGIN, inPage, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
+import { requestClose, waitForExit, windowIdOf } from "./desktop.mjs";
+import { storedText, storedTextOnDisk } from "./documents.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
-const readStored = (driver) => inPage(driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`);
+const readStored = storedText;
 const storedDocument = async (driver) => JSON.parse((await readStored(driver)) ?? "null");
 // The editor shows once the stored document has loaded, which a busy machine may delay.
 const find = (driver, css) => driver.wait(until.elementLocated(By.css(css)), 10_000, css);
 const byLabel = (driver, label) => find(driver, `[aria-label="${label}"]`);
+
+const navigateBy = async (driver, label) =>
+  (await driver.findElement(By.xpath(`//span[contains(@class,"app-nav-item")][normalize-space()="${label}"]`))).click();
 
 async function waitForText(driver, text, what = text) {
   await driver.wait(
@@ -115,5 +120,59 @@ describe("the invoice editor", () => {
     await waitForText(driver, "404 Page Not Found");
     await driver.sleep(1_200);
     assert.equal(await readStored(driver), before);
+  });
+
+  test("\"+ Nouvelle facture\" after a saved invoice shows an empty one, and the saved invoice stays whole", async () => {
+    const { driver } = app;
+    await driver.get(`${APP_ORIGIN}/`);
+    await waitForFrame(driver);
+    // The start screen shows the draft, whose invoice is saved.
+    await waitForText(driver, number);
+    const before = (await storedDocument(driver)).invoices.find((candidate) => candidate.id === invoiceId);
+
+    await navigateBy(driver, "Factures");
+    await (await driver.findElement(By.xpath('//button[normalize-space()="+ Nouvelle facture"]'))).click();
+    const search = await find(driver, 'input[placeholder="Nom ou telephone du client..."]');
+    assert.equal(await (await byLabel(driver, "Description ligne 1")).getAttribute("value"), "");
+
+    await search.sendKeys("Omar Alaoui");
+    await find(driver, ".client-drop-item-new").click();
+    await find(driver, 'input[placeholder="+212 6…"]').sendKeys("0700000000", Key.ENTER);
+    await (await byLabel(driver, "Description ligne 1")).sendKeys("Visite");
+    await (await byLabel(driver, "Montant ligne 1")).sendKeys("150");
+    const second = async () => (await storedDocument(driver))?.invoices.find((candidate) => candidate.id !== invoiceId);
+    await driver.wait(async () => (await second())?.total === 150, 10_000, "the second invoice's autosave");
+    const after = (await storedDocument(driver)).invoices.find((candidate) => candidate.id === invoiceId);
+    assert.deepEqual(after, before);
+  });
+
+  test("an amount typed just before another screen opens is stored", async () => {
+    const { driver } = app;
+    const amount = await byLabel(driver, "Montant ligne 1");
+    await amount.sendKeys("0"); // 150 becomes 1500
+    await navigateBy(driver, "Factures");
+    await find(driver, 'input[aria-label="Chercher"]');
+    const second = async () => (await storedDocument(driver)).invoices.find((candidate) => candidate.id !== invoiceId);
+    await driver.wait(async () => (await second()).total === 1500, 3_000, "the write made on leaving");
+  });
+
+  test("an amount typed just before the window closes is stored, and shows after a restart", async () => {
+    const { driver } = app;
+    const second = (await storedDocument(driver)).invoices.find((candidate) => candidate.id !== invoiceId);
+    await driver.get(`${APP_ORIGIN}/invoices/${second.id}/edit`);
+    await waitForFrame(driver);
+    const amount = await byLabel(driver, "Montant ligne 1");
+    await driver.wait(async () => (await amount.getAttribute("value")) === "1500", 10_000, "the stored amount");
+    await amount.sendKeys("0"); // 1500 becomes 15000
+    const pid = app.appPid();
+    requestClose(await windowIdOf(pid));
+    await waitForExit(pid, 10_000);
+    const onDisk = JSON.parse(storedTextOnDisk(profile.appDataDir)).invoices.find((candidate) => candidate.id === second.id);
+    assert.equal(onDisk.total, 15000);
+
+    await app.restart();
+    await app.driver.get(`${APP_ORIGIN}/invoices/${second.id}/edit`);
+    await waitForFrame(app.driver);
+    assert.equal(await (await byLabel(app.driver, "Montant ligne 1")).getAttribute("value"), "15000");
   });
 });

@@ -4,6 +4,7 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 import { pingWindow, windowIdOf } from "./desktop.mjs";
 import { inPage, makeProfile } from "./harness.mjs";
+import { storedText } from "./documents.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 // A 1 x 1 PNG.
@@ -19,13 +20,18 @@ describe("the shell API in the window", () => {
   test("a document written through the command channel reads back, also after a restart", async () => {
     const doc = JSON.stringify({ version: 1, settings: { companyName: "Atelier Fès — ٢" }, invoices: [] });
     // The interface writes its document as soon as it has loaded.
-    const read = () => inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`);
+    const read = () => storedText(app.driver);
     await app.driver.wait(async () => (await read()) !== null, 10_000, "the interface's first write");
-    assert.equal(
-      await inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, doc),
-      null,
+    const written = await inPage(
+      app.driver,
+      `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`,
+      doc,
     );
-    assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`), doc);
+    assert.equal(written.saved, true);
+    assert.deepEqual(await inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`), {
+      text: doc,
+      revision: written.revision,
+    });
     assert.ok(existsSync(join(profile.appDataDir, "pelmacori.db")));
 
     await app.restart();

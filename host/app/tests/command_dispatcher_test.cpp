@@ -120,15 +120,33 @@ TEST_F(Dispatcher, PortBelow1024IsLeftToTheBody) {
   EXPECT_EQ(reply.body.rfind("invalid args", 0), std::string::npos) << reply.body;
 }
 
-TEST_F(Dispatcher, DocumentRoundTripAndNullBeforeAnyWrite) {
+TEST_F(Dispatcher, DocumentRoundTripWithItsRevision) {
   init_store();
-  EXPECT_EQ(call("read_persisted_app_state").body, "null");
-  auto written = call("write_persisted_app_state", R"({"appStateJson":"{\"version\":1,\"name\":\"Caf\u00e9\"}"})");
+  EXPECT_EQ(call("read_persisted_app_state").body, R"({"revision":"","text":null})");
+  const std::string text = "{\"version\":1,\"name\":\"Caf\u00e9\"}";
+  auto written = call("write_persisted_app_state", nlohmann::json{{"appStateJson", text}, {"baseRevision", ""}}.dump());
   ASSERT_TRUE(written.ok) << written.body;
-  EXPECT_EQ(written.body, "null");
+  EXPECT_EQ(nlohmann::json::parse(written.body), (nlohmann::json{{"saved", true}, {"revision", document_revision(text)}}));
   auto read = call("read_persisted_app_state", R"({"state":"ignored"})");
   ASSERT_TRUE(read.ok) << read.body;
-  EXPECT_EQ(read.body, R"("{\"version\":1,\"name\":\"Café\"}")");
+  EXPECT_EQ(nlohmann::json::parse(read.body), (nlohmann::json{{"text", text}, {"revision", document_revision(text)}}));
+}
+
+// A write based on a revision that is no longer stored is answered, not rejected: the page
+// reloads and applies its change again. Without a revision the write is unconditional.
+TEST_F(Dispatcher, StaleBaseRevisionIsRefusedWithTheStoredOne) {
+  init_store();
+  ASSERT_TRUE(call("write_persisted_app_state", R"({"appStateJson":"phone"})").ok);
+  auto stale = call("write_persisted_app_state", R"({"appStateJson":"desktop","baseRevision":""})");
+  ASSERT_TRUE(stale.ok) << stale.body;
+  EXPECT_EQ(nlohmann::json::parse(stale.body), (nlohmann::json{{"saved", false}, {"revision", document_revision("phone")}}));
+  EXPECT_EQ(nlohmann::json::parse(call("read_persisted_app_state").body)["text"], "phone");
+  auto unchecked = call("write_persisted_app_state", R"({"appStateJson":"desktop","baseRevision":null})");
+  EXPECT_EQ(nlohmann::json::parse(unchecked.body)["saved"], true);
+  auto refused = call("write_persisted_app_state", R"({"appStateJson":"x","baseRevision":7})");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.body,
+            "invalid args `baseRevision` for command `write_persisted_app_state`: invalid type: integer, expected a string");
 }
 
 TEST_F(Dispatcher, StoreErrorsAreTheRejection) {

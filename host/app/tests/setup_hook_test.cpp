@@ -71,7 +71,8 @@ TEST_F(SetupHook, FirstStartCreatesAPrivateFolderTheDatabaseAndItsTable) {
   EXPECT_EQ(path.value(), app_dir / "pelmacori.db");
   EXPECT_EQ(**commands_copy.lan.db_path->lock(), std::optional<std::filesystem::path>(app_dir / "pelmacori.db"));
   EXPECT_EQ(**commands_copy.lan.app_handle->lock(), app);
-  EXPECT_EQ(command_dispatcher("read_persisted_app_state", nlohmann::json::object(), commands_copy, app).body, "null");
+  EXPECT_EQ(command_dispatcher("read_persisted_app_state", nlohmann::json::object(), commands_copy, app).body,
+            R"({"revision":"","text":null})");
   EXPECT_FALSE(get_lan_server_status(commands_copy.lan).value().enabled);
 }
 
@@ -82,7 +83,8 @@ TEST_F(SetupHook, ExistingFolderKeepsItsDocument) {
 
   HostStates next_start = create_host_states();
   ASSERT_TRUE(setup_hook(app_dir, app, next_start).ok());
-  EXPECT_EQ(command_dispatcher("read_persisted_app_state", nlohmann::json::object(), next_start, app).body, "\"kept\"");
+  auto read = command_dispatcher("read_persisted_app_state", nlohmann::json::object(), next_start, app);
+  EXPECT_EQ(nlohmann::json::parse(read.body)["text"], "kept");
 }
 
 TEST_F(SetupHook, FolderThatCannotBeCreatedFailsBeforeAnyPathIsStored) {

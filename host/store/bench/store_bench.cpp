@@ -1,13 +1,22 @@
-// One desktop save and load of the document through the store (a connection per operation),
-// beside a bare SQLite upsert of the same text on a connection and statement kept open.
-// Every iteration writes a changed text: SQLite writes nothing for a row that stays the same.
+// One desktop save (and a save then load) of the document through the store, beside a bare
+// SQLite upsert of the same text on a connection and statement kept open, on a file of the
+// store's own layout. Every write changes the text's length, as a real edit does: SQLite then
+// rewrites every page of the row, where a change of a few bytes in place rewrites only the
+// pages whose bytes differ.
+//
+// With --document=FILE --database=FILE it runs only the bare upsert, of that document's text
+// changed the same way, on that database file (the window's save benchmark compares with it).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench_runs.hpp"
 #include "store/app_state_store.hpp"
@@ -16,8 +25,10 @@
 namespace quorix_telu {
 namespace {
 
+constexpr std::string_view kNameKey = "\"businessName\":\"";
+
 std::string document_of_size(std::size_t bytes) {
-  std::string text = "{\"version\":1,\"invoices\":[";
+  std::string text = "{\"version\":1,\"settings\":{\"businessName\":\"Atelier\"},\"invoices\":[";
   while (text.size() + 64 < bytes) text += "{\"id\":\"inv-0000\",\"total\":1234.56,\"clientName\":\"Client\"},";
   text += "{}]";
   text += std::string(bytes - text.size() - 1, ' ');
@@ -25,12 +36,27 @@ std::string document_of_size(std::size_t bytes) {
   return text;
 }
 
-// Changes a few bytes near the start of the text, so each write differs from the last.
-void change(std::string& text, std::int64_t iteration) {
-  const std::string stamp = std::to_string(1000000000 + iteration % 1000000000);
-  text.replace(text.find("inv-0000") + 4, 4, stamp.substr(stamp.size() - 4));
-  text.replace(text.size() - 12, stamp.size(), stamp);
-}
+// A new business name near the start of the text, of another length each time: what follows
+// it moves, as after any edit that changes the text's length.
+class RealEdit {
+ public:
+  explicit RealEdit(std::string text) : text_(std::move(text)) {
+    const std::size_t key = text_.find(kNameKey);
+    if (key == std::string::npos) std::abort();
+    start_ = key + kNameKey.size();
+  }
+  const std::string& next() {
+    const std::size_t end = text_.find('"', start_);
+    ++edits_;
+    text_.replace(start_, end - start_, "Atelier " + std::to_string(edits_) + std::string(edits_ % 7, '*'));
+    return text_;
+  }
+
+ private:
+  std::string text_;
+  std::size_t start_ = 0;
+  std::uint64_t edits_ = 0;
+};
 
 struct BenchDb {
   BenchDb() {
@@ -45,53 +71,133 @@ struct BenchDb {
   std::filesystem::path path;
 };
 
-void BM_StoreWriteThenRead(benchmark::State& state) {
+// The desktop's checked write: it replaces only the revision it last wrote.
+class DesktopWriter {
+ public:
+  explicit DesktopWriter(const std::filesystem::path& path)
+      : store_(AppStateStore::create()),
+        lan_(LanServerState::create(make_broadcast_channel<std::string>(kLanEventCapacity).first)) {
+    if (!set_state_db_path(store_, path).ok()) std::abort();
+  }
+  bool write(const std::string& text) {
+    auto written = write_persisted_app_state(text, store_, lan_, revision_);
+    if (!written.ok() || !written.value().written) return false;
+    revision_ = written.value().revision;
+    return true;
+  }
+  const AppStateStore& store() const { return store_; }
+
+ private:
+  AppStateStore store_;
+  LanServerState lan_;
+  std::string revision_{kNoDocumentRevision};
+};
+
+void BM_StoreWrite(benchmark::State& state) {
   BenchDb db;
-  AppStateStore store = AppStateStore::create();
-  if (!set_state_db_path(store, db.path).ok()) std::abort();
-  LanServerState lan = LanServerState::create(make_broadcast_channel<std::string>(kLanEventCapacity).first);
-  std::string text = document_of_size(static_cast<std::size_t>(state.range(0)));
-  std::int64_t iteration = 0;
+  DesktopWriter writer(db.path);
+  RealEdit edit(document_of_size(static_cast<std::size_t>(state.range(0))));
   for (auto _ : state) {
     state.PauseTiming();
-    change(text, ++iteration);
+    const std::string& text = edit.next();
     state.ResumeTiming();
-    if (!write_persisted_app_state(text, store, lan).ok()) state.SkipWithError("write failed");
-    auto read = read_persisted_app_state(store);
-    if (!read.ok() || read.value()->size() != text.size()) state.SkipWithError("read failed");
+    if (!writer.write(text)) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_StoreWriteThenRead(benchmark::State& state) {
+  BenchDb db;
+  DesktopWriter writer(db.path);
+  RealEdit edit(document_of_size(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string& text = edit.next();
+    state.ResumeTiming();
+    if (!writer.write(text)) state.SkipWithError("write failed");
+    auto read = read_persisted_app_state(writer.store());
+    if (!read.ok() || !read.value().text || read.value().text->size() != text.size()) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(read);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 2);
 }
 
-void BM_BareSqliteUpsert(benchmark::State& state) {
-  BenchDb db;
+// SQLite alone: one connection (each commit synced, as the store's are) and one statement.
+void bare_upserts(benchmark::State& state, const std::filesystem::path& path, std::string text) {
   sqlite3* raw = nullptr;
-  if (sqlite3_open(db.path.c_str(), &raw) != SQLITE_OK) std::abort();
+  if (sqlite3_open(path.c_str(), &raw) != SQLITE_OK) std::abort();
+  if (sqlite3_exec(raw, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(raw, kUpsertStateRowSql.data(), static_cast<int>(kUpsertStateRowSql.size()), &statement,
                          nullptr) != SQLITE_OK)
     std::abort();
-  std::string text = document_of_size(static_cast<std::size_t>(state.range(0)));
-  std::int64_t iteration = 0;
+  RealEdit edit(std::move(text));
   for (auto _ : state) {
     state.PauseTiming();
-    change(text, ++iteration);
+    const std::string& changed = edit.next();
     state.ResumeTiming();
-    sqlite3_bind_text64(statement, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_text64(statement, 1, changed.data(), changed.size(), SQLITE_STATIC, SQLITE_UTF8);
     sqlite3_bind_text(statement, 2, "1735689600", -1, SQLITE_STATIC);
     if (sqlite3_step(statement) != SQLITE_DONE) state.SkipWithError("upsert failed");
     sqlite3_reset(statement);
   }
   sqlite3_finalize(statement);
   sqlite3_close(raw);
+}
+
+void BM_BareSqliteUpsert(benchmark::State& state) {
+  BenchDb db;
+  bare_upserts(state, db.path, document_of_size(static_cast<std::size_t>(state.range(0))));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+BENCHMARK(BM_StoreWrite)->Apply(bench::three_runs)->Arg(100 * 1000)->Arg(1024 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StoreWriteThenRead)->Apply(bench::three_runs)->Arg(100 * 1000)->Arg(1024 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareSqliteUpsert)->Apply(bench::three_runs)->Arg(100 * 1000)->Arg(1024 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The value of `--name=value` among the arguments, taken out of them; empty when absent.
+std::string take_option(std::vector<char*>& args, std::string_view name) {
+  const std::string prefix = "--" + std::string(name) + "=";
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    if (std::string_view(*it).starts_with(prefix)) {
+      std::string value(*it + prefix.size());
+      args.erase(it);
+      return value;
+    }
+  }
+  return {};
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "store_bench: cannot read %s\n", path.c_str());
+    std::exit(2);
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 }  // namespace
 }  // namespace quorix_telu
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace quorix_telu;
+  std::vector<char*> args(argv, argv + argc);
+  const std::string document = take_option(args, "document");
+  const std::string database = take_option(args, "database");
+  if (!document.empty() && !database.empty()) {
+    benchmark::ClearRegisteredBenchmarks();
+    const std::string text = file_text(document);
+    benchmark::RegisterBenchmark("BM_BareSqliteUpsertOf/document", [text, database](benchmark::State& state) {
+      bare_upserts(state, database, text);
+      state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    })->Apply(bench::three_runs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  }
+  benchmark::AddCustomContext("writes", "each changes the text's length, as a real edit does");
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "store/state_db.hpp"
 #include "store/tests/temp_dir.hpp"
@@ -41,7 +44,8 @@ TEST_F(StoreFixture, ReadBeforeAnyWriteIsNull) {
   init();
   auto read = read_persisted_app_state(store);
   ASSERT_TRUE(read.ok()) << read.error();
-  EXPECT_FALSE(read.value().has_value());
+  EXPECT_FALSE(read.value().text.has_value());
+  EXPECT_EQ(read.value().revision, kNoDocumentRevision);
 }
 
 TEST_F(StoreFixture, WriteThenReadReturnsTheTextUnchanged) {
@@ -50,7 +54,7 @@ TEST_F(StoreFixture, WriteThenReadReturnsTheTextUnchanged) {
     ASSERT_TRUE(write_persisted_app_state(text, store, lan).ok());
     auto read = read_persisted_app_state(store);
     ASSERT_TRUE(read.ok()) << read.error();
-    EXPECT_EQ(read.value(), std::optional<std::string>(text));
+    EXPECT_EQ(read.value().text, std::optional<std::string>(text));
   }
 }
 
@@ -96,7 +100,7 @@ TEST_F(StoreFixture, WriteWithoutAnyListenerStillStores) {
   init();
   { LanEventReceiver released = std::move(channel.second); }
   ASSERT_TRUE(write_persisted_app_state("alone", store, lan).ok());
-  EXPECT_EQ(read_persisted_app_state(store).value(), std::optional<std::string>("alone"));
+  EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("alone"));
 }
 
 TEST_F(StoreFixture, TwoWritesLeaveOneRowWithTheLaterTextAndTime) {
@@ -155,7 +159,88 @@ TEST_F(StoreFixture, WriteLockHeldPastTheBusyTimeoutFailsTheWrite) {
   EXPECT_EQ(write.error(), "database is locked");
   EXPECT_GE(waited, std::chrono::milliseconds(4900));
   EXPECT_EQ(notices(), 0);
-  EXPECT_EQ(read_persisted_app_state(store).value(), std::optional<std::string>("earlier"));
+  EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("earlier"));
+}
+
+TEST(DocumentRevision, NamesTheExactText) {
+  EXPECT_EQ(document_revision("{}"), document_revision(std::string("{}")));
+  EXPECT_NE(document_revision("{}"), document_revision("{} "));
+  EXPECT_NE(document_revision(""), kNoDocumentRevision);
+  // Kept in web storage across starts: a fixed function of the bytes, not of the process.
+  EXPECT_EQ(document_revision(""), "99aa06d3014798d86001c324468d497f");
+}
+
+// The desktop writes over what it read and nothing else: a phone's write in between (same
+// store call, unconditional) moves the revision, and the desktop's stale write is refused
+// without touching the row or announcing anything.
+TEST_F(StoreFixture, CheckedWriteIsRefusedOnceAnotherWriterMovedTheRevision) {
+  init();
+  auto first = write_persisted_app_state("desktop 1", store, lan, std::string(kNoDocumentRevision));
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(first.value().written);
+  EXPECT_EQ(first.value().revision, document_revision("desktop 1"));
+  ASSERT_EQ(read_persisted_app_state(store).value().revision, first.value().revision);
+
+  auto phone = store_document(path, "phone", std::nullopt, lan, "lan_put");
+  ASSERT_TRUE(phone.ok() && phone.value().written);
+  ASSERT_EQ(notices(), 2);
+
+  auto stale = write_persisted_app_state("desktop 2", store, lan, first.value().revision);
+  ASSERT_TRUE(stale.ok()) << stale.error();
+  EXPECT_FALSE(stale.value().written);
+  EXPECT_EQ(stale.value().revision, document_revision("phone"));
+  EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("phone"));
+  EXPECT_EQ(notices(), 0);
+
+  // Expecting nothing stored while a row exists is stale too; the current revision writes.
+  EXPECT_FALSE(write_persisted_app_state("x", store, lan, std::string(kNoDocumentRevision)).value().written);
+  EXPECT_TRUE(write_persisted_app_state("desktop 2", store, lan, stale.value().revision).value().written);
+  EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("desktop 2"));
+}
+
+// Many writers race from one read: the check and the write are one step, so exactly one wins.
+TEST_F(StoreFixture, OfWritersRacingFromOneReadExactlyOneWins) {
+  init();
+  ASSERT_TRUE(write_persisted_app_state("base", store, lan).ok());
+  const std::string base = read_persisted_app_state(store).value().revision;
+  std::atomic<int> won = 0, refused = 0, failed = 0;
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i) {
+    writers.emplace_back([&, i] {
+      auto written = store_document(path, "writer " + std::to_string(i), base, lan, "desktop_save");
+      if (!written) ++failed;
+      else if (written.value().written) ++won;
+      else ++refused;
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(won, 1);
+  EXPECT_EQ(refused, 7);
+  EXPECT_EQ(failed, 0);
+}
+
+// A checked write that meets a lock held past the busy timeout fails like any write, and
+// leaves no transaction behind: the next write succeeds once the lock is gone.
+TEST_F(StoreFixture, CheckedWriteBehindAHeldLockFailsAndLeavesNothingOpen) {
+  init();
+  ASSERT_TRUE(write_persisted_app_state("earlier", store, lan).ok());
+  const std::string base = read_persisted_app_state(store).value().revision;
+  notices();
+
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto blocked = write_persisted_app_state("later", store, lan, base);
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_EQ(blocked.error(), "database is locked");
+  EXPECT_EQ(notices(), 0);
+
+  auto retried = write_persisted_app_state("later", store, lan, base);
+  ASSERT_TRUE(retried.ok()) << retried.error();
+  EXPECT_TRUE(retried.value().written);
+  EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("later"));
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ describe("bundleScript", () => {
   it("gives one ASCII classic script from ES modules, with no closing script tag", async () => {
     writeFileSync(join(dir, "text.js"), 'export const closing = "</script>";\nexport const accent = "R\\u00e9glages \\u{1F600}";\n');
     writeFileSync(join(dir, "main.js"), 'import { accent, closing } from "./text.js";\ndocument.title = accent + closing;\n');
-    const script = await bundleScript(join(dir, "main.js"));
+    const { code: script, inputs } = await bundleScript(join(dir, "main.js"));
+    expect(inputs.sort()).toEqual([join(dir, "main.js"), join(dir, "text.js")]);
     expect(script).not.toMatch(/[^\x20-\x7e\n\t]/);
     expect(script).not.toMatch(/<\/script/i);
     expect(script).not.toMatch(/\bimport\b|\bexport\b|\beval\b/);
@@ -49,7 +50,7 @@ describe("bundleScript", () => {
   it("inlines a module imported on demand", async () => {
     writeFileSync(join(dir, "later.js"), "export const word = 'plus tard';\n");
     writeFileSync(join(dir, "lazy.js"), 'import("./later.js").then((m) => (globalThis.seen = m.word));\n');
-    const script = await bundleScript(join(dir, "lazy.js"));
+    const { code: script } = await bundleScript(join(dir, "lazy.js"));
     const scope = {};
     new Function("globalThis", script)(scope);
     await new Promise((resolve) => setTimeout(resolve, 0));

@@ -15,6 +15,7 @@ const REVEALING_FRAGMENTS = [
 
 // A failure text the user may see: one line, and nothing that names addresses, tokens or
 // the database.
+/** @param {unknown} message */
 export function sanitizeUiErrorMessage(message) {
   const text = (message ? String(message) : "").replace(/\s+/g, " ").trim();
   if (!text) return GENERIC_ERROR_MESSAGE;
@@ -23,13 +24,24 @@ export function sanitizeUiErrorMessage(message) {
   return text;
 }
 
+/**
+ * @param {unknown} body
+ * @param {number} status
+ */
 function failureMessage(body, status) {
   if (typeof body === "string") return body;
-  if (body && typeof body === "object" && body.message) return String(body.message);
+  if (body && typeof body === "object" && "message" in body && body.message) return String(body.message);
   return `HTTP ${status}`;
 }
 
+/**
+ * @param {string} path
+ * @param {{ method?: string, body?: string, headers?: Record<string, string> }} [options]
+ * @param {boolean} [authRequired]
+ * @returns {Promise<unknown>} the reply's JSON value, or its text when it is not JSON
+ */
 export async function jsonFetch(path, options = {}, authRequired = false) {
+  /** @type {Record<string, string>} */
   const headers = { ...(options.headers || {}) };
   const hasContentType = Object.keys(headers).some((name) => name.toLowerCase() === "content-type");
   if (options.body !== undefined && !hasContentType) headers["content-type"] = "application/json";
@@ -44,7 +56,7 @@ export async function jsonFetch(path, options = {}, authRequired = false) {
     body = text;
   }
   if (!response.ok) {
-    const error = new Error(sanitizeUiErrorMessage(failureMessage(body, response.status)));
+    const error = /** @type {Error & { status?: number }} */ (new Error(sanitizeUiErrorMessage(failureMessage(body, response.status))));
     error.status = response.status;
     throw error;
   }

@@ -6,7 +6,6 @@ import {
   compareLocale,
   generateId,
   isEmpty,
-  isPlainAmountText,
   normalizeLookupValue,
   nowIso,
   parseAmount,
@@ -16,47 +15,79 @@ import {
   todayDate,
 } from "./values.js";
 
+/** @import { AppState, Client, Invoice, Line, Service } from "./types" */
+
+/** A stored record as fetched: any keys, any values. @typedef {Record<string, unknown>} Fields */
+
 export const DEFAULT_BUSINESS_NAME = "Quorix Telu";
 export const DEFAULT_INVOICE_PREFIX = "FAC";
 
+/**
+ * @param {unknown} value
+ * @returns {value is Fields}
+ */
 function isObject(value) {
   return value !== null && typeof value === "object" && !Array.isArray(value);
 }
 
 // Entries that are not objects read as records without fields.
+/**
+ * @param {unknown} value
+ * @returns {Fields}
+ */
 function fieldsOf(value) {
   return isObject(value) ? value : {};
 }
 
+/**
+ * @param {unknown} value
+ * @returns {unknown[]}
+ */
 function listOf(value) {
   return Array.isArray(value) ? value : [];
 }
 
 // Null entries are leftovers of broken writes: they are dropped rather than turned into
 // blank records or allowed to stop the sync.
+/** @param {unknown} value */
 function presentEntries(value) {
   return listOf(value).filter((entry) => entry !== null && entry !== undefined);
 }
 
+/**
+ * @param {unknown} value
+ * @param {number} fallback
+ */
 function numberOr(value, fallback) {
   return isEmpty(value) ? fallback : Number(value);
 }
 
 // The number a count field holds, or the fallback when it is empty or not a finite number.
+/**
+ * @param {unknown} value
+ * @param {number} fallback
+ */
 function finiteNumberOr(value, fallback) {
   const number = numberOr(value, fallback);
   return Number.isFinite(number) ? number : fallback;
 }
 
-// The price a stored line stands for: its stored price, else its price text when that is a
-// plain number. An expression the desktop evaluated is never re-read without its arithmetic.
+// The price a stored line stands for: its stored price, else what the calculator reads in
+// its price text.
+/** @param {{ price?: unknown, priceExpression?: unknown }} line */
 function storedLinePrice(line) {
   if (!isEmpty(line.price)) return round2(line.price);
-  return isPlainAmountText(line.priceExpression) ? parseAmount(line.priceExpression) : 0;
+  return parseAmount(line.priceExpression);
 }
 
+/**
+ * @param {unknown} input
+ * @param {string} fallbackTime
+ * @returns {Client}
+ */
 export function normalizeClient(input, fallbackTime) {
   const client = fieldsOf(input);
+  /** @type {Omit<Client, "createdAt"> & { createdAt?: string }} */
   const normalized = {
     id: isEmpty(client.id) ? generateId("cli") : String(client.id),
     fullName: textOrEmpty(client.fullName).trim(),
@@ -66,9 +97,14 @@ export function normalizeClient(input, fallbackTime) {
   };
   if ("notes" in client) normalized.notes = client.notes;
   normalized.createdAt = isEmpty(client.createdAt) ? fallbackTime : String(client.createdAt);
-  return normalized;
+  return /** @type {Client} */ (normalized);
 }
 
+/**
+ * @param {unknown} input
+ * @param {string} fallbackTime
+ * @returns {Service}
+ */
 export function normalizeService(input, fallbackTime) {
   const service = fieldsOf(input);
   return {
@@ -82,6 +118,10 @@ export function normalizeService(input, fallbackTime) {
   };
 }
 
+/**
+ * @param {unknown} input
+ * @returns {Line}
+ */
 export function normalizeLine(input) {
   const line = fieldsOf(input);
   const price = storedLinePrice(line);
@@ -96,15 +136,25 @@ export function normalizeLine(input) {
   };
 }
 
+/** @param {unknown[]} payments */
 function paymentAmountSum(payments) {
-  return payments.reduce((sum, payment) => sum + (Number(fieldsOf(payment).amount) || 0), 0);
+  return payments.reduce((/** @type {number} */ sum, payment) => sum + (Number(fieldsOf(payment).amount) || 0), 0);
 }
 
+/**
+ * @param {number} remainingAmount
+ * @param {number} paidAmount
+ */
 export function derivePaymentStatus(remainingAmount, paidAmount) {
   if (remainingAmount <= 0) return "paid";
   return paidAmount > 0 ? "partial" : "unpaid";
 }
 
+/**
+ * @param {unknown} input
+ * @param {string} fallbackTime
+ * @returns {Invoice}
+ */
 export function normalizeInvoice(input, fallbackTime) {
   const stored = fieldsOf(input);
   const lineItems = presentEntries(stored.lineItems).map(normalizeLine);
@@ -141,6 +191,11 @@ export function normalizeInvoice(input, fallbackTime) {
 
 // One service per lookup key: the stored services first (the first of a key wins), then one
 // for each line description not seen yet, walking the newest invoices first.
+/**
+ * @param {Service[]} existingServices
+ * @param {Invoice[]} invoices
+ * @returns {Service[]}
+ */
 export function ensureServiceMemory(existingServices, invoices) {
   const seen = new Set();
   const services = [];
@@ -173,6 +228,10 @@ export function ensureServiceMemory(existingServices, invoices) {
   return services.sort((a, b) => compareFrench(a.name, b.name));
 }
 
+/**
+ * @param {unknown} raw
+ * @returns {AppState}
+ */
 export function normalizeState(raw) {
   const source = fieldsOf(raw);
   const normalizationTime = nowIso();

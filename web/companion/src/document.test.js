@@ -121,8 +121,9 @@ describe("normalizeInvoice", () => {
   it.each([
     [{ price: 150 }, { price: 150, priceExpression: "150" }],
     [{ price: 0, priceExpression: "1 500,50" }, { price: 1500.5, priceExpression: "1 500,50" }],
-    // A desktop expression without a stored price is not read digit by digit.
-    [{ price: 0, priceExpression: "2*150+40" }, { price: 0, priceExpression: "2*150+40" }],
+    // A desktop expression without a stored price is read by the calculator, not digit by digit.
+    [{ price: 0, priceExpression: "2*150+40" }, { price: 340, priceExpression: "2*150+40" }],
+    [{ price: 0, priceExpression: "2*0" }, { price: 0, priceExpression: "2*0" }],
     [{ price: 340, priceExpression: "2*150+40" }, { price: 340, priceExpression: "2*150+40" }],
     [{ qty: 0 }, { qty: 1 }],
     [{ qty: -2 }, { qty: 1 }],

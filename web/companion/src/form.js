@@ -1,5 +1,6 @@
 // The "Nouvelle facture" tab: the form's fields and line rows, the live total, saving an
 // invoice, duplicating one into the form, and the block offered after a save.
+import { html } from "../../desktop/print/html.ts";
 import { DEFAULT_BUSINESS_NAME } from "./document.js";
 import { buildInvoice, buildInvoiceNumber, formTotal, lineFromRow, nextCounter, validRows } from "./invoice.js";
 import {
@@ -12,22 +13,26 @@ import {
 import { invoiceOutputs, outputHandler } from "./outputs.js";
 import { app, createForm, createRow, findClient, findInvoice, noteLocalChange } from "./state.js";
 import { saveState } from "./sync.js";
-import { activateTab, elements, preservingFocus, toast } from "./ui.js";
+import { activateTab, elements, preservingFocus, setMarkup, toast } from "./ui.js";
 import {
   compareFrench,
-  escapeHtml,
   formatMoney,
   isEmpty,
-  isPlainAmountText,
   nowIso,
   parseAmount,
   positiveQuantity,
+  readPrice,
   round2,
   textOrEmpty,
   todayDate,
 } from "./values.js";
+/** @import { Invoice, Line, Row } from "./types" */
 
 // Sets a field's value only when it differs, so a caret in it does not jump.
+/**
+ * @param {HTMLInputElement | HTMLTextAreaElement | null} input
+ * @param {string} value
+ */
 function setFieldValue(input, value) {
   if (input && input.value !== value) input.value = value;
 }
@@ -60,30 +65,38 @@ export function renderInvoicePreview() {
     : "FAC-0000-0000";
 }
 
+// What the amount field says under a text the calculator cannot read; a save is refused with it.
+export const INVALID_AMOUNT_MESSAGE = "Montant invalide (ex. 150, 1 500,50 ou 2*150+40).";
+
+const hasInvalidAmount = (/** @type {Row} */ row) => !readPrice(row.amountText).isValid;
+
+/**
+ * @param {Row} row
+ * @param {number} index
+ */
 function rowMarkup(row, index) {
-  const id = escapeHtml(row.id);
   const subtotal = round2(parseAmount(row.amountText) * positiveQuantity(row.qty));
-  return `<article class="line-row" data-row-id="${id}">
+  const invalid = hasInvalidAmount(row);
+  return html`<article class="line-row" data-row-id="${row.id}">
   <div class="line-head"><span>Ligne ${index + 1}</span>
-    <button class="btn danger" type="button" data-remove-row="${id}">Supprimer</button></div>
+    <button class="btn danger" type="button" data-remove-row="${row.id}">Supprimer</button></div>
   <label class="field"><span class="field-label">Description</span>
-    <input class="input" type="text" data-field="description" list="serviceSuggestions" placeholder="Service" value="${escapeHtml(row.description)}"></label>
+    <input class="input" type="text" data-field="description" list="serviceSuggestions" placeholder="Service" value="${row.description}"></label>
   <div class="line-grid">
     <label class="field"><span class="field-label">Qte</span>
-      <input class="input" type="number" data-field="qty" min="0.01" step="0.01" value="${escapeHtml(String(row.qty || 1))}"></label>
+      <input class="input" type="number" data-field="qty" min="0.01" step="0.01" value="${String(row.qty || 1)}"></label>
     <label class="field"><span class="field-label">Unite</span>
-      <input class="input" type="text" data-field="unit" value="${escapeHtml(row.unit)}"></label>
+      <input class="input" type="text" data-field="unit" value="${row.unit}"></label>
   </div>
   <label class="field"><span class="field-label">Montant</span>
-    <input class="input" type="text" inputmode="decimal" data-field="amount" placeholder="0.00" value="${escapeHtml(row.amountText)}"></label>
-  <div class="line-total">Sous-total: ${escapeHtml(formatMoney(subtotal))}</div>
+    <input class="input" type="text" inputmode="decimal" data-field="amount" placeholder="0.00" aria-invalid="${String(invalid)}" aria-describedby="${row.id}-amount-message" value="${row.amountText}"></label>
+  <p class="field-error" id="${row.id}-amount-message" data-amount-message${invalid ? "" : html` hidden`}>${INVALID_AMOUNT_MESSAGE}</p>
+  <div class="line-total">Sous-total: ${formatMoney(subtotal)}</div>
 </article>`;
 }
 
 export function renderRows() {
-  preservingFocus(() => {
-    elements.lineRows.innerHTML = app.form.rows.map(rowMarkup).join("");
-  });
+  preservingFocus(() => setMarkup(elements.lineRows, html`${app.form.rows.map(rowMarkup)}`));
 }
 
 export function updateTotalsPreview() {
@@ -93,24 +106,22 @@ export function updateTotalsPreview() {
 export function renderClientSuggestions() {
   const clients = app.data ? [...app.data.clients] : [];
   clients.sort((a, b) => compareFrench(a.fullName, b.fullName));
-  elements.clientSuggestions.innerHTML = clients
-    .map((client) => {
-      let label = client.fullName;
-      if (client.phone) label += ` - ${client.phone}`;
-      if (client.city) label += ` - ${client.city}`;
-      return `<option value="${escapeHtml(client.fullName)}" label="${escapeHtml(label)}"></option>`;
-    })
-    .join("");
+  const options = clients.map((client) => {
+    let label = client.fullName;
+    if (client.phone) label += ` - ${client.phone}`;
+    if (client.city) label += ` - ${client.city}`;
+    return html`<option value="${client.fullName}" label="${label}"></option>`;
+  });
+  setMarkup(elements.clientSuggestions, html`${options}`);
 }
 
 export function renderServiceSuggestions() {
   const services = app.data ? app.data.services : [];
-  elements.serviceSuggestions.innerHTML = services
-    .map((service) => {
-      const label = `${service.name || "Service"} - ${formatMoney(service.defaultPrice)}`;
-      return `<option value="${escapeHtml(service.name)}" label="${escapeHtml(label)}"></option>`;
-    })
-    .join("");
+  const options = services.map((service) => {
+    const label = `${service.name || "Service"} - ${formatMoney(service.defaultPrice)}`;
+    return html`<option value="${service.name}" label="${label}"></option>`;
+  });
+  setMarkup(elements.serviceSuggestions, html`${options}`);
 }
 
 // The last invoice this form made, while it is still in the copy.
@@ -123,11 +134,13 @@ export function currentQuickInvoiceId() {
   return app.lastCreatedInvoiceId;
 }
 
+/** @param {string} invoiceId */
 function shareContextExists(invoiceId) {
   const context = invoiceOutputs.invoiceShareContext;
   return context ? Boolean(context(invoiceId)) : Boolean(findInvoice(invoiceId));
 }
 
+/** @type {Record<string, "afterSaveWhatsappBtn" | "afterSaveEmailBtn" | "afterSaveShareBtn" | "afterSavePrintBtn">} */
 const AFTER_SAVE_BUTTONS = {
   whatsapp: "afterSaveWhatsappBtn",
   email: "afterSaveEmailBtn",
@@ -142,7 +155,7 @@ export function renderAfterSaveActions() {
     block.classList.add("hidden");
     return;
   }
-  const invoice = findInvoice(invoiceId);
+  const invoice = /** @type {Invoice} */ (findInvoice(invoiceId)); // its share context was found above
   elements.afterSaveLabel.textContent = `Derniere facture: ${invoice.invoiceNumber || "Facture"}`;
   for (const [action, id] of Object.entries(AFTER_SAVE_BUTTONS)) {
     if (elements[id]) elements[id].hidden = !outputHandler(action);
@@ -150,6 +163,7 @@ export function renderAfterSaveActions() {
   block.classList.remove("hidden");
 }
 
+/** @param {string} action */
 export function runAfterSaveAction(action) {
   const invoiceId = currentQuickInvoiceId();
   if (!invoiceId) {
@@ -162,6 +176,7 @@ export function runAfterSaveAction(action) {
 
 // The client fields take the best match for what was typed, keeping a field the match
 // leaves empty.
+/** @param {unknown} query */
 export function tryApplyClientSuggestion(query) {
   const match = findBestClientMatch(query);
   if (!match) return;
@@ -171,6 +186,7 @@ export function tryApplyClientSuggestion(query) {
   renderFormFields();
 }
 
+/** @param {{ keepClient?: boolean }} [options] */
 export function resetForm(options = {}) {
   const fresh = createForm();
   if (options.keepClient) {
@@ -192,6 +208,7 @@ export function addRow() {
   updateTotalsPreview();
 }
 
+/** @param {string} rowId */
 export function removeRow(rowId) {
   app.form.rows = app.form.rows.filter((row) => row.id !== rowId);
   if (!app.form.rows.length) app.form.rows.push(createRow());
@@ -200,10 +217,12 @@ export function removeRow(rowId) {
 }
 
 // A typed description that names a catalogue service brings in its defaults, unless the
-// row already holds an amount.
+// row already holds an amount; a text the calculator cannot read stays for the user to mend.
+/** @param {Row} row */
 function applyServiceDefaults(row) {
   const service = findBestServiceMatch(row.description);
-  if (!service || parseAmount(row.amountText) !== 0) return false;
+  const typed = readPrice(row.amountText);
+  if (!service || !typed.isValid || typed.amount !== 0) return false;
   row.amountText = String(round2(service.defaultPrice));
   if (!row.unit && service.defaultUnit) row.unit = String(service.defaultUnit);
   if ((isEmpty(row.qty) || row.qty === 1) && !isEmpty(service.defaultQty)) {
@@ -213,6 +232,29 @@ function applyServiceDefaults(row) {
   return true;
 }
 
+/** @param {string} rowId */
+function drawnRow(rowId) {
+  return Array.from(elements.lineRows.querySelectorAll("article[data-row-id]")).find(
+    (article) => article.getAttribute("data-row-id") === rowId,
+  );
+}
+
+// Shows or hides the row's amount message as the user types, without redrawing the row.
+/** @param {Row} row */
+function showAmountMessage(row) {
+  const article = drawnRow(row.id);
+  if (!article) return;
+  const invalid = hasInvalidAmount(row);
+  article.querySelector('[data-field="amount"]')?.setAttribute("aria-invalid", String(invalid));
+  const message = /** @type {HTMLElement | null} */ (article.querySelector("[data-amount-message]"));
+  if (message) message.hidden = !invalid;
+}
+
+/**
+ * @param {string} rowId
+ * @param {string} field
+ * @param {string} value
+ */
 export function updateRowField(rowId, field, value) {
   const row = app.form.rows.find((candidate) => candidate.id === rowId);
   if (!row) return;
@@ -223,7 +265,10 @@ export function updateRowField(rowId, field, value) {
     const quantity = Number(value);
     row.qty = Number.isFinite(quantity) && quantity > 0 ? quantity : 1;
   } else if (field === "unit") row.unit = value;
-  else if (field === "amount") row.amountText = value;
+  else if (field === "amount") {
+    row.amountText = value;
+    showAmountMessage(row);
+  }
   updateTotalsPreview();
 }
 
@@ -238,9 +283,11 @@ export function renderAll() {
   updateTotalsPreview();
 }
 
+/** @type {() => void} */
 let renderListsHook = () => {};
 
 // The lists and the settings panel, drawn by renderAll between the form and the total.
+/** @param {() => void} renderer */
 export function setListsRenderer(renderer) {
   renderListsHook = renderer;
 }
@@ -255,6 +302,12 @@ export async function createInvoiceFromForm() {
   if (!clientName) {
     toast("Nom client requis.", "error");
     activateTab("new");
+    return;
+  }
+  // An amount the calculator cannot read is refused, not dropped or read some other way.
+  const unreadable = app.form.rows.findIndex(hasInvalidAmount);
+  if (unreadable >= 0) {
+    refuseUnreadableAmount(unreadable);
     return;
   }
   const rows = validRows(app.form.rows);
@@ -305,6 +358,16 @@ export async function createInvoiceFromForm() {
   toast(`Facture ${invoice.invoiceNumber} enregistree. Partagez ou imprimez ci-dessous.`);
 }
 
+/** @param {number} index */
+function refuseUnreadableAmount(index) {
+  renderRows();
+  activateTab("new");
+  toast(`Ligne ${index + 1}: ${INVALID_AMOUNT_MESSAGE}`, "error");
+  const field = drawnRow(app.form.rows[index].id)?.querySelector('[data-field="amount"]');
+  if (field instanceof HTMLElement) field.focus();
+}
+
+/** @param {string} invoiceId */
 export function duplicateInvoiceIntoForm(invoiceId) {
   if (!app.data) return;
   const invoice = findInvoice(invoiceId);
@@ -331,10 +394,13 @@ export function duplicateInvoiceIntoForm(invoiceId) {
   toast("Facture chargee dans le formulaire.");
 }
 
-// A line's price text as the form should show it: the typed text when it is a plain
-// number, else the price it stood for on the desktop ("2*150+40" priced 340 gives "340").
+// A line's price text as the form should show it: the text typed on the desktop while the
+// calculator still reads it as the stored price ("2*150+40" priced 340), else that price.
+/** @param {Line} line */
 function duplicatedAmountText(line) {
-  if (isPlainAmountText(line.priceExpression)) return String(line.priceExpression);
-  if (!isEmpty(line.price)) return String(line.price);
-  return "";
+  const typed = textOrEmpty(line.priceExpression);
+  const price = round2(line.price);
+  const reading = readPrice(typed);
+  if (typed && reading.isValid && reading.amount === price) return typed;
+  return isEmpty(line.price) ? "" : String(line.price);
 }

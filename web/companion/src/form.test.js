@@ -154,12 +154,16 @@ describe("the line rows", () => {
 });
 
 describe("duplicating an invoice", () => {
-  it("keeps the price of a line typed as an expression on the desktop", () => {
+  it("keeps the expression typed on the desktop, and the stored price when the text no longer reads as it", () => {
     duplicateInvoiceIntoForm("inv-1");
     expect(app.form).toMatchObject({ clientName: "Omar Tazi", issueDate: "2024-12-31", dueDate: "2024-04-01", notes: "Merci" });
-    expect(app.form.rows.map((row) => [row.description, row.amountText])).toEqual([["Grille", "340"]]);
+    expect(app.form.rows.map((row) => [row.description, row.amountText])).toEqual([["Grille", "2*150+40"]]);
     expect(elements.totalValue.textContent).toMatch(/^340,00 MAD$/);
     expect(elements.toast.textContent).toBe("Facture chargee dans le formulaire.");
+
+    app.data.invoices[0].lineItems[0].price = 300;
+    duplicateInvoiceIntoForm("inv-1");
+    expect(app.form.rows.map((row) => row.amountText)).toEqual(["300"]);
   });
 
   it("leaves the client empty when it is gone and gives one row for an invoice without lines", () => {

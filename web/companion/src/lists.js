@@ -1,14 +1,14 @@
 // The "Factures", "Clients" and "Reglages" tabs: drawn whole from the working copy, with
 // the actions that change it (paid in full, delete, quick client) saved right after.
+import { html } from "../../desktop/print/html.ts";
 import { renderAfterSaveActions, renderClientSuggestions, renderFormFields } from "./form.js";
 import { ensureClient } from "./matching.js";
 import { OUTPUT_ACTIONS, invoiceOutputs } from "./outputs.js";
 import { app, findClient, findInvoice, noteLocalChange } from "./state.js";
 import { saveState } from "./sync.js";
-import { activateTab, elements, toast } from "./ui.js";
+import { activateTab, elements, setMarkup, toast } from "./ui.js";
 import {
   compareFrench,
-  escapeHtml,
   formatDate,
   formatDayAndTime,
   formatMoney,
@@ -17,18 +17,22 @@ import {
   round2,
   textOrEmpty,
 } from "./values.js";
+/** @import { Client, Invoice } from "./types" */
 
 const UNPAID_THRESHOLD = 0.0001;
 
+/** @param {string} text */
 function emptyBlock(text) {
-  return `<div class="empty">${escapeHtml(text)}</div>`;
+  return html`<div class="empty">${text}</div>`;
 }
 
+/** @param {Invoice} invoice */
 function remainingOf(invoice) {
   return round2(invoice.remainingAmount);
 }
 
 // The text an invoice is searched in: number, client name, city and phone.
+/** @param {Invoice} invoice */
 function searchableText(invoice) {
   const client = findClient(invoice.clientId);
   return [invoice.invoiceNumber, client?.fullName, client?.city, client?.phone]
@@ -37,16 +41,24 @@ function searchableText(invoice) {
     .toLowerCase();
 }
 
+/** @param {Invoice[]} invoices */
 function invoiceSummaryText(invoices) {
   const unpaid = invoices.filter((invoice) => (Number(invoice.remainingAmount) || 0) > UNPAID_THRESHOLD).length;
   const total = round2(invoices.reduce((sum, invoice) => sum + (Number(invoice.total) || 0), 0));
   return `${invoices.length} facture(s) - ${unpaid} impayee(s) - ${formatMoney(total)}`;
 }
 
+/**
+ * @param {string} action
+ * @param {string} label
+ * @param {"ghost" | "primary" | "danger"} look
+ * @param {string} invoiceId
+ */
 function actionButton(action, label, look, invoiceId) {
-  return `<button class="btn ${look}" type="button" data-invoice-action="${action}" data-invoice-id="${escapeHtml(invoiceId)}">${escapeHtml(label)}</button>`;
+  return html`<button class="btn ${look}" type="button" data-invoice-action="${action}" data-invoice-id="${invoiceId}">${label}</button>`;
 }
 
+/** @param {Invoice} invoice */
 function invoiceCard(invoice) {
   const client = findClient(invoice.clientId);
   const status = textOrEmpty(invoice.paymentStatus) || "unpaid";
@@ -58,34 +70,33 @@ function invoiceCard(invoice) {
   }
   if (remaining > 0) buttons.push(actionButton("paid", "Marquer payee", "primary", invoice.id));
   buttons.push(actionButton("delete", "Supprimer", "danger", invoice.id));
-  return `<article class="card">
+  return html`<article class="card">
   <div class="card-top">
     <div>
-      <div class="card-title">${escapeHtml(invoice.invoiceNumber || "Facture")}</div>
-      <div class="card-meta">${escapeHtml(client?.fullName || "Client")} - ${escapeHtml(formatDate(invoice.issueDate))}</div>
+      <div class="card-title">${invoice.invoiceNumber || "Facture"}</div>
+      <div class="card-meta">${client?.fullName || "Client"} - ${formatDate(invoice.issueDate)}</div>
     </div>
-    <span class="badge ${statusClass}">${escapeHtml(status)}</span>
+    <span class="badge ${statusClass}">${status}</span>
   </div>
-  <div class="card-meta">Total: <strong>${escapeHtml(formatMoney(invoice.total))}</strong> - Restant: <strong>${escapeHtml(formatMoney(remaining))}</strong></div>
-  <div class="card-actions">${buttons.join("")}</div>
+  <div class="card-meta">Total: <strong>${formatMoney(invoice.total)}</strong> - Restant: <strong>${formatMoney(remaining)}</strong></div>
+  <div class="card-actions">${buttons}</div>
 </article>`;
 }
 
 export function renderInvoicesPanel() {
   if (!app.data) {
     elements.invoiceSummary.textContent = "Aucune donnee chargee";
-    elements.invoicesList.innerHTML = emptyBlock("Aucune donnee chargee.");
+    setMarkup(elements.invoicesList, emptyBlock("Aucune donnee chargee."));
     return;
   }
   const invoices = Array.isArray(app.data.invoices) ? app.data.invoices : [];
   const search = elements.invoiceSearchInput.value.trim().toLowerCase();
   const kept = search ? invoices.filter((invoice) => searchableText(invoice).includes(search)) : invoices;
   elements.invoiceSummary.textContent = invoiceSummaryText(invoices);
-  elements.invoicesList.innerHTML = kept.length
-    ? kept.map(invoiceCard).join("")
-    : emptyBlock("Aucune facture trouvee.");
+  setMarkup(elements.invoicesList, kept.length ? html`${kept.map(invoiceCard)}` : emptyBlock("Aucune facture trouvee."));
 }
 
+/** @param {string} clientId */
 export function clientStats(clientId) {
   if (!app.data) return { count: 0, remaining: 0 };
   const invoices = app.data.invoices.filter((invoice) => invoice.clientId === clientId);
@@ -95,25 +106,26 @@ export function clientStats(clientId) {
   };
 }
 
+/** @param {Client} client */
 function clientCard(client) {
   const stats = clientStats(client.id);
   let contact = client.phone || "Sans telephone";
   if (client.city) contact += ` - ${client.city}`;
-  return `<article class="card">
-  <div class="card-title">${escapeHtml(client.fullName || "Client")}</div>
-  <div class="card-meta">${escapeHtml(contact)}</div>
-  <div class="card-meta">Factures: <strong>${String(stats.count)}</strong> - Impaye: <strong>${escapeHtml(formatMoney(stats.remaining))}</strong></div>
-  <div class="card-actions"><button class="btn ghost" type="button" data-use-client="${escapeHtml(client.id)}">Utiliser pour facture</button></div>
+  return html`<article class="card">
+  <div class="card-title">${client.fullName || "Client"}</div>
+  <div class="card-meta">${contact}</div>
+  <div class="card-meta">Factures: <strong>${String(stats.count)}</strong> - Impaye: <strong>${formatMoney(stats.remaining)}</strong></div>
+  <div class="card-actions"><button class="btn ghost" type="button" data-use-client="${client.id}">Utiliser pour facture</button></div>
 </article>`;
 }
 
 export function renderClientsPanel() {
   if (!app.data) {
-    elements.clientsList.innerHTML = emptyBlock("Aucune donnee chargee.");
+    setMarkup(elements.clientsList, emptyBlock("Aucune donnee chargee."));
     return;
   }
   const clients = [...app.data.clients].sort((a, b) => compareFrench(a.fullName, b.fullName));
-  elements.clientsList.innerHTML = clients.length ? clients.map(clientCard).join("") : emptyBlock("Aucun client.");
+  setMarkup(elements.clientsList, clients.length ? html`${clients.map(clientCard)}` : emptyBlock("Aucun client."));
 }
 
 export function renderSettingsPanel() {
@@ -131,6 +143,7 @@ export function renderLists() {
   renderSettingsPanel();
 }
 
+/** @param {string} invoiceId */
 export async function markInvoicePaid(invoiceId) {
   const invoice = findInvoice(invoiceId);
   if (!invoice || remainingOf(invoice) <= 0) return;
@@ -162,6 +175,7 @@ export async function markInvoicePaid(invoiceId) {
   if (saved) toast("Facture marquee payee.");
 }
 
+/** @param {string} invoiceId */
 export async function removeInvoice(invoiceId) {
   if (!app.data) return;
   const invoices = app.data.invoices;
@@ -209,6 +223,7 @@ export async function quickAddClient() {
   if (saved) toast("Client ajoute.");
 }
 
+/** @param {string} clientId */
 export function useClientInForm(clientId) {
   const client = findClient(clientId);
   if (!client) return;

@@ -4,9 +4,11 @@ import { app } from "./state.js";
 
 export const LIVE_SYNC_RECONNECT_MS = 1600;
 
+/** @type {() => void} */
 let onNotice = () => {};
 
 // Who hears the change notices (the sync, which reads the document again).
+/** @param {() => void} handler */
 export function setLiveNoticeHandler(handler) {
   onNotice = handler;
 }
@@ -15,6 +17,7 @@ function hasEventSources() {
   return typeof globalThis.EventSource === "function";
 }
 
+/** @param {string | null | undefined} raw */
 export function processLiveSyncEvent(raw) {
   if (raw) {
     try {

@@ -11,11 +11,17 @@ import {
   round2,
   textOrEmpty,
 } from "./values.js";
+/** @import { AppState, Client, Line, Service } from "./types" */
 
 const LETTER = /\p{L}/u;
 
 // Score of one client for a query: exact name or phone first, then exact phone digits,
 // then prefixes, then containment.
+/**
+ * @param {Client} client
+ * @param {string} query
+ * @param {string} digits
+ */
 function clientScore(client, query, digits) {
   const name = normalizeLookupValue(client.fullName);
   const phone = normalizeLookupValue(client.phone);
@@ -29,6 +35,10 @@ function clientScore(client, query, digits) {
   return 0;
 }
 
+/**
+ * @param {unknown} rawQuery
+ * @returns {Client | undefined}
+ */
 export function findBestClientMatch(rawQuery) {
   if (!app.data) return undefined;
   const query = normalizeLookupValue(rawQuery);
@@ -46,9 +56,13 @@ export function findBestClientMatch(rawQuery) {
       compareLocale(textOrEmpty(b.client.createdAt), textOrEmpty(a.client.createdAt)) ||
       compareFrench(textOrEmpty(a.client.fullName), textOrEmpty(b.client.fullName)),
   );
-  return scored.length ? scored[0].client : undefined;
+  return scored[0]?.client;
 }
 
+/**
+ * @param {unknown} rawQuery
+ * @returns {Service | undefined}
+ */
 export function findBestServiceMatch(rawQuery) {
   if (!app.data) return undefined;
   const key = normalizeLookupValue(rawQuery);
@@ -58,15 +72,22 @@ export function findBestServiceMatch(rawQuery) {
 
 // The id of the client with this name (accents, case and outer blanks aside), created when
 // there is none. An existing client only gains a phone or city it lacked. Returns the id and
-// what to undo should the change not reach the desktop.
+// what to undo should the change not reach the desktop. Callers check that a copy is loaded.
+/**
+ * @param {unknown} name
+ * @param {unknown} phone
+ * @param {unknown} city
+ * @returns {{ clientId: string, undo: () => unknown }}
+ */
 export function ensureClient(name, phone, city) {
   const fullName = textOrEmpty(name).trim();
   const key = normalizeLookupValue(fullName);
   const givenPhone = textOrEmpty(phone).trim();
   const givenCity = textOrEmpty(city).trim();
-  const clients = app.data.clients;
+  const clients = /** @type {AppState} */ (app.data).clients;
   const existing = clients.find((client) => normalizeLookupValue(client.fullName) === key);
   if (existing) {
+    /** @type {Partial<Client>} */
     const filled = {};
     if (givenPhone && !existing.phone) {
       filled.phone = existing.phone;
@@ -81,6 +102,7 @@ export function ensureClient(name, phone, city) {
       undo: () => Object.assign(existing, filled),
     };
   }
+  /** @type {Client} */
   const client = {
     id: generateId("cli"),
     fullName,
@@ -98,9 +120,15 @@ export function ensureClient(name, phone, city) {
 }
 
 // Adds a catalogue service for every line description the copy lacks; existing services
-// keep their defaults. Returns the ids of the services it added.
+// keep their defaults. Returns the ids of the services it added. Callers check that a copy
+// is loaded.
+/**
+ * @param {Line[]} lines
+ * @param {string} createdAt
+ * @returns {string[]}
+ */
 export function upsertServiceMemory(lines, createdAt) {
-  const services = app.data.services;
+  const services = /** @type {AppState} */ (app.data).services;
   const taken = new Set(services.map((service) => normalizeLookupValue(service.name)).filter(Boolean));
   const added = [];
   for (const line of lines) {
@@ -125,6 +153,10 @@ export function upsertServiceMemory(lines, createdAt) {
 }
 
 // Removes the first entry of a list with that id; returns whether one was there.
+/**
+ * @param {{ id: unknown }[] | undefined} list
+ * @param {unknown} id
+ */
 export function removeById(list, id) {
   if (!Array.isArray(list)) return false;
   const index = list.findIndex((entry) => entry && entry.id === id);

@@ -7,6 +7,10 @@ import { elements, toast } from "./ui.js";
 
 let pairingUnderWay = false;
 
+/**
+ * @param {string} statusText
+ * @param {string} toastText
+ */
 function refuse(statusText, toastText) {
   elements.pairStatusText.textContent = statusText;
   toast(toastText, "error");
@@ -30,7 +34,8 @@ export async function pairAndConnect() {
   try {
     let reply;
     try {
-      reply = await jsonFetch("/api/lan/pair", { method: "POST", body: JSON.stringify({ code, pin }) });
+      const answer = await jsonFetch("/api/lan/pair", { method: "POST", body: JSON.stringify({ code, pin }) });
+      reply = /** @type {{ token?: unknown } | null} */ (answer);
     } catch {
       refuse("Echec appairage. Verifiez code, PIN et reseau Wi-Fi.", "Echec appairage.");
       return;

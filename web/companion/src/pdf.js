@@ -2,6 +2,7 @@
 // commands, wrapped in a minimal PDF 1.4 file of six objects. Every text is reduced to
 // printable ASCII before it reaches the file, so lengths and offsets count characters.
 import { formatDate, round2 } from "./values.js";
+/** @import { Client, Invoice } from "./types" */
 
 const PAGE_LEFT = 40;
 const PAGE_RIGHT = 555;
@@ -18,6 +19,7 @@ const moneyFormat = new Intl.NumberFormat("en-US", {
   maximumFractionDigits: 2,
 });
 
+/** @param {unknown} value */
 export function normalizePdfText(value) {
   return String(value || "")
     .normalize("NFD")
@@ -26,26 +28,41 @@ export function normalizePdfText(value) {
     .replace(/[^\x20-\x7e]/g, "?");
 }
 
+/** @param {unknown} value */
 export function escapePdfText(value) {
   return String(value).replace(/\\/g, "\\\\").replace(/\(/g, "\\(").replace(/\)/g, "\\)");
 }
 
+/** @param {unknown} value */
 export function formatPdfNumber(value) {
   if (typeof value !== "number" || !Number.isFinite(value)) return "0";
   if (Number.isInteger(value)) return String(value || 0); // no "-0"
   return value.toFixed(3).replace(/0+$/, "").replace(/\.$/, "");
 }
 
+/** @param {unknown} value */
 export function formatPdfMoney(value) {
   const amount = Number(value);
   // NaN, infinities and -0 all read as 0.
   return `${moneyFormat.format(Number.isFinite(amount) ? amount || 0 : 0)} MAD`;
 }
 
+/**
+ * @param {unknown} value
+ * @param {number} fontSize
+ */
 export function estimatePdfTextWidth(value, fontSize) {
   return normalizePdfText(value).length * (fontSize || 10) * 0.5;
 }
 
+/**
+ * @param {string[]} commands
+ * @param {string} font
+ * @param {number} fontSize
+ * @param {number} x
+ * @param {number} y
+ * @param {unknown} value
+ */
 export function pushPdfText(commands, font, fontSize, x, y, value) {
   commands.push(
     "0 g",
@@ -57,11 +74,23 @@ export function pushPdfText(commands, font, fontSize, x, y, value) {
   );
 }
 
+/**
+ * @param {string[]} commands
+ * @param {string} font
+ * @param {number} fontSize
+ * @param {number} rightX
+ * @param {number} y
+ * @param {unknown} value
+ */
 export function pushPdfTextRight(commands, font, fontSize, rightX, y, value) {
   const text = normalizePdfText(value);
   pushPdfText(commands, font, fontSize, rightX - estimatePdfTextWidth(text, fontSize), y, text);
 }
 
+/**
+ * @param {unknown} value
+ * @param {number} maxChars
+ */
 export function truncatePdfText(value, maxChars) {
   const text = normalizePdfText(value);
   if (text.length <= maxChars) return text;
@@ -69,6 +98,10 @@ export function truncatePdfText(value, maxChars) {
   return `${text.slice(0, maxChars - 3)}...`;
 }
 
+/**
+ * @param {unknown} value
+ * @param {number} maxChars
+ */
 export function splitPdfLine(value, maxChars) {
   const width = Math.max(1, maxChars);
   const words = String(value || "").split(/\s+/).filter(Boolean);
@@ -95,14 +128,18 @@ export function splitPdfLine(value, maxChars) {
   return lines;
 }
 
+/** @type {(x: number, y: number, width: number, height: number, paint: string) => string} */
 const rect = (x, y, width, height, paint) =>
   `${[x, y, width, height].map(formatPdfNumber).join(" ")} re ${paint}`;
 
+/** @type {(x1: number, y1: number, x2: number, y2: number) => string} */
 const line = (x1, y1, x2, y2) =>
   `${formatPdfNumber(x1)} ${formatPdfNumber(y1)} m ${formatPdfNumber(x2)} ${formatPdfNumber(y2)} l S`;
 
+/** @type {Record<string, string>} */
 const STATUS_WORDS = { paid: "Payee", partial: "Partielle" };
 
+/** @param {unknown} lineItems */
 function tableRows(lineItems) {
   if (!Array.isArray(lineItems) || lineItems.length === 0) {
     return [{ index: "1", description: "Aucune ligne", qty: "-", price: "-", total: "-" }];
@@ -132,6 +169,7 @@ function tableRows(lineItems) {
   return kept;
 }
 
+/** @param {unknown} notes */
 function noteLines(notes) {
   const text = String(notes ?? "").trim();
   if (!text) return ["-"];
@@ -142,17 +180,26 @@ function noteLines(notes) {
   return shown;
 }
 
+/** @param {unknown} value */
 function amountOr0(value) {
   return Number(value || 0);
 }
 
 // The page's drawing commands; `now` is the time printed in the footer.
+/**
+ * @param {Partial<Invoice>} invoice
+ * @param {string} clientName
+ * @param {string} businessName
+ * @param {Partial<Client> | null} [client]
+ * @param {Date} [now]
+ * @returns {string[]}
+ */
 export function invoicePdfCommands(invoice, clientName, businessName, client, now = new Date()) {
   const brand = businessName || "Quorix Telu";
   const number = String(invoice.invoiceNumber || "") || "FACTURE";
   const phone = client && client.phone ? client.phone : "-";
   const city = client && client.city ? client.city : "-";
-  const statusWord = STATUS_WORDS[invoice.paymentStatus] || "Impayee";
+  const statusWord = STATUS_WORDS[String(invoice.paymentStatus)] || "Impayee";
   const declaredHT = Number(invoice.totalHT);
   const total = amountOr0(invoice.total);
   const totalHT = Number.isFinite(declaredHT) ? declaredHT : total;
@@ -164,6 +211,7 @@ export function invoicePdfCommands(invoice, clientName, businessName, client, no
   const footer = totalsBottom - 22;
   const stamp = now.toISOString().replace("T", " ").slice(0, 16);
 
+  /** @type {string[]} */
   const c = [];
   // Header band.
   c.push("0.96 0.94 0.89 rg", rect(PAGE_LEFT, 754, CONTENT_WIDTH, 56, "f"));
@@ -239,6 +287,7 @@ const PDF_FONT_OBJECTS = [
   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
 ];
 
+/** @param {string[]} commands */
 export function buildPdfDocumentFromCommands(commands) {
   const content = `${commands.join("\n")}\n`;
   const objects = [
@@ -247,6 +296,7 @@ export function buildPdfDocumentFromCommands(commands) {
     ...PDF_FONT_OBJECTS,
   ];
   let file = "%PDF-1.4\n";
+  /** @type {number[]} */
   const offsets = [];
   objects.forEach((object, i) => {
     offsets.push(file.length);
@@ -259,6 +309,13 @@ export function buildPdfDocumentFromCommands(commands) {
   return new TextEncoder().encode(file);
 }
 
+/**
+ * @param {Partial<Invoice>} invoice
+ * @param {string} clientName
+ * @param {string} businessName
+ * @param {Partial<Client> | null} [client]
+ * @param {Date} [now]
+ */
 export function buildInvoicePdfBytes(invoice, clientName, businessName, client, now) {
   return buildPdfDocumentFromCommands(invoicePdfCommands(invoice, clientName, businessName, client, now));
 }

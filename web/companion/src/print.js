@@ -1,8 +1,10 @@
 // Printing from the phone: one plain page, written into a new window, that opens the print
 // dialogue by itself once loaded. One fixed design, whatever the desktop's print settings.
+import { fixedMarkup, html } from "../../desktop/print/html.ts";
 import { buildInvoiceShareSubject, invoiceShareContext } from "./share.js";
 import { toast } from "./ui.js";
-import { escapeHtml, formatDate, formatMoney, round2 } from "./values.js";
+import { formatDate, formatMoney, round2 } from "./values.js";
+/** @import { Invoice, Line } from "./types" */
 
 const PRINT_STYLE = [
   "@page{size:auto;margin:14mm;}",
@@ -25,51 +27,58 @@ const AUTO_PRINT_SCRIPT =
   "<script>window.addEventListener(\"load\",function(){setTimeout(function(){" +
   `window.focus();window.print();},${PRINT_DELAY_MS});});${SCRIPT_END}`;
 
-const cell = (text) => `<td>${escapeHtml(text)}</td>`;
+const cell = (/** @type {string} */ text) => html`<td>${text}</td>`;
 
+/**
+ * @param {Line | null} line
+ * @param {number} position
+ */
 function lineRow(line, position) {
+  /** @type {Partial<Line>} */
   const entry = line || {};
   const qty = Number(entry.qty || 1);
   const countedQty = Number.isFinite(qty) && qty > 0 ? qty : 1;
   const price = round2(Number(entry.price || 0));
-  return (
-    `<tr><td>${position + 1}</td>${cell(String(entry.description ?? "") || "Ligne")}${cell(String(qty))}` +
-    `${cell(formatMoney(price))}${cell(formatMoney(round2(price * countedQty)))}</tr>`
-  );
+  const cells = [String(entry.description ?? "") || "Ligne", String(qty), formatMoney(price), formatMoney(round2(price * countedQty))];
+  return html`<tr><td>${position + 1}</td>${cells.map(cell)}</tr>`;
 }
 
+/**
+ * @param {Partial<Invoice>} invoice
+ * @param {string} clientName
+ * @param {string} businessName
+ */
 export function buildInvoicePrintHtml(invoice, clientName, businessName) {
   const lines = Array.isArray(invoice.lineItems) ? invoice.lineItems : [];
-  const rows = lines.length ? lines.map(lineRow).join("") : '<tr><td colspan="5">Aucune ligne</td></tr>';
+  const rows = lines.length ? lines.map(lineRow) : html`<tr><td colspan="5">Aucune ligne</td></tr>`;
   const notes = String(invoice.notes ?? "").trim();
-  return [
-    "<!doctype html>",
-    '<html lang="fr">',
-    "<head>",
-    '<meta charset="utf-8">',
-    '<meta name="viewport" content="width=device-width,initial-scale=1">',
-    `<title>${escapeHtml(buildInvoiceShareSubject(invoice))}</title>`,
-    `<style>${PRINT_STYLE}</style>`,
-    "</head>",
-    "<body>",
-    `<h1>${escapeHtml(String(invoice.invoiceNumber ?? "") || "Facture")}</h1>`,
-    `<p class="muted">${escapeHtml(businessName)}</p>`,
-    `<p><strong>Client:</strong> ${escapeHtml(clientName)}</p>`,
-    `<p><strong>Date:</strong> ${escapeHtml(formatDate(invoice.issueDate))}</p>`,
-    `<p><strong>Echeance:</strong> ${escapeHtml(formatDate(invoice.dueDate))}</p>`,
-    "<table><thead><tr><th>#</th><th>Designation</th><th>Qte</th><th>Prix</th><th>Total</th></tr></thead>",
-    `<tbody>${rows}</tbody></table>`,
-    '<div class="totals">',
-    `<strong>Total: ${escapeHtml(formatMoney(invoice.total || 0))}</strong>`,
-    `<strong>Reste a payer: ${escapeHtml(formatMoney(invoice.remainingAmount || 0))}</strong>`,
-    "</div>",
-    notes ? `<section><h3>Notes</h3><p>${escapeHtml(notes)}</p></section>` : "",
-    AUTO_PRINT_SCRIPT,
-    "</body>",
-    "</html>",
-  ].join("\n");
+  return html`<!doctype html>
+<html lang="fr">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width,initial-scale=1">
+<title>${buildInvoiceShareSubject(invoice)}</title>
+<style>${fixedMarkup(PRINT_STYLE)}</style>
+</head>
+<body>
+<h1>${String(invoice.invoiceNumber ?? "") || "Facture"}</h1>
+<p class="muted">${businessName}</p>
+<p><strong>Client:</strong> ${clientName}</p>
+<p><strong>Date:</strong> ${formatDate(invoice.issueDate)}</p>
+<p><strong>Echeance:</strong> ${formatDate(invoice.dueDate)}</p>
+<table><thead><tr><th>#</th><th>Designation</th><th>Qte</th><th>Prix</th><th>Total</th></tr></thead>
+<tbody>${rows}</tbody></table>
+<div class="totals">
+<strong>Total: ${formatMoney(invoice.total || 0)}</strong>
+<strong>Reste a payer: ${formatMoney(invoice.remainingAmount || 0)}</strong>
+</div>
+${notes && html`<section><h3>Notes</h3><p>${notes}</p></section>`}
+${fixedMarkup(AUTO_PRINT_SCRIPT)}
+</body>
+</html>`.text;
 }
 
+/** @param {string} invoiceId */
 export function openInvoicePrint(invoiceId) {
   const context = invoiceShareContext(invoiceId);
   if (!context) return;

@@ -4,12 +4,14 @@ import { jsonFetch } from "./api.js";
 import { stopLiveSync } from "./live.js";
 import { app } from "./state.js";
 import { elements, setConnectionState, setSyncStatus } from "./ui.js";
+/** @import { Diagnostics } from "./types" */
 
 export const STORAGE_TOKEN_KEY = "quorix-telu.lan.token";
 
 // The code the page's address carries ("?code=", from the desktop's QR code), read once.
 let queryCode = "";
 
+/** @param {string} search */
 export function readQueryCode(search) {
   queryCode = new URLSearchParams(search).get("code") || "";
   return queryCode;
@@ -19,6 +21,7 @@ export function readStoredToken() {
   return localStorage.getItem(STORAGE_TOKEN_KEY) || "";
 }
 
+/** @param {string} token */
 export function storeToken(token) {
   app.token = token;
   localStorage.setItem(STORAGE_TOKEN_KEY, token);
@@ -46,7 +49,7 @@ export async function validateToken() {
 export async function loadDiagnostics() {
   try {
     const status = await jsonFetch("/api/lan/diagnostics");
-    app.diagnostics = status && typeof status === "object" ? status : null;
+    app.diagnostics = status && typeof status === "object" ? /** @type {Diagnostics} */ (status) : null;
     const pairCode = app.diagnostics?.pairCode ? String(app.diagnostics.pairCode) : "";
     if (elements.pairCodeInput && !elements.pairCodeInput.value) {
       elements.pairCodeInput.value = queryCode || pairCode;
@@ -64,12 +67,14 @@ export async function loadDiagnostics() {
 }
 
 // While the overlay is open the page behind it can be neither clicked nor tabbed into.
+/** @param {boolean} inert */
 function setBackgroundInert(inert) {
   for (const element of [elements.appShell, elements.bottomNav]) {
     if (element) element.inert = inert;
   }
 }
 
+/** @param {string} [statusText] */
 export function openPairOverlay(statusText) {
   elements.pairOverlay.classList.remove("hidden");
   setBackgroundInert(true);

@@ -27,12 +27,16 @@ describe("the shell", () => {
     expect(elements.navButtons.filter((b) => b.classList.contains("active")).map((b) => b.dataset.tabTarget)).toEqual(["clients"]);
   });
 
-  it("replaces a toast at once and hides it 2,400 ms after the latest", () => {
+  it("shows the newest toast on its line at once and keeps an earlier one above it for the rest of its time", () => {
+    const shown = () => [...document.querySelectorAll(".toast.show")].map((line) => [line.textContent, line.className]);
     toast("Erreur", "error");
     vi.advanceTimersByTime(2000);
     toast("Bien");
     expect(elements.toast.className).toBe("toast show");
-    vi.advanceTimersByTime(2399);
+    expect(shown()).toEqual([["Erreur", "toast error show"], ["Bien", "toast show"]]);
+    vi.advanceTimersByTime(400);
+    expect(shown()).toEqual([["Bien", "toast show"]]);
+    vi.advanceTimersByTime(1999);
     expect(elements.toast.classList.contains("show")).toBe(true);
     vi.advanceTimersByTime(1);
     expect(elements.toast.classList.contains("show")).toBe(false);

@@ -5,19 +5,35 @@ import { buildInvoicePdfBytes } from "./pdf.js";
 import { app, findClient, findInvoice } from "./state.js";
 import { toast } from "./ui.js";
 import { formatDate, formatMoney } from "./values.js";
+/** @import { ShareContext } from "./outputs.js" */
+/** @import { AppState, Invoice } from "./types" */
+
+/**
+ * @typedef {object} SharePayload
+ * @property {ShareContext} context
+ * @property {string} subject
+ * @property {string} body
+ * @property {string} pdfFileName
+ * @property {Uint8Array<ArrayBuffer>} pdfBytes
+ */
 
 export const WHATSAPP_CHAT_ADDRESS = "https://wa.me";
 const PDF_TYPE = "application/pdf";
 const DOWNLOAD_URL_LIFETIME_MS = 500;
 const EMAIL_PATTERN = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
-const textOf = (value) => String(value ?? "");
+const textOf = (/** @type {unknown} */ value) => String(value ?? "");
 
+/**
+ * @param {string} invoiceId
+ * @returns {ShareContext | null}
+ */
 export function invoiceShareContext(invoiceId) {
   const invoice = findInvoice(invoiceId);
   if (!invoice) return null;
   const client = findClient(invoice.clientId) || null;
-  const businessName = app.data.settings && app.data.settings.businessName;
+  const { settings } = /** @type {AppState} */ (app.data); // the invoice was found in it
+  const businessName = settings && settings.businessName;
   return {
     invoice,
     client,
@@ -26,10 +42,16 @@ export function invoiceShareContext(invoiceId) {
   };
 }
 
+/** @param {Partial<Invoice>} invoice */
 export function buildInvoiceShareSubject(invoice) {
   return `Facture ${textOf(invoice.invoiceNumber).trim()}`;
 }
 
+/**
+ * @param {Partial<Invoice>} invoice
+ * @param {string} clientName
+ * @param {string} businessName
+ */
 export function buildInvoiceShareBody(invoice, clientName, businessName) {
   return [
     `Bonjour ${clientName},`,
@@ -45,10 +67,15 @@ export function buildInvoiceShareBody(invoice, clientName, businessName) {
 }
 
 // "FAC/2025 01" -> "FAC-2025-01.pdf"; no number -> "facture.pdf".
+/** @param {unknown} invoiceNumber */
 export function invoicePdfFileName(invoiceNumber) {
   return `${(textOf(invoiceNumber) || "facture").replace(/[^A-Za-z0-9_-]+/g, "-")}.pdf`;
 }
 
+/**
+ * @param {string} invoiceId
+ * @returns {SharePayload | null}
+ */
 export function buildInvoiceSharePayload(invoiceId) {
   const context = invoiceShareContext(invoiceId);
   if (!context) return null;
@@ -63,6 +90,11 @@ export function buildInvoiceSharePayload(invoiceId) {
 }
 
 // "unsupported", "shared", "cancelled" (the user closed the sheet) or "failed".
+/**
+ * @param {SharePayload} payload
+ * @param {string} [successMessage]
+ * @returns {Promise<"unsupported" | "shared" | "cancelled" | "failed">}
+ */
 export async function tryNativeFileShare(payload, successMessage) {
   if (typeof navigator === "undefined" || typeof navigator.share !== "function" || typeof File !== "function") {
     return "unsupported";
@@ -74,10 +106,12 @@ export async function tryNativeFileShare(payload, successMessage) {
     if (successMessage) toast(successMessage);
     return "shared";
   } catch (error) {
-    return error && error.name === "AbortError" ? "cancelled" : "failed";
+    const failure = /** @type {{ name?: unknown } | null | undefined} */ (error);
+    return failure && failure.name === "AbortError" ? "cancelled" : "failed";
   }
 }
 
+/** @param {unknown} value */
 export function normalizeWhatsappPhone(value) {
   let digits = textOf(value).trim().replace(/[^0-9]/g, "");
   if (digits.startsWith("00")) digits = digits.slice(2);
@@ -85,6 +119,7 @@ export function normalizeWhatsappPhone(value) {
   return digits;
 }
 
+/** @param {string} defaultPhone */
 export function promptWhatsappRecipient(defaultPhone) {
   const answer = window.prompt("Numero WhatsApp destinataire", defaultPhone);
   if (answer === null) return null;
@@ -96,10 +131,15 @@ export function promptWhatsappRecipient(defaultPhone) {
   return digits;
 }
 
+/**
+ * @param {string} digits
+ * @param {string} message
+ */
 export function whatsappChatUrl(digits, message) {
   return `${WHATSAPP_CHAT_ADDRESS}/${digits}?text=${encodeURIComponent(message)}`;
 }
 
+/** @param {string} invoiceId */
 export async function openInvoiceWhatsapp(invoiceId) {
   const payload = buildInvoiceSharePayload(invoiceId);
   if (!payload) return;
@@ -130,11 +170,17 @@ export function promptEmailRecipient() {
 
 // The address is percent-encoded too (the at sign kept readable), so that a "?", "&" or
 // "%" typed in it cannot add headers or recipients to the link.
+/**
+ * @param {string} address
+ * @param {string} subject
+ * @param {string} body
+ */
 export function mailtoUrl(address, subject, body) {
   const to = encodeURIComponent(address).replace(/%40/g, "@");
   return `mailto:${to}?subject=${encodeURIComponent(subject)}&body=${encodeURIComponent(body)}`;
 }
 
+/** @param {string} invoiceId */
 export async function openInvoiceEmail(invoiceId) {
   const payload = buildInvoiceSharePayload(invoiceId);
   if (!payload) return;
@@ -148,6 +194,11 @@ export async function openInvoiceEmail(invoiceId) {
   toast("Application email ouverte. PDF telecharge.");
 }
 
+/**
+ * @param {string} fileName
+ * @param {Uint8Array<ArrayBuffer>} bytes
+ * @param {string} mimeType
+ */
 export function downloadBinaryFile(fileName, bytes, mimeType) {
   const url = URL.createObjectURL(new Blob([bytes], { type: mimeType }));
   const link = document.createElement("a");
@@ -160,6 +211,7 @@ export function downloadBinaryFile(fileName, bytes, mimeType) {
   setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFETIME_MS);
 }
 
+/** @param {unknown} value */
 export async function copyToClipboardSafe(value) {
   const clipboard = typeof navigator !== "undefined" ? navigator.clipboard : undefined;
   if (!clipboard || typeof clipboard.writeText !== "function") return false;
@@ -171,6 +223,7 @@ export async function copyToClipboardSafe(value) {
   }
 }
 
+/** @param {string} invoiceId */
 export async function shareInvoiceFile(invoiceId) {
   const payload = buildInvoiceSharePayload(invoiceId);
   if (!payload) return;

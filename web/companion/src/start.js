@@ -38,25 +38,43 @@ import { app } from "./state.js";
 import { registerPwaSupport, requestSync, setRedraw, startAutoSync, synchronizeState } from "./sync.js";
 import { activateTab, elements, lookupElements, setConnectionState, setSyncStatus, toast } from "./ui.js";
 import { todayDate } from "./values.js";
+/** @import { TabName } from "./types" */
 
+/**
+ * @template {keyof HTMLElementEventMap} K
+ * @param {HTMLElement | null} element
+ * @param {K} type
+ * @param {(event: HTMLElementEventMap[K]) => unknown} handler
+ */
 function on(element, type, handler) {
   if (element) element.addEventListener(type, handler);
 }
 
 // A click inside a button that carries the attribute, answered with the attribute's value.
+/**
+ * @param {HTMLElement} container
+ * @param {string} attribute
+ * @param {(value: string, button: Element) => unknown} handler
+ */
 function delegate(container, attribute, handler) {
   on(container, "click", (event) => {
-    const button = event.target.closest(`button[${attribute}]`);
-    if (button && container.contains(button)) handler(button.getAttribute(attribute), button);
+    const button = /** @type {Element} */ (event.target).closest(`button[${attribute}]`);
+    // The selector makes sure the button carries the attribute.
+    if (button && container.contains(button)) handler(/** @type {string} */ (button.getAttribute(attribute)), button);
   });
 }
 
+/** @type {Record<string, (invoiceId: string) => unknown>} */
 const INVOICE_ACTIONS = {
   duplicate: duplicateInvoiceIntoForm,
   paid: markInvoicePaid,
   delete: removeInvoice,
 };
 
+/**
+ * @param {string} action
+ * @param {string | null} invoiceId
+ */
 function runInvoiceAction(action, invoiceId) {
   if (!invoiceId) return;
   const handler = INVOICE_ACTIONS[action] || outputHandler(action);
@@ -88,9 +106,10 @@ function bindFormEvents() {
   });
   on(elements.addLineBtn, "click", addRow);
   on(elements.lineRows, "input", (event) => {
-    const field = event.target.getAttribute("data-field");
-    const row = event.target.closest("[data-row-id]");
-    if (field && row) updateRowField(row.getAttribute("data-row-id"), field, event.target.value);
+    const input = /** @type {HTMLInputElement} */ (event.target);
+    const field = input.getAttribute("data-field");
+    const row = input.closest("[data-row-id]");
+    if (field && row) updateRowField(/** @type {string} */ (row.getAttribute("data-row-id")), field, input.value);
   });
   delegate(elements.lineRows, "data-remove-row", (rowId) => removeRow(rowId));
   on(elements.createInvoiceBtn, "click", createInvoiceFromForm);
@@ -134,7 +153,7 @@ function bindPairingEvents() {
 
 export function bindEvents() {
   for (const button of elements.navButtons) {
-    on(button, "click", () => activateTab(button.getAttribute("data-tab-target")));
+    on(button, "click", () => activateTab(/** @type {TabName} */ (button.getAttribute("data-tab-target"))));
   }
   on(elements.syncBtn, "click", () =>
     synchronizeState("synchronisation manuelle", { force: true, forceOverlay: true }),

@@ -1,11 +1,14 @@
 // The page's one state record. Nothing of it survives a reload but the token, which the
 // pairing keeps in web storage.
 import { generateId, todayDate } from "./values.js";
+/** @import { Client, Form, Invoice, PageState, Row } from "./types" */
 
+/** @returns {Row} */
 export function createRow() {
   return { id: generateId("row"), description: "", qty: 1, unit: "", amountText: "" };
 }
 
+/** @returns {Form} */
 export function createForm() {
   return {
     clientName: "",
@@ -18,6 +21,7 @@ export function createForm() {
   };
 }
 
+/** @returns {PageState} */
 function initialState() {
   return {
     token: "",
@@ -53,11 +57,19 @@ export function noteLocalChange() {
   app.writeSeq += 1;
 }
 
+/**
+ * @param {unknown} clientId
+ * @returns {Client | undefined}
+ */
 export function findClient(clientId) {
   if (!app.data) return undefined;
   return app.data.clients.find((client) => client.id === clientId);
 }
 
+/**
+ * @param {unknown} invoiceId
+ * @returns {Invoice | undefined}
+ */
 export function findInvoice(invoiceId) {
   if (!app.data) return undefined;
   return app.data.invoices.find((invoice) => invoice.id === invoiceId);

@@ -11,9 +11,11 @@ import { formatClockTime } from "./values.js";
 export const AUTO_SYNC_INTERVAL_MS = 10000;
 const SYNC_REQUEST_DELAY_MS = 120;
 
+/** @type {() => void} */
 let redraw = () => {};
 
 // What draws the page after a read (the form and the lists).
+/** @param {() => void} handler */
 export function setRedraw(handler) {
   redraw = handler;
 }
@@ -31,10 +33,15 @@ function markExchangeFailed() {
   setConnectionState(false, "Connexion desktop instable", "offline");
 }
 
+/**
+ * @param {HTMLButtonElement | null} element
+ * @param {boolean} disabled
+ */
 function setDisabled(element, disabled) {
   if (element) element.disabled = disabled;
 }
 
+/** @param {string} reason */
 export function requestSync(reason) {
   clearTimeout(app.syncRequestTimerId);
   app.syncRequestTimerId = setTimeout(() => {
@@ -49,6 +56,7 @@ export function startAutoSync() {
 }
 
 // Runs the follow-up marked during a sync, unless a save will run it at its own end.
+/** @param {string} reason */
 function runQueuedSync(reason) {
   if (app.syncQueued && !app.saveInFlight) {
     app.syncQueued = false;
@@ -56,7 +64,11 @@ function runQueuedSync(reason) {
   }
 }
 
-export async function synchronizeState(reason, options = {}) {
+/**
+ * @param {string} _reason what asked for the read: a label, the read is the same for all
+ * @param {{ silent?: boolean, force?: boolean, forceOverlay?: boolean }} [options]
+ */
+export async function synchronizeState(_reason, options = {}) {
   const { silent = false, force = false, forceOverlay = false } = options;
   if (!app.token) {
     if (forceOverlay) openPairOverlay("Appairage requis avant synchronisation.");
@@ -101,8 +113,11 @@ export async function synchronizeState(reason, options = {}) {
 
 // The save asked for while one runs: one follow-up for all such callers, with the undo of
 // each caller's change should it fail.
+/** @typedef {{ undos: (() => unknown)[], outcome: Promise<boolean>, resolve: (saved: boolean) => void }} FollowUp */
+/** @type {FollowUp | null} */
 let followUp = null;
 
+/** @param {(() => unknown)[]} undos */
 function undoAll(undos) {
   for (const undo of [...undos].reverse()) undo();
 }
@@ -110,6 +125,11 @@ function undoAll(undos) {
 // Sends the whole working copy. Resolves with whether the change reached the desktop; when
 // it did not, the caller's change (undo) has been taken out of the copy again, so a retry
 // cannot make it twice.
+/**
+ * @param {string} reason
+ * @param {() => unknown} [undo]
+ * @returns {Promise<boolean>}
+ */
 export function saveState(reason, undo) {
   const undos = undo ? [undo] : [];
   if (!app.data || !app.token) {
@@ -119,10 +139,13 @@ export function saveState(reason, undo) {
   if (app.saveInFlight) {
     app.saveQueued = true;
     if (!followUp) {
-      followUp = { undos: [] };
-      followUp.outcome = new Promise((resolve) => {
-        followUp.resolve = resolve;
+      /** @type {(saved: boolean) => void} */
+      let resolve = () => {};
+      /** @type {Promise<boolean>} */
+      const outcome = new Promise((settle) => {
+        resolve = settle;
       });
+      followUp = { undos: [], outcome, resolve };
     }
     followUp.undos.push(...undos);
     return followUp.outcome;
@@ -130,6 +153,11 @@ export function saveState(reason, undo) {
   return runSave(reason, undos);
 }
 
+/**
+ * @param {string} reason
+ * @param {(() => unknown)[]} undos
+ * @returns {Promise<boolean>}
+ */
 async function runSave(reason, undos) {
   app.saveInFlight = true;
   noteLocalChange();
@@ -155,7 +183,7 @@ async function runSave(reason, undos) {
   setDisabled(elements.createInvoiceBtn, false);
   if (app.saveQueued) {
     app.saveQueued = false;
-    const pending = followUp;
+    const pending = /** @type {FollowUp} */ (followUp); // made when the save was marked
     followUp = null;
     pending.resolve(await runSave("sauvegarde differree", pending.undos));
     return saved;

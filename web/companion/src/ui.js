@@ -1,6 +1,9 @@
 // The page's shell: the element map, tabs, toasts and the two status lines.
 import { app } from "./state.js";
+/** @import { Html } from "../../desktop/print/html.ts" */
+/** @import { PageElements, TabName } from "./types" */
 
+/** @type {(keyof PageElements)[]} */
 const ELEMENT_IDS = [
   "appShell", "bottomNav",
   "connectionText", "syncText", "syncBtn",
@@ -22,10 +25,10 @@ export const TOAST_DURATION_MS = 2400;
 const CONNECTION_TONES = ["online", "warning", "offline"];
 
 // Filled once by lookupElements when the script starts.
-export const elements = { navButtons: [], panels: {} };
+export const elements = /** @type {PageElements} */ ({ navButtons: /** @type {HTMLElement[]} */ ([]), panels: {} });
 
 export function lookupElements(root = document) {
-  for (const id of ELEMENT_IDS) elements[id] = root.getElementById(id);
+  Object.assign(elements, Object.fromEntries(ELEMENT_IDS.map((id) => [id, root.getElementById(id)])));
   elements.navButtons = Array.from(root.querySelectorAll("[data-tab-target]"));
   elements.panels = {
     new: root.getElementById("panel-new"),
@@ -36,6 +39,17 @@ export function lookupElements(root = document) {
   return elements;
 }
 
+// The one way the page puts markup into an element: markup built by `html`, in which every
+// value was escaped unless it was itself built that way.
+/**
+ * @param {Element} element
+ * @param {Html} markup
+ */
+export function setMarkup(element, markup) {
+  element.innerHTML = markup.text;
+}
+
+/** @param {TabName} tabName */
 export function activateTab(tabName) {
   for (const button of elements.navButtons) {
     button.classList.toggle("active", button.getAttribute("data-tab-target") === tabName);
@@ -45,12 +59,22 @@ export function activateTab(tabName) {
   }
 }
 
+/**
+ * @param {Element | null} element
+ * @param {string[]} tones
+ * @param {string | undefined} tone
+ */
 export function setToneClass(element, tones, tone) {
   if (!element) return;
   element.classList.remove(...tones);
-  if (tones.includes(tone)) element.classList.add(tone);
+  if (tone && tones.includes(tone)) element.classList.add(tone);
 }
 
+/**
+ * @param {boolean} connected
+ * @param {string} message
+ * @param {string} [tone]
+ */
 export function setConnectionState(connected, message, tone) {
   app.connected = connected;
   if (elements.connectionText) elements.connectionText.textContent = message;
@@ -58,22 +82,43 @@ export function setConnectionState(connected, message, tone) {
   setToneClass(elements.connectionText, CONNECTION_TONES, tone || (connected ? "online" : "warning"));
 }
 
+/**
+ * @param {string} text
+ * @param {string} [tone]
+ */
 export function setSyncStatus(text, tone) {
   if (elements.syncText) elements.syncText.textContent = text;
   if (elements.settingsLastSyncText) elements.settingsLastSyncText.textContent = text;
   setToneClass(elements.syncText, CONNECTION_TONES, tone || (app.connected ? "online" : "warning"));
 }
 
-let toastTimerId = 0;
+// Messages still on screen above the newest one: enough for the actions that end together,
+// few enough that a burst does not cover the page.
+const EARLIER_TOASTS_KEPT = 2;
+const TOAST_FADE_MS = 200;
 
-// One line, one hide timer: a new toast replaces the one on screen at once.
+let toastTimerId = 0;
+let toastShownAt = 0;
+
+// The newest message takes the toast line at once. One still on screen moves up a line and
+// keeps the rest of its own time, so two actions whose saves end in the same step each show
+// their message.
+/**
+ * @param {string} message
+ * @param {"error"} [tone]
+ */
 export function toast(message, tone) {
   const line = elements.toast;
   if (!line) return;
+  for (const earlier of earlierToasts(line)) {
+    if (earlier.textContent === message) earlier.remove();
+  }
+  if (line.classList.contains("show") && line.textContent !== message) keepOnScreen(line);
   line.textContent = message;
   line.classList.remove("error");
   if (tone === "error") line.classList.add("error");
   line.classList.add("show");
+  toastShownAt = Date.now();
   clearTimeout(toastTimerId);
   toastTimerId = setTimeout(() => {
     toastTimerId = 0;
@@ -81,16 +126,41 @@ export function toast(message, tone) {
   }, TOAST_DURATION_MS);
 }
 
+/** @param {HTMLElement} line */
+function earlierToasts(line) {
+  return line.parentElement ? Array.from(line.parentElement.children).filter((child) => child !== line) : [];
+}
+
+// A copy of the line on screen, put above it for the time it has left; not a live region, so
+// it is not announced twice.
+/** @param {HTMLElement} line */
+function keepOnScreen(line) {
+  if (!line.parentElement) return;
+  const earlier = /** @type {HTMLElement} */ (line.cloneNode(true));
+  earlier.removeAttribute("id");
+  earlier.removeAttribute("role");
+  line.before(earlier);
+  const kept = earlierToasts(line);
+  for (const old of kept.slice(0, Math.max(0, kept.length - EARLIER_TOASTS_KEPT))) old.remove();
+  const left = Math.max(0, TOAST_DURATION_MS - (Date.now() - toastShownAt));
+  setTimeout(() => {
+    earlier.classList.remove("show");
+    setTimeout(() => earlier.remove(), TOAST_FADE_MS);
+  }, left);
+}
+
 // Redraws a part of the page without taking the keyboard away from the field being typed
 // in: the focused field is found again by its id, or by its row and field attributes, and
 // gets its focus and caret back.
+/** @param {() => void} redraw */
 export function preservingFocus(redraw) {
-  const active = typeof document !== "undefined" ? document.activeElement : null;
-  const isField = active && (active.tagName === "INPUT" || active.tagName === "TEXTAREA");
+  const focused = typeof document !== "undefined" ? document.activeElement : null;
+  const isField = focused && (focused.tagName === "INPUT" || focused.tagName === "TEXTAREA");
   if (!isField) {
     redraw();
     return;
   }
+  const active = /** @type {HTMLInputElement | HTMLTextAreaElement} */ (focused);
   const rowElement = active.closest("[data-row-id]");
   const rowId = rowElement ? rowElement.getAttribute("data-row-id") : null;
   const field = active.getAttribute("data-field");
@@ -102,8 +172,9 @@ export function preservingFocus(redraw) {
     selection = null; // date and number fields have no caret
   }
   redraw();
+  /** @type {HTMLInputElement | null} */
   let target = null;
-  if (id) target = document.getElementById(id);
+  if (id) target = /** @type {HTMLInputElement | null} */ (document.getElementById(id));
   else if (rowId && field) {
     const row = Array.from(document.querySelectorAll("[data-row-id]")).find(
       (candidate) => candidate.getAttribute("data-row-id") === rowId && !candidate.hasAttribute("data-remove-row"),

@@ -1,17 +1,21 @@
 // Small value operations shared by every part of the companion page: identifiers, rounding,
-// time, lookup keys, typed amounts, money and date display, and the two text helpers that
-// the renderers use. All are plain functions over plain values.
+// time, lookup keys, typed amounts, money and date display, and the digits of a phone number.
+// All are plain functions over plain values.
+import { evaluatePriceExpression } from "../../desktop/editor/priceExpression.ts";
 
 // A stored value counts as empty when it is absent, null, false, 0, NaN or "".
+/** @param {unknown} value */
 export function isEmpty(value) {
   return !value;
 }
 
 // The value as text, or "" when it is empty.
+/** @param {unknown} value */
 export function textOrEmpty(value) {
   return isEmpty(value) ? "" : String(value);
 }
 
+/** @param {string} prefix */
 export function generateId(prefix) {
   const cryptoSource = globalThis.crypto;
   if (cryptoSource && typeof cryptoSource.randomUUID === "function") {
@@ -23,6 +27,7 @@ export function generateId(prefix) {
 
 // Halves go toward positive infinity, on the double the product comes out as
 // (1.005 gives 1). A value that is not a finite number gives 0.
+/** @param {unknown} value */
 export function round2(value) {
   const number = isEmpty(value) ? 0 : Number(value);
   if (!Number.isFinite(number)) return 0;
@@ -41,6 +46,7 @@ export function todayDate() {
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
 const ASCII_ONLY = /^[\x00-\x7f]*$/;
 
+/** @param {unknown} value */
 export function normalizeLookupValue(value) {
   const lower = textOrEmpty(value).toLowerCase();
   // Plain ASCII has nothing to decompose: most names and descriptions skip the Unicode pass.
@@ -48,28 +54,22 @@ export function normalizeLookupValue(value) {
   return lower.normalize("NFD").replace(COMBINING_MARKS, "").trim();
 }
 
-const DECIMAL_TEXT = /^-?\d*\.?\d*$/;
-
-// Reads a typed amount: blanks dropped, the first comma taken as the decimal point, every
-// other character but digits, points and minus signs dropped. No arithmetic: "2*150+40"
-// reads as 215040. Unreadable or negative amounts give 0.
-export function parseAmount(value) {
-  const cleaned = textOrEmpty(value)
-    .replace(/\s/g, "")
-    .replace(",", ".")
-    .replace(/[^0-9.-]/g, "");
-  if (!cleaned || !DECIMAL_TEXT.test(cleaned) || !/\d/.test(cleaned)) return 0;
-  const number = Number(cleaned);
-  if (!Number.isFinite(number)) return 0;
-  return Math.max(0, round2(number));
+// Reads a typed price with the desktop editor's own calculator, so that a text means the same
+// amount on both sides ("2*150+40" is 340, "1 500,50" is 1500.5, "150 dh" is 150).
+// `amount` is 0 for a text the calculator finds invalid, and negative results count as 0.
+/**
+ * @param {unknown} value
+ * @returns {{ amount: number, isValid: boolean }}
+ */
+export function readPrice(value) {
+  const { amount, isValid } = evaluatePriceExpression(textOrEmpty(value));
+  return { amount: isValid ? Math.max(0, amount) : 0, isValid };
 }
 
-// Whether a price text is a plain number ("150", "1 500,50", "12.5") rather than an
-// expression the desktop's calculator evaluated ("2*150+40"): only a plain number may stand
-// in for a stored price.
-export function isPlainAmountText(value) {
-  const compact = textOrEmpty(value).replace(/\s/g, "");
-  return /^(\d+([.,]\d*)?|[.,]\d+)$/.test(compact);
+// The amount, 0 or above, that a typed price stands for.
+/** @param {unknown} value */
+export function parseAmount(value) {
+  return readPrice(value).amount;
 }
 
 const moneyFormat = new Intl.NumberFormat("fr-MA", {
@@ -77,54 +77,53 @@ const moneyFormat = new Intl.NumberFormat("fr-MA", {
   maximumFractionDigits: 2,
 });
 
+/** @param {unknown} value */
 export function formatMoney(value) {
   const number = isEmpty(value) ? 0 : Number(value);
   return `${moneyFormat.format(Number.isFinite(number) ? number : 0)} MAD`;
 }
 
-const dateFormat = new Intl.DateTimeFormat("fr-MA", {
-  day: "2-digit",
-  month: "2-digit",
-  year: "numeric",
-});
+// The formatters write in UTC the wall-clock reading taken in the phone's zone at the time of
+// the call: a formatter built in the local zone would keep the zone it was built in, and a
+// phone that changes zone while the page is open would show another day. Building one per
+// call costs about a millisecond each, too much for a list of a thousand invoices.
+const inUtc = (/** @type {Intl.DateTimeFormatOptions} */ options) => new Intl.DateTimeFormat("fr-MA", { ...options, timeZone: "UTC" });
+const dateFormat = inUtc({ day: "2-digit", month: "2-digit", year: "numeric" });
+const timeFormat = inUtc({ hour: "2-digit", minute: "2-digit" });
+const dayTimeFormat = inUtc({ day: "2-digit", month: "2-digit", hour: "2-digit", minute: "2-digit" });
+
+// The instant whose UTC reading is `date`'s reading in the phone's current zone.
+/** @param {Date} date */
+function localReading(date) {
+  const reading = new Date(0);
+  reading.setUTCFullYear(date.getFullYear(), date.getMonth(), date.getDate());
+  reading.setUTCHours(date.getHours(), date.getMinutes(), date.getSeconds(), date.getMilliseconds());
+  return reading;
+}
 
 // A stored calendar date read at local noon, so the day does not shift with the zone;
 // a text that is not a date is shown as it stands.
+/** @param {unknown} value */
 export function formatDate(value) {
   if (isEmpty(value)) return "-";
   const text = String(value);
   const date = new Date(`${text}T12:00:00`);
-  return Number.isNaN(date.getTime()) ? text : dateFormat.format(date);
+  return Number.isNaN(date.getTime()) ? text : dateFormat.format(localReading(date));
 }
 
-const timeFormat = new Intl.DateTimeFormat("fr-MA", { hour: "2-digit", minute: "2-digit" });
-const dayTimeFormat = new Intl.DateTimeFormat("fr-MA", {
-  day: "2-digit",
-  month: "2-digit",
-  hour: "2-digit",
-  minute: "2-digit",
-});
-
 // "17:05": the time of a sync in the status line.
+/** @param {Date} date */
 export function formatClockTime(date) {
-  return timeFormat.format(date);
+  return timeFormat.format(localReading(date));
 }
 
 // "16/12 17:05": the last sync in the settings panel.
+/** @param {Date} date */
 export function formatDayAndTime(date) {
-  return dayTimeFormat.format(date);
+  return dayTimeFormat.format(localReading(date));
 }
 
-export function escapeHtml(value) {
-  if (isEmpty(value)) return "";
-  return String(value)
-    .replace(/&/g, "&amp;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;")
-    .replace(/"/g, "&quot;")
-    .replace(/'/g, "&#039;");
-}
-
+/** @param {unknown} value */
 export function digitsOnly(value) {
   return textOrEmpty(value).replace(/[^0-9]/g, "");
 }
@@ -132,6 +131,10 @@ export function digitsOnly(value) {
 const frenchCollator = new Intl.Collator("fr");
 
 // French collation for names; Array.prototype.sort is stable, so ties keep their order.
+/**
+ * @param {string} a
+ * @param {string} b
+ */
 export function compareFrench(a, b) {
   return frenchCollator.compare(a, b);
 }
@@ -142,6 +145,10 @@ const defaultCollator = new Intl.Collator();
 // localeCompare does, with the collator built once).
 const CALENDAR_DATE = /^\d{4}-\d{2}-\d{2}$/;
 
+/**
+ * @param {unknown} a
+ * @param {unknown} b
+ */
 export function compareLocale(a, b) {
   const left = String(a);
   const right = String(b);
@@ -151,6 +158,7 @@ export function compareLocale(a, b) {
 }
 
 // A quantity that is not a finite number above 0 counts as 1.
+/** @param {unknown} value */
 export function positiveQuantity(value) {
   const number = Number(value);
   return Number.isFinite(number) && number > 0 ? number : 1;

@@ -2,13 +2,12 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   compareLocale,
   digitsOnly,
-  escapeHtml,
   formatDate,
   formatMoney,
   generateId,
-  isPlainAmountText,
   normalizeLookupValue,
   parseAmount,
+  readPrice,
   round2,
   todayDate,
 } from "./values.js";
@@ -28,55 +27,36 @@ describe("round2", () => {
   });
 });
 
-describe("parseAmount", () => {
+describe("readPrice", () => {
+  // The desktop editor's calculator reads the text; the phone counts invalid and negative
+  // results as 0 and says whether the text was valid.
   it.each([
-    ["1 500,50", 1500.5],
-    ["12,5", 12.5],
-    ["12,5,3", 12.53],
-    ["1.500,50", 0],
-    ["150 MAD", 150],
-    [".5", 0.5],
-    ["12.", 12],
-    ["-20", 0],
-    ["2*150+40", 215040],
-    ["10-10", 0],
-    [",", 0],
-    [".", 0],
-    ["-", 0],
-    ["", 0],
-    [null, 0],
-    [150, 150],
-    ["\u0661\u0662 3", 3],
-    ["9".repeat(400), 0],
-  ])("%s reads as %s", (text, expected) => {
-    expect(parseAmount(text)).toBe(expected);
-  });
-});
-
-describe("isPlainAmountText", () => {
-  it.each([
-    ["150", true],
-    ["1 500,50", true],
-    ["12.5", true],
-    [".5", true],
-    ["2*150+40", false],
-    ["150 MAD", false],
-    ["", false],
-    ["-20", false],
-  ])("%s: %s", (text, expected) => {
-    expect(isPlainAmountText(text)).toBe(expected);
+    ["2*150+40", 340, true],
+    ["1 500,50", 1500.5, true],
+    ["12,5", 12.5, true],
+    ["150 MAD", 150, true],
+    [".5", 0.5, true],
+    ["12.", 12, true],
+    ["\u0661\u0662 3", 123, true],
+    ["", 0, true],
+    [null, 0, true],
+    [150, 150, true],
+    ["-20", 0, true],
+    ["10-10", 0, true],
+    ["12,5,3", 0, false],
+    ["1.500,50", 0, false],
+    ["2*", 0, false],
+    ["150 euros", 0, false],
+    [",", 0, false],
+    ["-", 0, false],
+    ["9".repeat(400), 0, false],
+  ])("%s reads as %s (valid: %s)", (text, amount, isValid) => {
+    expect(readPrice(text)).toEqual({ amount, isValid });
+    expect(parseAmount(text)).toBe(amount);
   });
 });
 
 describe("text helpers", () => {
-  it("escapes the ampersand first, and gives nothing for falsy values", () => {
-    expect(escapeHtml(`<a href="x">'&lt;'</a>`)).toBe(
-      "&lt;a href=&quot;x&quot;&gt;&#039;&amp;lt;&#039;&lt;/a&gt;",
-    );
-    expect(escapeHtml(0)).toBe("");
-    expect(escapeHtml(null)).toBe("");
-  });
-
   it("keeps only the digits of a phone number", () => {
     expect(digitsOnly("+212 6-12 34")).toBe("212612" + "34");
     expect(digitsOnly(undefined)).toBe("");
@@ -99,6 +79,29 @@ describe("display", () => {
     expect(formatDate("2024-03-05")).toBe("05/03/2024");
     expect(formatDate("")).toBe("-");
     expect(formatDate("2024-03-05T10:00:00+01:00")).toBe("2024-03-05T10:00:00+01:00");
+  });
+});
+
+describe("dates after the phone changes zone", () => {
+  const zoneAtStart = process.env.TZ;
+  afterEach(() => {
+    if (zoneAtStart === undefined) delete process.env.TZ;
+    else process.env.TZ = zoneAtStart;
+  });
+
+  it("show the day and the time of the zone the phone is in now, not of the zone the page loaded in", async () => {
+    process.env.TZ = "Pacific/Pago_Pago"; // UTC-11
+    vi.resetModules();
+    const values = await import("./values.js");
+    process.env.TZ = "Pacific/Kiritimati"; // UTC+14
+    const synced = new Date("2024-03-05T09:30:00Z"); // 23:30 on 5 March in Kiritimati
+    const builtNow = (options) => new Intl.DateTimeFormat("fr-MA", options).format(synced);
+    expect(values.formatDate("2024-03-05")).toBe("05/03/2024");
+    expect(values.formatClockTime(synced)).toBe(builtNow({ hour: "2-digit", minute: "2-digit" }));
+    expect(values.formatClockTime(synced)).toMatch(/^23.30$/);
+    expect(values.formatDayAndTime(synced)).toBe(
+      builtNow({ day: "2-digit", month: "2-digit", hour: "2-digit", minute: "2-digit" }),
+    );
   });
 });
 

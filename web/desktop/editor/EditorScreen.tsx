@@ -7,8 +7,10 @@ import { summarizeRows } from "./editorModel";
 import type { EditorSession } from "./editorSession";
 import { deriveEditorView } from "./editorView";
 import { FlowStrip } from "./FlowStrip";
+import { requestNewInvoice } from "./newInvoiceRequest";
 import { InvoicePaper } from "./paper/InvoicePaper";
 import { EditorRail } from "./rail/EditorRail";
+import { useStorePersistence } from "./storePersistence";
 import { useEditorShortcuts } from "./useEditorShortcuts";
 
 export type EditorDialog = "client" | "item" | null;
@@ -19,15 +21,18 @@ export function EditorScreen({ session }: { session: EditorSession }) {
   const { state: document } = useAppStore();
   const [, navigate] = useLocation();
   const summary = useMemo(() => summarizeRows(snapshot.rows), [snapshot.rows]);
-  const view = deriveEditorView(snapshot, document, summary);
+  const persistence = useStorePersistence();
+  const view = deriveEditorView(snapshot, document, summary, persistence);
 
   const [dialog, setDialog] = useState<EditorDialog>(null);
   const [clientDialogName, setClientDialogName] = useState<string | null>(null);
   const [clientSearchFocus, setClientSearchFocus] = useState(false);
   const [whatsappFocus, setWhatsappFocus] = useState(0);
 
+  // On a stored invoice the new-invoice editor decides: a draft never saved is shown, not dropped.
   const startNewInvoice = useCallback(() => {
-    session.startNewInvoice();
+    if (session.keepsDraft) session.startNewInvoice();
+    else requestNewInvoice();
     navigate("/");
   }, [session, navigate]);
 

@@ -182,6 +182,110 @@ describe("a stored invoice", () => {
   });
 });
 
+describe("\"Nouvelle facture\"", () => {
+  const blankEditor = () => {
+    expect(screen.getByPlaceholderText("Nom ou telephone du client...")).toBeTruthy();
+    expect((screen.getByLabelText("Description ligne 1") as HTMLInputElement).value).toBe("");
+  };
+  const navigation = (label: string) => screen.getByText(label, { selector: ".app-nav-item" });
+
+  it("from the invoices screen and the navigation bar shows an empty invoice once the last one is saved", async () => {
+    const memory = await openAt("/");
+    pickAmal();
+    type(screen.getByLabelText("Description ligne 1"), "Pose porte");
+    type(screen.getByLabelText("Montant ligne 1"), "800");
+    await wait(AUTOSAVE_DELAY_MS);
+    const first = lastDocument(memory).invoices.find((inv) => inv.id !== "inv-7")!;
+
+    fireEvent.click(navigation("Factures"));
+    fireEvent.click(screen.getByRole("button", { name: "+ Nouvelle facture" }));
+    blankEditor();
+
+    pickAmal();
+    type(screen.getByLabelText("Description ligne 1"), "Peinture");
+    await wait(AUTOSAVE_DELAY_MS);
+    fireEvent.click(navigation("Nouvelle facture"));
+    blankEditor();
+    await wait(AUTOSAVE_DELAY_MS);
+    const invoices = lastDocument(memory).invoices;
+    expect(invoices).toHaveLength(3);
+    expect(invoices.find((inv) => inv.id === first.id)).toMatchObject({ total: 800, lineItems: [{ description: "Pose porte" }] });
+  });
+
+  it("keeps a draft that was never saved", async () => {
+    await openAt("/invoices/inv-7/edit");
+    fireEvent.click(navigation("Nouvelle facture"));
+    type(screen.getByLabelText("Description ligne 1"), "Sans client");
+    fireEvent.click(navigation("Factures"));
+    fireEvent.click(screen.getByRole("button", { name: "+ Nouvelle facture" }));
+    expect((screen.getByLabelText("Description ligne 1") as HTMLInputElement).value).toBe("Sans client");
+  });
+});
+
+describe("a change made just before leaving", () => {
+  it("is written when another screen opens", async () => {
+    const memory = await openAt("/invoices/inv-7/edit");
+    type(screen.getByLabelText("Montant ligne 1"), "8000");
+    fireEvent.click(screen.getByText("Factures", { selector: ".app-nav-item" }));
+    await settle();
+    expect(lastDocument(memory).invoices[0]).toMatchObject({ id: "inv-7", total: 8000 });
+  });
+
+  it("is written into the store when the window is about to close", async () => {
+    const shell = createFakeShell();
+    window.__QUORIX_SHELL__ = shell;
+    const memory = await openAt("/invoices/inv-7/edit");
+    type(screen.getByLabelText("Montant ligne 1"), "8000");
+    await act(() => shell.runBeforeClose());
+    expect(memory.store.getSnapshot().state.invoices[0]).toMatchObject({ id: "inv-7", total: 8000 });
+  });
+});
+
+describe("the save indicator and the rail", () => {
+  const indicator = () => document.querySelector(".save-indicator")?.textContent;
+  const rail = () => document.querySelector(".rail-status-card")?.textContent ?? "";
+  const addRow = (description: string, amount: string) => {
+    fireEvent.click(screen.getByRole("button", { name: /^ ?Ajouter ligne$/ }));
+    type(screen.getByLabelText("Description ligne 2"), description);
+    type(screen.getByLabelText("Montant ligne 2"), amount);
+  };
+
+  it("say saved only for what the document holds", async () => {
+    await openAt("/invoices/inv-7/edit");
+    expect(indicator()).toBe("✓ Enregistré — FAC-2026-0007");
+    type(screen.getByLabelText("Montant ligne 1"), "150");
+    expect(indicator()).toBe("En attente…");
+    await wait(AUTOSAVE_DELAY_MS);
+    expect(indicator()).toBe("✓ Enregistré — FAC-2026-0007");
+    expect(rail()).toContain("Pret pour impression et partage");
+  });
+
+  it.each([
+    ["an emptied issue date", () => type(screen.getByLabelText("Date:"), ""), "Date invalide — non enregistré"],
+    ["a discount line of -500", () => addRow("Remise", "-500"), "Montant négatif non enregistré"],
+    ["an amount that is no number", () => addRow("Bois", "12abc"), "Montant invalide — non enregistré"],
+    ["an amount without description", () => addRow("", "50"), "Ligne sans description — non enregistrée"],
+  ])("name the reason when the autosave holds %s", async (_name, change, reason) => {
+    const memory = await openAt("/invoices/inv-7/edit");
+    const writes = memory.writes.length;
+    change();
+    type(screen.getByPlaceholderText("Conditions de paiement, remarques…"), "Note tapée après");
+    await wait(AUTOSAVE_DELAY_MS * 2);
+    expect(indicator()).toBe(reason);
+    expect(rail()).toContain(reason);
+    expect(rail()).not.toContain("Pret pour impression");
+    expect(screen.queryByText(/✓ Enregistré/)).toBeNull();
+    if (reason === "Date invalide — non enregistré") expect(memory.writes.length).toBe(writes);
+  });
+
+  it("marks a negative amount as an invalid one, and keeps it in the on-screen total", async () => {
+    await openAt("/invoices/inv-7/edit");
+    addRow("Remise", "-20");
+    expect(screen.getByLabelText("Montant ligne 2").getAttribute("aria-invalid")).toBe("true");
+    expect(totalBox().textContent).toBe("100,00 MAD");
+  });
+});
+
 describe("the new-item form", () => {
   it.each([
     [{ name: " ", price: "5", qty: "1", unit: "", note: "" }, { ok: false, message: "Nom d'item requis" }],

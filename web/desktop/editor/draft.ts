@@ -1,7 +1,14 @@
 // The new invoice's work kept in web storage, so it survives leaving the screen and restarts.
 // Storage may be full, refused or hold anything: every failure here counts as no draft.
 import { isPlainObject, withoutUndefined } from "../store/values";
-import { emptyRow, type EditorRow, type RowIdSource, type WorkingState } from "./editorModel";
+import {
+  emptyRow,
+  SERVICE_FIELDS,
+  type EditorRow,
+  type RowIdSource,
+  type ServiceField,
+  type WorkingState,
+} from "./editorModel";
 
 export const DRAFT_STORAGE_KEY = "pelmacori.home.draft.v1";
 
@@ -26,6 +33,12 @@ function readText(value: unknown): string | undefined {
   return undefined;
 }
 
+function readServiceFields(value: unknown): ServiceField[] | undefined {
+  if (!Array.isArray(value)) return undefined;
+  const fields = SERVICE_FIELDS.filter((field) => value.includes(field));
+  return fields.length > 0 ? fields : undefined;
+}
+
 function readRow(value: unknown, newId: RowIdSource): EditorRow | null {
   if (!isPlainObject(value)) return null;
   const qty = value.qty;
@@ -36,6 +49,7 @@ function readRow(value: unknown, newId: RowIdSource): EditorRow | null {
     qty: typeof qty === "number" && Number.isFinite(qty) ? qty : undefined,
     unit: readText(value.unit),
     note: readText(value.note),
+    serviceFields: readServiceFields(value.serviceFields),
   });
 }
 

@@ -9,6 +9,7 @@ import {
   makeRowId,
   previewInvoiceNumber,
   removeRow,
+  setRowAmountText,
   setRowDescription,
   stateFromInvoice,
   summarizeRows,
@@ -86,21 +87,37 @@ describe("row operations", () => {
     expect(addRow([row("a", "x", "")], idSource()).at(-1)).toEqual(row("new-1", "", ""));
   });
 
-  it("a description equal to a service's name takes its defaults, and keeps them when typed on", () => {
-    const services = [service("Pose porte", { defaultPrice: 99.5, defaultQty: 2, defaultUnit: "m2", defaultNote: "blanc" })];
-    let rows = [row("a", "Pose port", "10")];
-    rows = setRowDescription(rows, "a", "Pose porte", services);
-    expect(rows[0]).toEqual({ id: "a", description: "Pose porte", priceExpression: "99.5", qty: 2, unit: "m2", note: "blanc" });
-    rows = setRowDescription(rows, "a", "Pose porte!", services);
-    expect(rows[0]).toMatchObject({ description: "Pose porte!", priceExpression: "99.5", qty: 2, unit: "m2" });
-    // Case and spaces count.
-    expect(setRowDescription([row("a", "", "5")], "a", "pose porte", services)[0]).toEqual(row("a", "pose porte", "5"));
-  });
-
-  it("a service without unit or note clears the row's, with a quantity of 1 when it has none", () => {
-    const plain = service("Visite", { defaultPrice: 150, defaultQty: undefined as unknown as number });
-    const rows = setRowDescription([row("a", "x", "", { qty: 4, unit: "h", note: "n" })], "a", "Visite", [plain]);
-    expect(rows[0]).toEqual({ id: "a", description: "Visite", priceExpression: "150", qty: 1 });
+  describe("a description equal to a service's name fills only what the row has not of its own", () => {
+    const services = [
+      service("Pose", { defaultPrice: 0 }),
+      service("Pose porte", { defaultPrice: 99.5, defaultQty: 2, defaultUnit: "m2", defaultNote: "blanc" }),
+      service("Visite", { defaultPrice: 150, defaultQty: undefined as unknown as number }),
+    ];
+    const typeDescription = (rows: EditorRow[], text: string) => setRowDescription(rows, "a", text, services);
+    const typeAmount = (rows: EditorRow[], text: string) => setRowAmountText(rows, "a", text);
+    const cases: Array<[string, () => EditorRow[], Partial<EditorRow>]> = [
+      ["an empty row takes every default", () => typeDescription([row("a", "Pose port", "")], "Pose porte"),
+        { priceExpression: "99.5", qty: 2, unit: "m2", note: "blanc" }],
+      ["an amount typed first is kept, the rest is filled", () => typeDescription([row("a", "", "650")], "Pose"),
+        { priceExpression: "650", qty: 1 }],
+      ["typing on past a service's name keeps its defaults", () => typeDescription(typeDescription([row("a", "", "")], "Pose porte"), "Pose porte!"),
+        { description: "Pose porte!", priceExpression: "99.5", qty: 2, unit: "m2" }],
+      ["a later service replaces what an earlier one filled", () => typeDescription(typeDescription([row("a", "", "")], "Pose"), "Pose porte"),
+        { priceExpression: "99.5", qty: 2, unit: "m2", note: "blanc" }],
+      ["an amount typed over a service's is kept by the next service",
+        () => typeDescription(typeAmount(typeDescription([row("a", "", "")], "Pose"), "80"), "Pose porte"),
+        { priceExpression: "80", qty: 2, unit: "m2" }],
+      ["a service without unit or note clears those an earlier service gave",
+        () => typeDescription(typeDescription([row("a", "", "")], "Pose porte"), "Visite"),
+        { priceExpression: "150", qty: 1, unit: undefined, note: undefined }],
+      ["a stored line's quantity, unit and note stay", () => typeDescription([row("a", "x", "", { qty: 4, unit: "h", note: "n" })], "Visite"),
+        { priceExpression: "150", qty: 4, unit: "h", note: "n" }],
+      ["case and spaces count", () => typeDescription([row("a", "", "5")], "pose porte"), { priceExpression: "5", qty: undefined }],
+    ];
+    it.each(cases)("%s", (_name, rows, expected) => {
+      const [result] = rows();
+      for (const [key, value] of Object.entries(expected)) expect(result![key as keyof EditorRow], key).toEqual(value);
+    });
   });
 
   it("chips fill the first blank row, then append", () => {

@@ -1,10 +1,14 @@
 // The invoice editor's working state as plain data, the operations that change it and the
 // values derived from it. No React, no timers: the session and the screen build on these.
 import { calendarYearOf } from "../store/dates";
-import { formatInvoiceNumber, lineAmount } from "../store/rules";
+import { cleanLineItems, formatInvoiceNumber, lineAmount } from "../store/rules";
 import type { AppState, Invoice, InvoiceInput, LineItem, LineItemInput, Service } from "../store/types";
-import { readNumber, withoutUndefined } from "../store/values";
+import { readNumber, trimmedOrAbsent, withoutUndefined } from "../store/values";
 import { evaluatePriceExpression } from "./priceExpression";
+
+/** The row fields a service's defaults may fill. */
+export type ServiceField = "priceExpression" | "qty" | "unit" | "note";
+export const SERVICE_FIELDS: readonly ServiceField[] = ["priceExpression", "qty", "unit", "note"];
 
 export interface EditorRow {
   id: string;
@@ -13,6 +17,11 @@ export interface EditorRow {
   qty?: number;
   unit?: string;
   note?: string;
+  /**
+   * The fields a service filled that the user has not typed over since: another service may
+   * replace them. What the user typed, or what a stored line held, is never replaced.
+   */
+  serviceFields?: ServiceField[];
 }
 
 /** What the user edits; a change of any of these starts the autosave wait. */
@@ -55,16 +64,43 @@ function updateRow(rows: readonly EditorRow[], rowId: string, change: (row: Edit
 }
 
 /** A service's defaults as row fields: the price as plain number text, a quantity of 1 when it has none. */
-function serviceDefaults(service: Service): Omit<EditorRow, "id" | "description"> {
-  return withoutUndefined({
+function serviceDefaults(service: Service): Pick<EditorRow, ServiceField> {
+  return {
     priceExpression: String(readNumber(service.defaultPrice, 0)),
     qty: readNumber(service.defaultQty, 1),
     unit: service.defaultUnit,
     note: service.defaultNote,
-  });
+  };
 }
 
-/** A description equal to a service's name (exactly) takes that service's defaults. */
+function isEmptyField(row: EditorRow, field: ServiceField): boolean {
+  return field === "priceExpression" ? row.priceExpression.trim() === "" : row[field] === undefined;
+}
+
+/** The row with a service's defaults in every field still empty or filled by a service before. */
+function fillFromService(row: EditorRow, service: Service): EditorRow {
+  const defaults = serviceDefaults(service);
+  const next: EditorRow = { ...row };
+  const filled: ServiceField[] = [];
+  for (const field of SERVICE_FIELDS) {
+    if (!isEmptyField(row, field) && !row.serviceFields?.includes(field)) continue;
+    const value = defaults[field];
+    if (value === undefined) {
+      delete next[field as Exclude<ServiceField, "priceExpression">];
+    } else {
+      (next as Record<ServiceField, unknown>)[field] = value;
+      filled.push(field);
+    }
+  }
+  if (filled.length > 0) next.serviceFields = filled;
+  else delete next.serviceFields;
+  return next;
+}
+
+/**
+ * A description equal to a service's name (exactly) takes that service's defaults where the row
+ * has nothing of its own: an amount the user typed stays.
+ */
 export function setRowDescription(
   rows: readonly EditorRow[],
   rowId: string,
@@ -72,13 +108,21 @@ export function setRowDescription(
   services: readonly Service[],
 ): EditorRow[] {
   const service = services.find((candidate) => candidate.name === text);
-  return updateRow(rows, rowId, (row) =>
-    service ? { id: row.id, description: text, ...serviceDefaults(service) } : { ...row, description: text },
-  );
+  return updateRow(rows, rowId, (row) => {
+    const described = { ...row, description: text };
+    return service ? fillFromService(described, service) : described;
+  });
 }
 
+/** A typed amount is the user's own: no service replaces it afterwards. */
 export function setRowAmountText(rows: readonly EditorRow[], rowId: string, text: string): EditorRow[] {
-  return updateRow(rows, rowId, (row) => ({ ...row, priceExpression: text }));
+  return updateRow(rows, rowId, (row) => {
+    const next: EditorRow = { ...row, priceExpression: text };
+    const serviceFields = row.serviceFields?.filter((field) => field !== "priceExpression");
+    if (serviceFields && serviceFields.length > 0) next.serviceFields = serviceFields;
+    else delete next.serviceFields;
+    return next;
+  });
 }
 
 const isBlankRow = (row: EditorRow) => row.description.trim() === "" && row.priceExpression.trim() === "";
@@ -87,7 +131,8 @@ const isBlankRow = (row: EditorRow) => row.description.trim() === "" && row.pric
 export function applyService(rows: readonly EditorRow[], service: Service, newId: RowIdSource): EditorRow[] {
   const targetIndex = rows.findIndex(isBlankRow);
   const target = targetIndex >= 0 ? rows[targetIndex]! : null;
-  const filled: EditorRow = { id: target?.id ?? newId(), description: service.name, ...serviceDefaults(service) };
+  const blank: EditorRow = { id: target?.id ?? newId(), description: service.name, priceExpression: "" };
+  const filled = fillFromService(blank, service);
   if (targetIndex < 0) return [...rows, filled];
   const next = [...rows];
   next[targetIndex] = filled;
@@ -149,12 +194,19 @@ export function evaluateRow(row: EditorRow): EvaluatedRow {
   return evaluated;
 }
 
+/** A valid amount below 0: the line counts on screen but is never saved. */
+export function isNegativeAmount(row: EvaluatedRow): boolean {
+  return row.isValid && row.price < 0;
+}
+
 export interface RowSummary {
   rows: EvaluatedRow[];
   /** Rows the autosave writes: described, with a valid amount of 0 or more. */
   readyRows: EvaluatedRow[];
   invalidCount: number;
   undescribedCount: number;
+  /** Rows with a valid amount below 0: shown and totalled, never saved. */
+  negativeCount: number;
   linesReady: boolean;
   /** Every valid amount, described or not, of either sign; not rounded again. */
   total: number;
@@ -165,6 +217,7 @@ export function summarizeRows(rows: readonly EditorRow[]): RowSummary {
   const readyRows: EvaluatedRow[] = [];
   let invalidCount = 0;
   let undescribedCount = 0;
+  let negativeCount = 0;
   let total = 0;
   for (const row of evaluated) {
     const described = row.description.trim() !== "";
@@ -172,6 +225,7 @@ export function summarizeRows(rows: readonly EditorRow[]): RowSummary {
     if (described && row.isValid && row.price >= 0) readyRows.push(row);
     if (typed && !row.isValid) invalidCount++;
     if (typed && !described) undescribedCount++;
+    if (isNegativeAmount(row)) negativeCount++;
     if (row.isValid) total += row.lineTotal;
   }
   return {
@@ -179,6 +233,7 @@ export function summarizeRows(rows: readonly EditorRow[]): RowSummary {
     readyRows,
     invalidCount,
     undescribedCount,
+    negativeCount,
     linesReady: readyRows.length > 0 && invalidCount === 0 && undescribedCount === 0,
     total,
   };
@@ -221,4 +276,31 @@ export function buildInvoiceInput(
     tvaRate: stored?.tvaRate,
     lineItems: readyRows.map(lineInput),
   });
+}
+
+const sameLine = (written: LineItem, stored: LineItem | undefined): boolean =>
+  stored !== undefined &&
+  written.description === textOf(stored.description) &&
+  written.priceExpression === textOf(stored.priceExpression) &&
+  written.price === readNumber(stored.price, Number.NaN) &&
+  written.qty === readNumber(stored.qty ?? 1, Number.NaN) &&
+  written.unit === trimmedOrAbsent(stored.unit) &&
+  written.note === trimmedOrAbsent(stored.note);
+
+/**
+ * True when the autosave would write nothing new: the stored invoice already holds the client,
+ * date, note and ready lines on screen, as the store keeps them.
+ */
+export function matchesStoredInvoice(fields: EditorFields, stored: Invoice): boolean {
+  const { readyRows } = summarizeRows(fields.rows);
+  const input = buildInvoiceInput(fields, readyRows, stored);
+  const written = cleanLineItems(input.lineItems ?? [], { newId: () => "" });
+  const storedLines = stored.lineItems ?? [];
+  return (
+    input.clientId === textOf(stored.clientId) &&
+    input.issueDate === textOf(stored.issueDate) &&
+    (input.notes ?? "") === textOf(stored.notes) &&
+    written.length === storedLines.length &&
+    written.every((line, index) => sameLine(line, storedLines[index]))
+  );
 }

@@ -162,14 +162,16 @@ describe("autosave of a new invoice", () => {
     expect(h.creates()).toBe(1);
   });
 
-  it("a pending change is dropped when the screen is left, but stays in the draft", async () => {
+  it("a change made less than 900 ms before leaving the screen is written as the screen goes", async () => {
     const h = await harness();
     const session = h.open();
     fill(session);
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS - 1);
     session.dispose();
+    expect(h.creates()).toBe(1);
+    expect(stored(h, h.storage.draft()?.savedInvoiceId as string)).toMatchObject({ total: 340, clientId: "client-1" });
     vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 2);
-    expect(h.creates()).toBe(0);
-    expect(h.storage.draft()).toMatchObject({ clientId: "client-1", rows: [{ description: "Pose porte" }] });
+    expect(h.creates() + h.updates()).toBe(1);
   });
 });
 
@@ -204,15 +206,30 @@ describe("opening a stored invoice", () => {
     expect(h.storage.draft()).toEqual({ notes: "waiting" });
   });
 
-  it("a draft that names a saved invoice is not re-saved by opening it", async () => {
-    const h = await harness(documentWith({ clients: [amal, omar], invoices: [existing] }));
-    h.storage.data.set(
-      DRAFT_STORAGE_KEY,
-      JSON.stringify({ clientId: "client-2", issueDate: "2026-02-01", rows: [{ id: "l-9", description: "Audit", priceExpression: "1" }], notes: "", savedInvoiceId: "inv-7" }),
-    );
-    h.open();
-    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 3);
-    expect(h.updates() + h.creates()).toBe(0);
+  describe("a draft that names a saved invoice is saved on opening only when it differs from it", () => {
+    const draftOf = (rows: object[], extra: object = {}) =>
+      JSON.stringify({ clientId: "client-2", issueDate: "2026-02-01", rows, notes: "Merci", savedInvoiceId: "inv-7", ...extra });
+    const audit = { id: "l-9", description: "Audit", priceExpression: "120", qty: 2 };
+    const cases: Array<[string, string, { writes: number; total?: number; status: string }]> = [
+      ["the same client, date, note and lines", draftOf([audit, { id: "l-10", description: "", priceExpression: "" }]),
+        { writes: 0, status: "saved" }],
+      ["an amount typed before the window closed", draftOf([{ ...audit, priceExpression: "1200" }]),
+        { writes: 1, total: 2400, status: "saved" }],
+      ["a note typed before the window closed", draftOf([audit], { notes: "Merci bien" }), { writes: 1, total: 240, status: "saved" }],
+      ["an invoice deleted since", draftOf([audit], { savedInvoiceId: "inv-gone" }), { writes: 1, total: 240, status: "saved" }],
+    ];
+    it.each(cases)("%s", async (_name, draft, expected) => {
+      const h = await harness(documentWith({ clients: [amal, omar], invoices: [existing] }));
+      h.storage.data.set(DRAFT_STORAGE_KEY, draft);
+      const session = h.open();
+      vi.advanceTimersByTime(AUTOSAVE_DELAY_MS - 1);
+      expect(h.updates() + h.creates()).toBe(0);
+      vi.advanceTimersByTime(AUTOSAVE_DELAY_MS * 3);
+      expect(h.updates() + h.creates()).toBe(expected.writes);
+      const { savedInvoiceId, saveStatus } = session.getSnapshot();
+      expect(saveStatus).toBe(expected.status);
+      if (expected.total !== undefined) expect(stored(h, savedInvoiceId!)?.total).toBe(expected.total);
+    });
   });
 
   it("answers nothing for an invoice the document does not hold", async () => {
@@ -273,6 +290,30 @@ describe("flushing and starting anew", () => {
       notes: "",
       savedInvoiceId: null,
     });
+  });
+});
+
+describe("\"Nouvelle facture\" asked for", () => {
+  it("shows an empty invoice once the draft's invoice is saved, and keeps a draft never saved", async () => {
+    const h = await harness();
+    const session = h.open();
+    fill(session);
+    session.showNewInvoice();
+    expect(session.getSnapshot()).toMatchObject({ clientId: "client-1", savedInvoiceId: null });
+
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    const first = session.getSnapshot().savedInvoiceId!;
+    session.setNotes("dernier mot");
+    session.showNewInvoice();
+    expect(session.getSnapshot()).toMatchObject({ clientId: "", notes: "", savedInvoiceId: null });
+    expect(stored(h, first)).toMatchObject({ notes: "dernier mot", clientId: "client-1" });
+
+    // What is typed next is a second invoice; the first keeps its client and lines.
+    session.pickClient(omar);
+    session.setRowDescription(session.getSnapshot().rows[0]!.id, "Peinture");
+    vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    expect(h.doc().invoices).toHaveLength(2);
+    expect(stored(h, first)).toMatchObject({ clientId: "client-1", total: 340 });
   });
 });
 

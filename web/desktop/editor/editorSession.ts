@@ -10,6 +10,7 @@ import {
   blankState,
   buildInvoiceInput,
   isSavableIssueDate,
+  matchesStoredInvoice,
   makeRowId,
   removeRow,
   setRowAmountText,
@@ -27,6 +28,8 @@ export type SaveStatus = "idle" | "saving" | "saved";
 
 export interface EditorSnapshot extends WorkingState {
   saveStatus: SaveStatus;
+  /** A change waits for the autosave: what is on screen is not yet in the document. */
+  autosavePending: boolean;
   /** The paper's client search text. */
   clientQuery: string;
   /** The rail's WhatsApp lookup text. */
@@ -44,6 +47,8 @@ export interface EditorSessionDeps {
 }
 
 export interface EditorSession {
+  /** Opened on the new-invoice draft (no invoice named by the route). */
+  readonly keepsDraft: boolean;
   getSnapshot(): EditorSnapshot;
   subscribe(listener: () => void): () => void;
   pickClient(client: Client): void;
@@ -60,13 +65,18 @@ export interface EditorSession {
   /** Finishes this invoice (saving what is pending) and starts an empty one. */
   startNewInvoice(): void;
   /**
+   * "Nouvelle facture" asked for: an empty invoice once the draft's invoice is in the document;
+   * a draft never saved stays, so no unsaved work is dropped.
+   */
+  showNewInvoice(): void;
+  /**
    * Writes a pending autosave now, so what is printed or sent is what is on screen. Answers the
    * invoice it wrote, when there was something to write.
    */
   flushAutosave(): Invoice | undefined;
   /** Follows a change of the document made elsewhere (another screen, a phone). */
   followDocument(): void;
-  /** Leaving the screen: a pending autosave is dropped. */
+  /** Leaving the screen: a pending autosave is written first. */
   dispose(): void;
 }
 
@@ -90,9 +100,12 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
   }
 
   const openedClient = clientById(deps.getDocument(), initial.clientId);
+  const storedAtOpening = storedInvoice(initial.savedInvoiceId);
+  const inDocument = storedAtOpening !== undefined && matchesStoredInvoice(initial, storedAtOpening);
   let snapshot: EditorSnapshot = {
     ...initial,
-    saveStatus: "idle",
+    saveStatus: inDocument ? "saved" : "idle",
+    autosavePending: false,
     clientQuery: nameOf(openedClient),
     whatsappQuery: phoneOf(openedClient),
   };
@@ -101,6 +114,10 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
   const listeners = new Set<() => void>();
   let pending: ReturnType<typeof setTimeout> | null = null;
   let disposed = false;
+
+  function storedInvoice(invoiceId: string | null): Invoice | undefined {
+    return invoiceId === null ? undefined : deps.getDocument().invoices.find((invoice) => invoice.id === invoiceId);
+  }
 
   function publish(next: EditorSnapshot): void {
     snapshot = next;
@@ -133,32 +150,35 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     pending = null;
   }
 
-  function restartWait(): void {
+  /** Starts the wait anew; answers the snapshot marked as waiting. */
+  function restartWait(next: EditorSnapshot): EditorSnapshot {
     cancelWait();
-    if (disposed) return;
+    if (disposed) return next;
     pending = setTimeout(() => {
       pending = null;
       save();
     }, AUTOSAVE_DELAY_MS);
+    return next.autosavePending ? next : { ...next, autosavePending: true };
   }
 
   /** Answers the invoice written, if the state could be saved. */
   function save(): Invoice | undefined {
     const fields: EditorFields = snapshot;
-    if (fields.clientId === "" || !isSavableIssueDate(fields.issueDate)) return undefined;
     const { readyRows } = summarizeRows(fields.rows);
-    if (readyRows.length === 0) return undefined;
-    const document = deps.getDocument();
-    const stored = snapshot.savedInvoiceId
-      ? document.invoices.find((invoice) => invoice.id === snapshot.savedInvoiceId)
-      : undefined;
+    const savable = fields.clientId !== "" && isSavableIssueDate(fields.issueDate) && readyRows.length > 0;
+    if (!savable) {
+      // Held: the screen says why (the save indicator), and the next change tries again.
+      if (snapshot.autosavePending) publish({ ...snapshot, autosavePending: false });
+      return undefined;
+    }
+    const stored = storedInvoice(snapshot.savedInvoiceId);
     const input = buildInvoiceInput(fields, readyRows, stored);
     snapshot = { ...snapshot, saveStatus: "saving" };
     // An invoice deleted elsewhere is created anew rather than updated into nothing.
     const written = stored ? deps.updateInvoice(stored.id, input) : deps.createInvoice(input);
     const next: EditorSnapshot = written
-      ? { ...snapshot, savedInvoiceId: written.id, saveStatus: "saved" }
-      : { ...snapshot, saveStatus: "idle" };
+      ? { ...snapshot, savedInvoiceId: written.id, saveStatus: "saved", autosavePending: false }
+      : { ...snapshot, saveStatus: "idle", autosavePending: false };
     if (next.savedInvoiceId !== snapshot.savedInvoiceId) mirrorDraft(next);
     publish(next);
     return written;
@@ -168,8 +188,7 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
   function edit(change: Partial<EditorSnapshot>): void {
     const next = { ...snapshot, ...change };
     mirrorDraft(next);
-    publish(next);
-    restartWait();
+    publish(restartWait(next));
   }
 
   const rowsOf = () => snapshot.rows;
@@ -180,12 +199,30 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     return save();
   }
 
+  function startNewInvoice(): void {
+    flushAutosave();
+    removeDraft(deps.storage);
+    const blank = blankState(deps.today(), newId);
+    followClient(undefined);
+    const next: EditorSnapshot = {
+      ...blank,
+      saveStatus: "idle",
+      autosavePending: false,
+      clientQuery: "",
+      whatsappQuery: "",
+    };
+    writeDraft(deps.storage, next);
+    publish(next);
+  }
+
   if (keepsDraft) mirrorDraft(snapshot);
   // A stored invoice is not rewritten by merely opening it (a phone may have changed it since);
-  // an unsaved draft is saved as soon as it may be.
-  if (snapshot.savedInvoiceId === null) restartWait();
+  // a draft that is not in the document as it stands (never saved, its invoice gone, or changed
+  // after the last save, as when the window closed during the wait) is saved as soon as it may be.
+  if (keepsDraft && !inDocument) snapshot = restartWait(snapshot);
 
   return {
+    keepsDraft,
     getSnapshot: () => snapshot,
     subscribe(listener) {
       listeners.add(listener);
@@ -212,14 +249,9 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
       edit({ rows: setRowDescription(rowsOf(), rowId, text, deps.getDocument().services) }),
     setRowAmountText: (rowId, text) => edit({ rows: setRowAmountText(rowsOf(), rowId, text) }),
     applyService: (service) => edit({ rows: applyService(rowsOf(), service, newId) }),
-    startNewInvoice() {
-      flushAutosave();
-      removeDraft(deps.storage);
-      const blank = blankState(deps.today(), newId);
-      followClient(undefined);
-      const next: EditorSnapshot = { ...blank, saveStatus: "idle", clientQuery: "", whatsappQuery: "" };
-      writeDraft(deps.storage, next);
-      publish(next);
+    startNewInvoice,
+    showNewInvoice() {
+      if (storedInvoice(snapshot.savedInvoiceId) !== undefined) startNewInvoice();
     },
     flushAutosave,
     followDocument() {
@@ -231,8 +263,9 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
       if (next !== snapshot) publish(next);
     },
     dispose() {
+      if (disposed) return;
+      flushAutosave();
       disposed = true;
-      cancelWait();
       listeners.clear();
     },
   };

@@ -5,6 +5,8 @@ import { clientById, lineQuantity } from "../store/rules";
 import type { AppState, Client, Invoice, Service, Settings } from "../store/types";
 import { previewInvoiceNumber, type EvaluatedRow, type EditorRow, type RowSummary } from "./editorModel";
 import type { EditorSnapshot } from "./editorSession";
+import { deriveSaveState, type SaveState } from "./saveState";
+import type { StorePersistence } from "./storePersistence";
 
 export interface EditorView {
   summary: RowSummary;
@@ -13,23 +15,32 @@ export interface EditorView {
   displayedNumber: string;
   /** A saved invoice and a chosen client: printing and sending are possible. */
   readyToShare: boolean;
+  save: SaveState;
+  /** What is on screen is saved, in the document and on the host. */
   draftSaved: boolean;
   correctionsNeeded: boolean;
 }
 
-export function deriveEditorView(snapshot: EditorSnapshot, document: AppState, summary: RowSummary): EditorView {
+export function deriveEditorView(
+  snapshot: EditorSnapshot,
+  document: AppState,
+  summary: RowSummary,
+  persistence: StorePersistence,
+): EditorView {
   const chosenClient = snapshot.clientId === "" ? undefined : clientById(document, snapshot.clientId);
   const savedInvoice =
     snapshot.savedInvoiceId === null
       ? undefined
       : document.invoices.find((invoice) => invoice.id === snapshot.savedInvoiceId);
+  const save = deriveSaveState(snapshot, summary, savedInvoice, persistence);
   return {
     summary,
     chosenClient,
     savedInvoice,
     displayedNumber: savedInvoice?.invoiceNumber ?? previewInvoiceNumber(document, snapshot.issueDate),
     readyToShare: savedInvoice !== undefined && chosenClient !== undefined,
-    draftSaved: savedInvoice !== undefined && snapshot.saveStatus === "saved",
+    save,
+    draftSaved: save.kind === "saved",
     correctionsNeeded: summary.invalidCount > 0 || summary.undescribedCount > 0,
   };
 }
@@ -50,19 +61,39 @@ export function flowSteps(snapshot: EditorSnapshot, view: EditorView): FlowStep[
       : { text: "Verifier les lignes", state: "warning" },
     view.draftSaved
       ? { text: "Brouillon enregistre", state: "done" }
-      : { text: "Sauvegarde auto en attente", state: "neutral" },
+      : view.save.kind === "held" || view.save.kind === "failed"
+        ? { text: "Non enregistre", state: "warning" }
+        : { text: "Sauvegarde auto en attente", state: "neutral" },
   ];
 }
 
-export function railSaveLine(snapshot: EditorSnapshot, view: EditorView): string {
-  if (snapshot.saveStatus === "saving") return "Enregistrement en cours...";
-  return view.draftSaved ? "Brouillon enregistre sur desktop" : "Brouillon local";
+/** The rail's save line: where the work stands, and why it is not saved when it is not. */
+export function railSaveLine(view: EditorView): string {
+  const { save } = view;
+  switch (save.kind) {
+    case "saving":
+      return "Enregistrement en cours...";
+    case "saved":
+      return "Brouillon enregistre sur desktop";
+    case "held":
+      return save.reason;
+    case "failed":
+      return `Non enregistré — ${save.reason}`;
+    default:
+      return "Brouillon local";
+  }
+}
+
+/** Something on screen keeps the invoice from being saved: the rail's readiness line warns. */
+export function needsAttention(view: EditorView): boolean {
+  return view.correctionsNeeded || view.save.kind === "held" || view.save.kind === "failed";
 }
 
 export function readinessLine(snapshot: EditorSnapshot, view: EditorView): string {
   if (snapshot.clientId === "") return "Client requis";
-  if (view.correctionsNeeded) return "Corrections requises";
-  return view.readyToShare ? "Pret pour impression et partage" : "Pret, attendez la sauvegarde auto";
+  if (view.correctionsNeeded || view.save.kind === "held") return "Corrections requises";
+  if (view.readyToShare && view.draftSaved) return "Pret pour impression et partage";
+  return "Pret, attendez la sauvegarde auto";
 }
 
 /** The paper's inline warning, or null when there is nothing to say. */
@@ -74,15 +105,22 @@ export function inlineAlertText(snapshot: EditorSnapshot, view: EditorView): str
   return null;
 }
 
-/** The save indicator under the paper, or null when idle without a client. */
-export function saveIndicatorText(snapshot: EditorSnapshot, view: EditorView): string | null {
-  switch (snapshot.saveStatus) {
+/** The save indicator under the paper; "✓ Enregistré" only for what is really stored. */
+export function saveIndicatorText(view: EditorView): string | null {
+  const { save } = view;
+  switch (save.kind) {
+    case "quiet":
+      return null;
+    case "held":
+      return save.reason;
+    case "waiting":
+      return "En attente…";
     case "saving":
       return "Enregistrement…";
+    case "failed":
+      return `Non enregistré — ${save.reason}`;
     case "saved":
       return `✓ Enregistré — ${view.displayedNumber}`;
-    default:
-      return snapshot.clientId === "" ? null : "En attente…";
   }
 }
 

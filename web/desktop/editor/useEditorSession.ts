@@ -1,8 +1,9 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { localDateText } from "../store/dates";
-import { useAppStore } from "../store";
+import { getShell, useAppStore } from "../store";
 import type { DraftStorage } from "./draft";
 import { openEditorSession, type EditorSession } from "./editorSession";
+import { onNewInvoiceRequest, takeNewInvoiceRequest } from "./newInvoiceRequest";
 
 export type EditorOpening =
   | { kind: "loading" }
@@ -19,7 +20,8 @@ function browserDraftStorage(): DraftStorage | null {
 
 /**
  * Opens the editor once the stored document has loaded (never on the defaults shown before),
- * follows the document while it is open, and drops a pending autosave when the screen is left.
+ * follows the document while it is open, and writes a pending autosave when the screen is left
+ * or the window closes.
  */
 export function useEditorSession(invoiceId: string | undefined): EditorOpening {
   const { hydrated, state, createInvoice, updateInvoice } = useAppStore();
@@ -41,7 +43,20 @@ export function useEditorSession(invoiceId: string | undefined): EditorOpening {
       invoiceId,
     );
     setOpening(session ? { kind: "open", session } : { kind: "not-found" });
-    return () => session?.dispose();
+    if (!session) return undefined;
+    // "Nouvelle facture" asked for before this opening (from another screen), or while it is shown.
+    const answerRequest = () => {
+      if (takeNewInvoiceRequest()) session.showNewInvoice();
+    };
+    const stopRequests = session.keepsDraft ? onNewInvoiceRequest(answerRequest) : () => {};
+    if (session.keepsDraft) answerRequest();
+    // Registered after the store's own handler, so it runs first and the store then awaits the write.
+    const stopCloseHandler = getShell()?.onBeforeClose?.(() => void session.flushAutosave()) ?? (() => {});
+    return () => {
+      stopRequests();
+      stopCloseHandler();
+      session.dispose();
+    };
   }, [hydrated, invoiceId, createInvoice, updateInvoice]);
 
   useEffect(() => {

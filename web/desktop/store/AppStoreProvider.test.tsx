@@ -17,8 +17,8 @@ afterEach(() => {
 
 function makeStore() {
   const shell = createFakeShell({
-    read_persisted_app_state: () => null,
-    write_persisted_app_state: () => null,
+    read_persisted_app_state: () => ({ text: null, revision: "" }),
+    write_persisted_app_state: () => ({ saved: true, revision: "r1" }),
     sync_reminder_snapshot: () => null,
   });
   window.__QUORIX_SHELL__ = shell;

@@ -5,15 +5,23 @@ import { hostBridge } from "./bridge";
 import { getCopy, type CopyDictionary } from "./copy";
 import { systemEnv } from "./env";
 import { browserStorage } from "./persistence";
+import type { Persistence } from "./persistenceState";
+import { getShell } from "./shell";
 import type { AppState } from "./types";
 
 export interface AppStoreValue extends AppActions {
   hydrated: boolean;
   state: AppState;
   copy: CopyDictionary | undefined;
+  /** Whether the document shown has reached the host. */
+  persistence: Persistence;
+  /** Settles once the host holds every change made so far. */
+  whenSaved(): Promise<void>;
 }
 
 export const AppStoreContext = createContext<AppStoreValue | null>(null);
+/** The store itself, for the few components that offer its choices (the persistence notice). */
+export const AppStoreInstanceContext = createContext<AppStore | null>(null);
 
 function browserDeps(): AppStoreDeps {
   return {
@@ -21,6 +29,7 @@ function browserDeps(): AppStoreDeps {
     storage: browserStorage(),
     env: systemEnv,
     toast,
+    onBeforeClose: (handler) => getShell()?.onBeforeClose?.(handler) ?? (() => {}),
   };
 }
 
@@ -33,9 +42,15 @@ export function AppStoreProvider({ children, store }: { children: ReactNode; sto
       hydrated: snapshot.hydrated,
       state: snapshot.state,
       copy: getCopy(snapshot.state.settings.language),
+      persistence: snapshot.persistence,
+      whenSaved: owned.whenSaved,
       ...owned.actions,
     }),
     [snapshot, owned],
   );
-  return <AppStoreContext.Provider value={value}>{children}</AppStoreContext.Provider>;
+  return (
+    <AppStoreInstanceContext.Provider value={owned}>
+      <AppStoreContext.Provider value={value}>{children}</AppStoreContext.Provider>
+    </AppStoreInstanceContext.Provider>
+  );
 }

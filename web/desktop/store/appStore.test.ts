@@ -3,89 +3,110 @@ import {
   createAppStore,
   LIVE_SYNC_DESCRIPTION,
   LIVE_SYNC_NOTICE,
-  UNREADABLE_DOCUMENT_TITLE,
+  RECOVERED_TITLE,
+  REFUSED_CHANGES_TITLE,
   type AppStore,
 } from "./appStore";
 import { hostBridge } from "./bridge";
 import { createDefaultAppState } from "./defaults";
-import { createFakeShell, type FakeShell } from "./fakeShell";
-import { WEB_STORAGE_KEY, serializeAppState, type StorageLike } from "./persistence";
+import { RETRY_DELAYS_MS, type Timers } from "./documentSync";
+import { createFakeHost, type FakeHost } from "./fakeHost";
+import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY, serializeAppState, type StorageLike } from "./persistence";
 import { client, createTestEnv, documentWith, invoice, line, type TestEnv } from "./testSupport";
 import type { AppState } from "./types";
 
 // Lets every pending promise and queued microtask run.
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((r) => (resolve = r));
-  return { promise, resolve };
+/** Timers the test fires by hand: the delays asked for are kept, in order. */
+function manualTimers() {
+  const queue = new Map<number, () => void>();
+  const delays: number[] = [];
+  let next = 0;
+  const timers: Timers = {
+    setTimeout(run, ms) {
+      delays.push(ms);
+      queue.set(++next, run);
+      return next;
+    },
+    clearTimeout: (handle) => void queue.delete(handle as number),
+  };
+  return {
+    timers,
+    delays,
+    pending: () => queue.size,
+    async fire() {
+      const [id, run] = [...queue.entries()][0] ?? [];
+      if (id === undefined || !run) throw new Error("no timer waiting");
+      queue.delete(id);
+      run();
+      await settle();
+    },
+  };
 }
 
 interface Harness {
-  shell: FakeShell;
+  host: FakeHost;
   store: AppStore;
   env: TestEnv;
   events: string[];
   storage: StorageLike & { data: Map<string, string> };
   toast: { success: ReturnType<typeof vi.fn>; error: ReturnType<typeof vi.fn> };
-  sleeps: number[];
-  stored: () => string | null;
-  writes: () => string[];
+  clock: ReturnType<typeof manualTimers>;
+  closeHandlers: Array<() => Promise<void>>;
+  shown: () => AppState;
+  stored: () => AppState;
+  status: () => string;
 }
 
-function harness(options: { hostText?: string | null; webCopy?: string; inShell?: boolean } = {}): Harness {
+function harness(options: { hostText?: string | null; webCopy?: string; copySync?: object; inShell?: boolean } = {}): Harness {
   const events: string[] = [];
-  let hostText = options.hostText ?? null;
-  const shell = createFakeShell({
-    read_persisted_app_state: () => hostText,
-    write_persisted_app_state: (args) => {
-      hostText = args?.appStateJson as string;
-      return null;
-    },
-    sync_reminder_snapshot: () => null,
-    send_native_notification: () => null,
-  });
-  const originalInvoke = shell.invoke.bind(shell);
-  shell.invoke = (cmd, args) => {
+  const host = createFakeHost(options.hostText ?? null);
+  const originalInvoke = host.shell.invoke.bind(host.shell);
+  host.shell.invoke = (cmd, args) => {
     events.push(cmd);
     return originalInvoke(cmd, args);
   };
-  if (options.inShell !== false) vi.stubGlobal("window", { __QUORIX_SHELL__: shell });
+  if (options.inShell !== false) vi.stubGlobal("window", { __QUORIX_SHELL__: host.shell });
   const data = new Map<string, string>();
   if (options.webCopy !== undefined) data.set(WEB_STORAGE_KEY, options.webCopy);
+  if (options.copySync !== undefined) data.set(WEB_COPY_SYNC_KEY, JSON.stringify(options.copySync));
   const storage = {
     data,
     getItem: (key: string) => data.get(key) ?? null,
     setItem: (key: string, value: string) => {
-      events.push("web-storage");
+      if (key === WEB_STORAGE_KEY) events.push("web-storage");
       data.set(key, value);
     },
   };
   const env = createTestEnv(new Date(2026, 2, 20, 12, 0));
   const toast = { success: vi.fn(), error: vi.fn() };
-  const sleeps: number[] = [];
+  const clock = manualTimers();
+  const closeHandlers: Array<() => Promise<void>> = [];
   const store = createAppStore({
     bridge: hostBridge,
     storage,
     env,
     toast,
+    timers: clock.timers,
     setLanguageTag: (tag) => events.push(`lang:${tag}`),
-    sleep: async (ms) => {
-      sleeps.push(ms);
+    onBeforeClose: (handler) => {
+      closeHandlers.push(handler);
+      return () => closeHandlers.splice(closeHandlers.indexOf(handler), 1);
     },
   });
   return {
-    shell,
+    host,
     store,
     env,
     events,
     storage,
     toast,
-    sleeps,
-    stored: () => hostText,
-    writes: () =>
-      shell.calls.filter((c) => c.cmd === "write_persisted_app_state").map((c) => c.args?.appStateJson as string),
+    clock,
+    closeHandlers,
+    shown: () => store.getSnapshot().state,
+    stored: () => JSON.parse(host.text() ?? "null") as AppState,
+    status: () => store.getSnapshot().persistence.status,
   };
 }
 
@@ -99,6 +120,12 @@ function sampleDocument(): AppState {
     nextInvoiceNumber: 3,
   });
 }
+
+/** The sample as the desktop stores it: loading it changes nothing. */
+const loadedSample = () => {
+  const h = harness({ hostText: JSON.stringify(sampleDocument()) });
+  return h;
+};
 
 let consoleError: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {
@@ -116,70 +143,88 @@ async function started(h: Harness): Promise<() => void> {
   return stop;
 }
 
+/** Started on a stored document that the desktop has already written in its own form. */
+async function startedOnSample(): Promise<Harness> {
+  const h = loadedSample();
+  await started(h);
+  expect(h.status()).toBe("saved");
+  return h;
+}
+
 describe("loading and saving", () => {
   it("shows the defaults when nothing is stored and writes them at once, in the save order", async () => {
     const h = harness();
     expect(h.store.getSnapshot().hydrated).toBe(false);
     await started(h);
-    expect(h.store.getSnapshot()).toEqual({ hydrated: true, state: createDefaultAppState() });
+    expect(h.store.getSnapshot()).toMatchObject({ hydrated: true, state: createDefaultAppState() });
     expect(h.events).toEqual([
       "read_persisted_app_state",
       "web-storage",
-      "write_persisted_app_state",
       "sync_reminder_snapshot",
       "lang:fr",
+      "write_persisted_app_state",
     ]);
-    expect(h.stored()).toBe(serializeAppState(createDefaultAppState()));
-    expect(h.storage.data.get(WEB_STORAGE_KEY)).toBe(h.stored());
+    expect(h.host.text()).toBe(serializeAppState(createDefaultAppState()));
+    expect(h.storage.data.get(WEB_STORAGE_KEY)).toBe(h.host.text());
+    expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toEqual({ revision: h.host.revision(), saved: true });
+    expect(h.status()).toBe("saved");
   });
 
-  it("loads the host's document with the load rules and writes it back", async () => {
+  it("loads the host's document with the load rules and writes it back over the revision it read", async () => {
     const h = harness({ hostText: JSON.stringify(sampleDocument()), webCopy: "{}" });
     await started(h);
-    const { state } = h.store.getSnapshot();
-    expect(state.invoices.map((i) => [i.id, i.total])).toEqual([
+    expect(h.shown().invoices.map((i) => [i.id, i.total])).toEqual([
       ["inv-b", 40],
       ["inv-a", 100],
     ]);
-    expect(JSON.parse(h.stored() ?? "").invoices[1].total).toBe(100);
-    const snapshot = h.shell.calls.find((c) => c.cmd === "sync_reminder_snapshot")?.args?.snapshot;
-    expect(snapshot).toMatchObject({ reminderDays: 7, reminders: [{ invoiceId: "inv-b", overdueDays: 18 }, { invoiceId: "inv-a", overdueDays: 19 }].reverse() });
+    expect(h.stored().invoices[1]?.total).toBe(100);
+    const write = h.host.shell.calls.find((c) => c.cmd === "write_persisted_app_state");
+    expect(write?.args?.baseRevision).toBe("r1");
+    const snapshot = h.host.shell.calls.find((c) => c.cmd === "sync_reminder_snapshot")?.args?.snapshot;
+    expect(snapshot).toMatchObject({ reminderDays: 7, reminders: [{ invoiceId: "inv-a", overdueDays: 19 }, { invoiceId: "inv-b", overdueDays: 18 }] });
   });
 
-  it("falls back to the web-storage copy when the host has nothing", async () => {
+  it("writes nothing back when loading leaves the stored text as it is", async () => {
+    const h = await startedOnSample();
+    const first = h.host.desktopWrites().length;
+    const again = harness({ hostText: h.host.text() });
+    await started(again);
+    expect(first).toBe(1);
+    expect(again.host.desktopWrites()).toEqual([]);
+  });
+
+  it("falls back to the web-storage copy when the host has nothing, and uses web storage only outside the shell", async () => {
     const copy = serializeAppState({ ...createDefaultAppState(), nextInvoiceNumber: 12 });
     const h = harness({ webCopy: copy });
     await started(h);
-    expect(h.store.getSnapshot().state.nextInvoiceNumber).toBe(12);
-    expect(h.stored()).toBe(copy);
-  });
+    expect(h.shown().nextInvoiceNumber).toBe(12);
+    expect(h.host.text()).toBe(copy);
 
-  it("uses web storage only outside the shell", async () => {
-    const h = harness({ inShell: false, webCopy: serializeAppState(sampleDocument()) });
-    await started(h);
-    expect(h.store.getSnapshot().state.invoices).toHaveLength(2);
-    expect(h.shell.calls).toEqual([]);
-    expect(h.events).toEqual(["web-storage", "lang:fr"]);
+    vi.unstubAllGlobals();
+    const outside = harness({ inShell: false, webCopy: serializeAppState(sampleDocument()) });
+    await started(outside);
+    expect(outside.shown().invoices).toHaveLength(2);
+    expect(outside.host.shell.calls).toEqual([]);
+    expect(outside.status()).toBe("saved");
   });
 
   it("writes once for several actions in one handler, each seeing the previous document", async () => {
-    const h = harness({ hostText: JSON.stringify(sampleDocument()) });
-    await started(h);
-    const before = h.writes().length;
+    const h = await startedOnSample();
+    const before = h.host.desktopWrites().length;
     const { actions } = h.store;
     const first = actions.createInvoice({ clientId: "client-1", issueDate: "2026-03-20", lineItems: [] });
     const second = actions.createInvoice({ clientId: "client-1", issueDate: "2026-03-20", lineItems: [] });
     const paid = ["inv-a", "inv-b"].map((id) =>
-      actions.addPayment(id, { amount: h.store.getSnapshot().state.invoices.find((i) => i.id === id)?.remainingAmount ?? 0, method: "cash" }),
+      actions.addPayment(id, { amount: h.shown().invoices.find((i) => i.id === id)?.remainingAmount ?? 0, method: "cash" }),
     );
     expect([first.invoiceNumber, second.invoiceNumber]).toEqual(["FAC-2026-0003", "FAC-2026-0004"]);
     expect(paid).toEqual([{ ok: true }, { ok: true }]);
+    expect(h.status()).toBe("saving");
     await settle();
-    expect(h.writes().length - before).toBe(1);
-    const written = JSON.parse(h.stored() ?? "") as AppState;
-    expect(written.nextInvoiceNumber).toBe(5);
-    expect(written.invoices.filter((i) => i.paymentStatus === "paid" && i.paidAmount > 0)).toHaveLength(2);
-    const notices = h.shell.calls.filter((c) => c.cmd === "send_native_notification").map((c) => c.args);
+    expect(h.host.desktopWrites().length - before).toBe(1);
+    expect(h.stored().nextInvoiceNumber).toBe(5);
+    expect(h.status()).toBe("saved");
+    const notices = h.host.shell.calls.filter((c) => c.cmd === "send_native_notification").map((c) => c.args);
     expect(notices).toEqual([
       { title: "Facture payée", body: "Amal • FAC-2026-inv-a" },
       { title: "Facture payée", body: "Amal • FAC-2026-inv-b" },
@@ -187,15 +232,14 @@ describe("loading and saving", () => {
   });
 
   it("writes nothing for a refused action and sets the language tag from the settings", async () => {
-    const h = harness({ hostText: JSON.stringify(sampleDocument()) });
-    await started(h);
-    const writes = h.writes().length;
+    const h = await startedOnSample();
+    const writes = h.host.desktopWrites().length;
     expect(h.store.actions.deleteClient("client-1")).toEqual({ ok: false, reason: "has-linked-invoices" });
     await settle();
-    expect(h.writes()).toHaveLength(writes);
+    expect(h.host.desktopWrites()).toHaveLength(writes);
     h.store.actions.saveSettings({ language: "darija" });
     await settle();
-    expect(h.events.at(-1)).toBe("lang:ar");
+    expect(h.events).toContain("lang:ar");
   });
 
   it("keeps going when web storage refuses the copy", async () => {
@@ -204,171 +248,266 @@ describe("loading and saving", () => {
       throw new Error("QuotaExceededError");
     };
     await started(h);
-    expect(h.stored()).not.toBeNull();
+    expect(h.host.text()).not.toBeNull();
     expect(consoleError.mock.calls.map((c: unknown[]) => c[0])).toContain("web_storage_write_error");
   });
 });
 
-describe("a stored document that cannot be read", () => {
-  it("retries for about two seconds, then shows the fallback without overwriting the host", async () => {
-    const unreadable = "{not json";
-    const h = harness({ hostText: unreadable, webCopy: serializeAppState(sampleDocument()) });
-    await started(h);
-    expect(h.sleeps.reduce((a, b) => a + b, 0)).toBeGreaterThanOrEqual(1500);
-    expect(h.sleeps.reduce((a, b) => a + b, 0)).toBeLessThanOrEqual(2500);
-    expect(h.store.getSnapshot().state.invoices).toHaveLength(2);
-    expect(h.toast.error).toHaveBeenCalledWith(UNREADABLE_DOCUMENT_TITLE, expect.anything());
-    h.store.actions.saveSettings({ businessName: "Changé" });
-    await settle();
-    expect(h.writes()).toEqual([]);
-    expect(h.stored()).toBe(unreadable);
-    expect(JSON.parse(h.storage.data.get(WEB_STORAGE_KEY) ?? "").settings.businessName).toBe("Changé");
-    expect(h.shell.calls.some((c) => c.cmd === "sync_reminder_snapshot")).toBe(true);
-  });
+describe("a phone's write and the desktop's write-back", () => {
+  const withClient = (state: AppState, id: string, fullName: string) =>
+    JSON.stringify({ ...state, clients: [...state.clients, { id, fullName }] });
 
-  it("does the same when the read itself keeps failing, and resumes host writes after a good read", async () => {
-    const h = harness({ hostText: JSON.stringify(sampleDocument()) });
-    h.shell.handlers.set("read_persisted_app_state", () => {
-      throw new Error("database is locked");
-    });
-    await started(h);
-    expect(h.store.getSnapshot().state).toEqual(createDefaultAppState());
-    expect(h.writes()).toEqual([]);
-    // The phone writes; this time the read works.
-    h.shell.handlers.set("read_persisted_app_state", () => h.stored());
-    h.shell.emit("desktop-app-state-changed", { source: "lan_put", at: 1 });
+  it("shows the phone's document, writes it back only because loading changed it, and notifies", async () => {
+    const h = await startedOnSample();
+    h.host.phoneWrites(withClient(h.stored(), "cli-9", "Phone"));
     await settle();
-    expect(h.store.getSnapshot().state.invoices).toHaveLength(2);
-    expect(h.writes()).toHaveLength(1);
-  });
-
-  it("uses the host's document when a retry succeeds", async () => {
-    const h = harness({ hostText: JSON.stringify(sampleDocument()) });
-    let attempts = 0;
-    h.shell.handlers.set("read_persisted_app_state", () => {
-      attempts += 1;
-      if (attempts < 3) throw new Error("database is locked");
-      return h.stored();
-    });
-    await started(h);
-    expect(attempts).toBe(3);
-    expect(h.store.getSnapshot().state.invoices).toHaveLength(2);
-    expect(h.toast.error).not.toHaveBeenCalled();
-    expect(h.writes()).toHaveLength(1);
-  });
-});
-
-describe("live reload after a phone's write", () => {
-  function phoneWrites(h: Harness, change: (state: AppState) => AppState) {
-    const current = JSON.parse(h.stored() ?? "null") as AppState;
-    h.shell.handlers.set("write_persisted_app_state", (args) => {
-      stored = args?.appStateJson as string;
-      return null;
-    });
-    let stored = JSON.stringify(change(current));
-    h.shell.handlers.set("read_persisted_app_state", () => stored);
-  }
-  const lanPut = (h: Harness) => h.shell.emit("desktop-app-state-changed", { source: "lan_put", at: Date.now() });
-
-  it("ignores other sources and unchanged documents", async () => {
-    const h = harness({ hostText: JSON.stringify(sampleDocument()) });
-    await started(h);
-    const reads = () => h.shell.calls.filter((c) => c.cmd === "read_persisted_app_state").length;
-    const before = reads();
-    h.shell.emit("desktop-app-state-changed", { source: "desktop_save", at: 1 });
-    await settle();
-    expect(reads()).toBe(before);
-    lanPut(h);
-    await settle();
-    expect(reads()).toBe(before + 1);
-    expect(h.toast.success).not.toHaveBeenCalled();
-  });
-
-  it("shows the phone's document, writes it back with the load rules and notifies", async () => {
-    const h = harness({ hostText: JSON.stringify(sampleDocument()) });
-    await started(h);
-    phoneWrites(h, (s) => ({ ...s, clients: [...s.clients, { id: "cli-9", fullName: "Phone" } as never] }));
-    lanPut(h);
-    await settle();
-    expect(h.store.getSnapshot().state.clients.map((c) => c.fullName)).toEqual(["Amal", "Phone"]);
+    expect(h.shown().clients.map((c) => c.fullName)).toEqual(["Amal", "Phone"]);
     expect(h.toast.success).toHaveBeenCalledWith(LIVE_SYNC_NOTICE, { description: LIVE_SYNC_DESCRIPTION });
-    const last = JSON.parse(h.writes().at(-1) ?? "") as AppState;
-    expect(last.clients[1]).toEqual({ id: "cli-9", fullName: "Phone", phone: "", city: "", address: "" });
+    expect(h.stored().clients[1]).toEqual({ id: "cli-9", fullName: "Phone", phone: "", city: "", address: "" });
+    // A phone document already in the desktop's form is not written back at all.
+    const writes = h.host.desktopWrites().length;
+    h.host.phoneWrites(serializeAppState({ ...h.shown(), nextInvoiceNumber: 40 }));
+    await settle();
+    expect(h.shown().nextInvoiceNumber).toBe(40);
+    expect(h.host.desktopWrites()).toHaveLength(writes);
   });
 
-  it("runs one reload at a time with exactly one re-run, and notifies at most every 1,200 ms", async () => {
-    const h = harness({ hostText: JSON.stringify(sampleDocument()) });
-    await started(h);
-    let counter = 100;
-    const gates: Array<ReturnType<typeof deferred<void>>> = [];
-    let reads = 0;
-    h.shell.handlers.set("read_persisted_app_state", async () => {
-      reads += 1;
-      const gate = deferred<void>();
-      gates.push(gate);
-      await gate.promise;
-      counter += 1;
-      return JSON.stringify({ ...sampleDocument(), nextInvoiceNumber: counter });
-    });
-    lanPut(h);
-    lanPut(h);
-    lanPut(h);
-    lanPut(h);
+  it("never puts an older document back over a phone's second write that landed during the write-back", async () => {
+    const h = await startedOnSample();
+    const held = h.host.holdNextWrite();
+    h.host.phoneWrites(withClient(h.stored(), "cli-1", "First"));
+    await held.arrived; // the write-back of the first document is on its way...
+    h.host.phoneWrites(withClient(JSON.parse(h.host.text() ?? ""), "cli-2", "Second"), false);
+    await held.release(); // ...and reaches the host after the second write
     await settle();
-    expect(reads).toBe(1);
-    gates[0]?.resolve();
+    expect(h.stored().clients.map((c) => c.fullName)).toEqual(["Amal", "First", "Second"]);
+    expect(h.shown().clients.map((c) => c.fullName)).toEqual(["Amal", "First", "Second"]);
+    expect(h.status()).toBe("saved");
+  });
+
+  it("drops a write-back not yet sent when a newer notice arrives", async () => {
+    const h = await startedOnSample();
+    const held = h.host.holdNextRead();
+    h.host.phoneWrites(withClient(h.stored(), "cli-1", "First"));
+    await held.arrived;
+    h.host.phoneWrites(withClient(JSON.parse(h.host.text() ?? ""), "cli-2", "Second"));
+    await held.release();
     await settle();
-    expect(reads).toBe(2);
-    h.env.advance(500);
-    gates[1]?.resolve();
+    const names = h.host.desktopWrites().slice(1).map((text) => (JSON.parse(text) as AppState).clients.length);
+    expect(names).toEqual([3]); // one write-back, of the newer document
+  });
+
+  it("applies a desktop change made on an older document again on the phone's newer one", async () => {
+    const h = await startedOnSample();
+    // The phone writes; its notice has not arrived when the user adds a client.
+    h.host.phoneWrites(withClient(h.stored(), "cli-9", "Phone"), false);
+    const created = h.store.actions.createClient({ fullName: "Desk", phone: "", city: "" });
     await settle();
-    expect(reads).toBe(2);
-    expect(h.store.getSnapshot().state.nextInvoiceNumber).toBe(102);
+    expect(h.stored().clients.map((c) => [c.id, c.fullName])).toEqual([
+      ["client-1", "Amal"],
+      [created.id, "Desk"],
+      ["cli-9", "Phone"],
+    ]);
+    expect(h.shown()).toEqual(h.stored());
+    expect(h.status()).toBe("saved");
+  });
+
+  it("tells the user when a change cannot be applied to the phone's newer document", async () => {
+    const h = await startedOnSample();
+    const remaining = h.shown().invoices.find((i) => i.id === "inv-b")?.remainingAmount ?? 0;
+    const phoneDoc = h.stored();
+    const target = phoneDoc.invoices.find((i) => i.id === "inv-b");
+    target?.payments.push({ id: "pay-phone", invoiceId: "inv-b", amount: remaining, method: "cash", createdAt: "2026-03-20T09:00:00.000Z" });
+    h.host.phoneWrites(JSON.stringify(phoneDoc), false);
+    expect(h.store.actions.addPayment("inv-b", { amount: remaining, method: "cash" })).toEqual({ ok: true });
+    await settle();
+    expect(h.toast.error).toHaveBeenCalledWith(REFUSED_CHANGES_TITLE, expect.anything());
+    expect(h.stored().invoices.find((i) => i.id === "inv-b")?.payments.map((p) => p.id)).toEqual(["pay-phone"]);
+  });
+
+  it("runs one reload at a time and notifies at most every 1,200 ms", async () => {
+    const h = await startedOnSample();
+    const held = h.host.holdNextRead();
+    h.host.phoneWrites(serializeAppState({ ...h.shown(), nextInvoiceNumber: 100 }));
+    await held.arrived;
+    for (let i = 1; i < 4; i++) h.host.phoneWrites(serializeAppState({ ...h.shown(), nextInvoiceNumber: 100 + i }));
+    await held.release();
+    await settle();
+    const reads = h.host.shell.calls.filter((c) => c.cmd === "read_persisted_app_state").length;
+    expect(reads).toBe(3); // the first load, the held read, one more for the notices during it
+    expect(h.shown().nextInvoiceNumber).toBe(103);
     expect(h.toast.success).toHaveBeenCalledTimes(1);
     h.env.advance(1200);
-    lanPut(h);
+    h.host.phoneWrites(serializeAppState({ ...h.shown(), nextInvoiceNumber: 104 }));
     await settle();
-    gates[2]?.resolve();
-    await settle();
-    expect(h.store.getSnapshot().state.nextInvoiceNumber).toBe(103);
     expect(h.toast.success).toHaveBeenCalledTimes(2);
   });
 
-  it("keeps the shown document when the phone's document cannot be read", async () => {
-    const h = harness({ hostText: JSON.stringify(sampleDocument()) });
-    await started(h);
-    const writes = h.writes().length;
-    h.shell.handlers.set("read_persisted_app_state", () => '{"invoices":{}}');
-    lanPut(h);
-    await settle();
-    expect(h.store.getSnapshot().state.invoices).toHaveLength(2);
-    expect(h.writes()).toHaveLength(writes);
-    expect(consoleError.mock.calls.map((c: unknown[]) => c[0])).toContain("desktop_live_sync_reload_error");
-  });
-
-  it("stops following the host when stopped; a reload under way changes nothing", async () => {
-    const h = harness({ hostText: JSON.stringify(sampleDocument()) });
+  it("stops following the host when stopped; a read under way changes nothing", async () => {
+    const h = loadedSample();
     const stop = await started(h);
-    const gate = deferred<void>();
-    h.shell.handlers.set("read_persisted_app_state", async () => {
-      await gate.promise;
-      return JSON.stringify({ ...sampleDocument(), nextInvoiceNumber: 50 });
-    });
-    lanPut(h);
-    await settle();
+    const held = h.host.holdNextRead();
+    h.host.phoneWrites(serializeAppState({ ...sampleDocument(), nextInvoiceNumber: 50 }));
+    await held.arrived;
     stop();
-    expect(h.shell.listenerCount("desktop-app-state-changed")).toBe(0);
-    gate.resolve();
-    await settle();
-    expect(h.store.getSnapshot().state.nextInvoiceNumber).toBe(3);
+    expect(h.host.shell.listenerCount("desktop-app-state-changed")).toBe(0);
+    await held.release();
+    expect(h.shown().nextInvoiceNumber).toBe(3);
   });
 
   it("survives a start, stop and start again (as React's strict mode does)", async () => {
-    const h = harness({ hostText: JSON.stringify(sampleDocument()) });
+    const h = loadedSample();
     const stop = h.store.start();
     stop();
     await started(h);
     expect(h.store.getSnapshot().hydrated).toBe(true);
-    expect(h.shell.listenerCount("desktop-app-state-changed")).toBe(1);
+    expect(h.host.shell.listenerCount("desktop-app-state-changed")).toBe(1);
+    expect(h.closeHandlers).toHaveLength(1);
+  });
+});
+
+describe("a write the host does not take", () => {
+  it("keeps the change unsaved with a French reason, retries with growing delays, and says saved only once taken", async () => {
+    const h = await startedOnSample();
+    h.host.failWrites("database is locked");
+    let saidSaved = false;
+    h.store.actions.saveSettings({ businessName: "Atelier" });
+    void h.store.whenSaved().then(() => (saidSaved = true));
+    await settle();
+    expect(h.store.getSnapshot().persistence).toMatchObject({
+      status: "failed",
+      reason: "la base de données est occupée par un autre programme",
+    });
+    for (let attempt = 0; attempt < 3; attempt++) await h.clock.fire();
+    expect(h.clock.delays).toEqual(RETRY_DELAYS_MS.slice(0, 4));
+    expect(h.status()).toBe("failed");
+    expect(saidSaved).toBe(false);
+    expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "").saved).toBe(false);
+    expect(JSON.parse(h.storage.data.get(WEB_STORAGE_KEY) ?? "").settings.businessName).toBe("Atelier");
+
+    h.host.failWrites(null);
+    await h.clock.fire();
+    expect(h.stored().settings.businessName).toBe("Atelier");
+    expect(h.status()).toBe("saved");
+    expect(saidSaved).toBe(true);
+    expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toEqual({ revision: h.host.revision(), saved: true });
+    // Once taken, the delays start again from the first.
+    h.host.failWrites("database or disk is full");
+    h.store.actions.saveSettings({ businessName: "Atelier 2" });
+    await settle();
+    expect(h.clock.delays.at(-1)).toBe(RETRY_DELAYS_MS[0]);
+    expect(h.store.getSnapshot().persistence).toMatchObject({ reason: "le disque est plein" });
+  });
+
+  it("at closing, tries a waiting write at once and settles when it is answered", async () => {
+    const h = await startedOnSample();
+    h.host.failWrites("database is locked");
+    h.store.actions.saveSettings({ businessName: "Avant fermeture" });
+    await settle();
+    expect(h.clock.pending()).toBe(1);
+    h.host.failWrites(null);
+    const held = h.host.holdNextWrite();
+    let closed = false;
+    const closing = h.closeHandlers[0]?.().then(() => (closed = true));
+    await held.arrived;
+    expect(closed).toBe(false);
+    await held.release();
+    await closing;
+    expect(h.stored().settings.businessName).toBe("Avant fermeture");
+  });
+});
+
+describe("what a previous session left in web storage", () => {
+  const stored = () => JSON.stringify(sampleDocument());
+  const changedCopy = () => serializeAppState({ ...sampleDocument(), nextInvoiceNumber: 77 });
+
+  it("writes an unsaved copy made from the stored revision, and says so", async () => {
+    const h = harness({ hostText: stored(), webCopy: changedCopy(), copySync: { revision: "r1", saved: false } });
+    await started(h);
+    expect(h.stored().nextInvoiceNumber).toBe(77);
+    expect(h.toast.success).toHaveBeenCalledWith(RECOVERED_TITLE, expect.anything());
+    expect(h.store.getSnapshot().recoveryOffered).toBe(false);
+  });
+
+  it("offers an unsaved copy when the stored document moved since; the user restores or discards it", async () => {
+    for (const restore of [true, false]) {
+      const h = harness({ hostText: stored(), webCopy: changedCopy(), copySync: { revision: "r0", saved: false } });
+      await started(h);
+      expect(h.store.getSnapshot().recoveryOffered).toBe(true);
+      expect(h.shown().nextInvoiceNumber).toBe(3);
+      if (restore) h.store.restoreUnsavedCopy();
+      else h.store.discardUnsavedCopy();
+      await settle();
+      expect(h.store.getSnapshot().recoveryOffered).toBe(false);
+      expect(h.stored().nextInvoiceNumber).toBe(restore ? 77 : 3);
+      expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "").saved).toBe(true);
+    }
+  });
+
+  it("leaves a saved copy (or one that says nothing) to the stored document", async () => {
+    for (const copySync of [{ revision: "r1", saved: true }, undefined]) {
+      const h = harness({ hostText: stored(), webCopy: changedCopy(), copySync });
+      await started(h);
+      expect(h.shown().nextInvoiceNumber).toBe(3);
+      expect(h.store.getSnapshot().recoveryOffered).toBe(false);
+    }
+  });
+});
+
+describe("a stored document that cannot be read or loaded", () => {
+  it("keeps reading after a failed read, holds every write meanwhile, then applies this session's changes", async () => {
+    const h = harness({ hostText: JSON.stringify(sampleDocument()), webCopy: serializeAppState(documentWith({})) });
+    h.host.failReads("database is locked");
+    await started(h);
+    expect(h.store.getSnapshot().persistence).toMatchObject({ status: "blocked", cause: "read-failed" });
+    const created = h.store.actions.createClient({ fullName: "Pendant", phone: "", city: "" });
+    let saidSaved = false;
+    void h.store.whenSaved().then(() => (saidSaved = true));
+    await h.clock.fire();
+    await h.clock.fire();
+    expect(h.clock.delays).toEqual(RETRY_DELAYS_MS.slice(0, 3));
+    expect(h.host.desktopWrites()).toEqual([]);
+    expect(h.status()).toBe("blocked");
+    expect(saidSaved).toBe(false);
+
+    h.host.failReads(null);
+    await h.clock.fire();
+    expect(h.stored().clients.map((c) => c.id)).toEqual(["client-1", created.id]);
+    expect(h.stored().invoices).toHaveLength(2);
+    expect(h.status()).toBe("saved");
+    expect(saidSaved).toBe(true);
+  });
+
+  it("never writes over a stored document it cannot load, until the user says so", async () => {
+    const unreadable = "{not json";
+    const h = harness({ hostText: unreadable, webCopy: serializeAppState(sampleDocument()) });
+    await started(h);
+    expect(h.store.getSnapshot().persistence).toMatchObject({ status: "blocked", cause: "unreadable" });
+    expect(h.shown().invoices).toHaveLength(2);
+    h.store.actions.saveSettings({ businessName: "Changé" });
+    await h.clock.fire();
+    expect(h.host.text()).toBe(unreadable);
+    expect(h.status()).toBe("blocked");
+    h.store.replaceStoredDocument();
+    await settle();
+    expect(h.stored().settings.businessName).toBe("Changé");
+    expect(h.status()).toBe("saved");
+  });
+
+  it("tells the user a phone's document could not be read, keeps it, and follows the next good one", async () => {
+    const h = await startedOnSample();
+    h.host.phoneWrites('{"invoices":{}}');
+    await settle();
+    expect(h.store.getSnapshot().persistence).toMatchObject({ status: "blocked", cause: "unreadable-phone" });
+    const created = h.store.actions.createClient({ fullName: "Ici", phone: "", city: "" });
+    await settle();
+    expect(h.host.text()).toBe('{"invoices":{}}');
+    expect(h.shown().invoices).toHaveLength(2);
+
+    h.host.phoneWrites(serializeAppState({ ...sampleDocument(), nextInvoiceNumber: 9 }));
+    await settle();
+    expect(h.status()).toBe("saved");
+    expect(h.stored().nextInvoiceNumber).toBe(9);
+    expect(h.stored().clients.map((c) => c.id)).toContain(created.id);
   });
 });

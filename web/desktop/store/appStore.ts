@@ -1,19 +1,13 @@
-// The document's owner outside React: applies actions in call order, saves after each change,
-// and follows a phone's writes. The React provider is a thin layer over it.
+// The document's owner outside React: applies actions in call order, keeps the document in step
+// with the host (documentSync), and raises what follows each change. The React provider is a
+// thin layer over it.
 import * as actions from "./actions";
 import type { Outcome } from "./actions";
 import type { HostBridge } from "./bridge";
-import { createDefaultAppState } from "./defaults";
 import type { DocumentEnv } from "./env";
-import { logFailure } from "./log";
-import {
-  loadAppState,
-  serializeAppState,
-  writeWebStorageCopy,
-  type LoadedDocument,
-  type StorageLike,
-} from "./persistence";
-import { createReloadController, type ReloadController } from "./reloadController";
+import { createDocumentSync, type SyncView, type Timers } from "./documentSync";
+import { writeWebCopySync, writeWebStorageCopy, type StorageLike } from "./persistence";
+import type { Persistence } from "./persistenceState";
 import { buildReminderSnapshot } from "./reminders";
 import type {
   ActionResult,
@@ -39,14 +33,18 @@ export interface AppStoreDeps {
   env: DocumentEnv;
   toast: Toaster;
   setLanguageTag?: (tag: "ar" | "fr") => void;
-  sleep?: (ms: number) => Promise<void>;
-  /** Reads of an unreadable stored document are retried this often, this far apart. */
-  loadRetries?: { attempts: number; delayMs: number };
+  timers?: Timers;
+  /** Registers work to finish before the window closes; answers the function that removes it. */
+  onBeforeClose?: (handler: () => Promise<void>) => () => void;
 }
 
 export interface AppStoreSnapshot {
   hydrated: boolean;
   state: AppState;
+  /** Whether the document shown has reached the host. */
+  persistence: Persistence;
+  /** A previous session's unsaved changes wait for the user's choice. */
+  recoveryOffered: boolean;
 }
 
 export interface AppActions {
@@ -73,131 +71,112 @@ export interface AppStore {
   actions: AppActions;
   /** Loads the document and follows the host; answers the function that stops it. */
   start(): () => void;
-  /** Settles when the latest start has loaded and subscribed (or was stopped). */
+  /** Settles when the latest start has loaded (or was stopped). */
   ready(): Promise<void>;
+  /** Settles once the host holds every change made so far. */
+  whenSaved(): Promise<void>;
+  /** Settles once queued and running writes are answered (the window is closing). */
+  flush(): Promise<void>;
+  /** The user's word to write the document shown over a stored one that cannot be loaded. */
+  replaceStoredDocument(): void;
+  restoreUnsavedCopy(): void;
+  discardUnsavedCopy(): void;
 }
 
 export const LIVE_SYNC_NOTICE = "Mise a jour mobile synchronisee";
 export const LIVE_SYNC_DESCRIPTION = "Les changements du telephone sont visibles sur desktop.";
 export const LIVE_SYNC_NOTICE_INTERVAL_MS = 1200;
-export const UNREADABLE_DOCUMENT_TITLE = "Impossible de lire les données enregistrées";
-export const UNREADABLE_DOCUMENT_DESCRIPTION =
-  "Les données affichées viennent de la copie locale. Vos changements restent dans cette copie et ne remplacent pas les données enregistrées tant qu'elles ne sont pas lisibles.";
+export const REFUSED_CHANGES_TITLE = "Modification non appliquée";
+export const REFUSED_CHANGES_DESCRIPTION =
+  "Après la mise à jour venue du téléphone, une modification faite ici n'était plus possible (par exemple un paiement supérieur au reste à payer).";
+export const RECOVERED_TITLE = "Modifications restaurées";
+export const RECOVERED_DESCRIPTION =
+  "Des modifications de la dernière session, qui n'avaient pas été enregistrées, ont été reprises et enregistrées.";
 
 const setPageLanguage = (tag: "ar" | "fr") => {
   if (typeof document !== "undefined") document.documentElement.lang = tag;
 };
 
-const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
 export function createAppStore(deps: AppStoreDeps): AppStore {
   const { bridge, storage, env, toast } = deps;
-  const sleep = deps.sleep ?? defaultSleep;
   const setLanguageTag = deps.setLanguageTag ?? setPageLanguage;
-  const retries = deps.loadRetries ?? { attempts: 4, delayMs: 500 };
 
-  let snapshot: AppStoreSnapshot = { hydrated: false, state: createDefaultAppState() };
   const listeners = new Set<() => void>();
-  let saveQueued = false;
-  // Set while the host holds a document we could not read: it must not be overwritten.
-  let hostWritesBlocked = false;
+  let snapshot: AppStoreSnapshot;
   let lastNoticeAt = 0;
-  let generation = 0;
+  let followUpQueued = false;
+  let markReady: () => void = () => {};
   let readyPromise: Promise<void> = Promise.resolve();
 
-  function emit(): void {
-    for (const listener of listeners) listener();
-  }
-
-  function setState(state: AppState, hydrated = snapshot.hydrated): void {
-    snapshot = { hydrated, state };
-    emit();
-    if (hydrated) queueSave();
-  }
-
-  // Several changes in one handler are written once, as the final document.
-  function queueSave(): void {
-    if (saveQueued) return;
-    saveQueued = true;
+  // The reminder snapshot and the page's language follow the document, once per handler.
+  function queueFollowUp(): void {
+    if (followUpQueued) return;
+    followUpQueued = true;
     queueMicrotask(() => {
-      saveQueued = false;
-      save(snapshot.state);
+      followUpQueued = false;
+      const { state } = snapshot;
+      void bridge.syncReminderSnapshot(buildReminderSnapshot(state, env.now()));
+      setLanguageTag(state.settings.language === "darija" ? "ar" : "fr");
     });
   }
 
-  function save(state: AppState): void {
-    const text = serializeAppState(state);
-    writeWebStorageCopy(storage, text);
-    if (!hostWritesBlocked) void bridge.writePersistedAppState(text);
-    void bridge.syncReminderSnapshot(buildReminderSnapshot(state, env.now()));
-    setLanguageTag(state.settings.language === "darija" ? "ar" : "fr");
+  const sync = createDocumentSync({
+    bridge,
+    storage,
+    env,
+    timers: deps.timers,
+    events: {
+      onChange(view: SyncView, shownChanged: boolean) {
+        snapshot = { ...view };
+        for (const listener of listeners) listener();
+        if (view.hydrated) {
+          markReady();
+          if (shownChanged) queueFollowUp();
+        }
+      },
+      onWebCopy(copySync, text) {
+        writeWebCopySync(storage, copySync);
+        if (text !== null) writeWebStorageCopy(storage, text);
+      },
+      onPhoneChangeShown() {
+        const now = env.now().getTime();
+        if (now - lastNoticeAt < LIVE_SYNC_NOTICE_INTERVAL_MS) return;
+        lastNoticeAt = now;
+        toast.success(LIVE_SYNC_NOTICE, { description: LIVE_SYNC_DESCRIPTION });
+      },
+      onChangesRefused() {
+        toast.error(REFUSED_CHANGES_TITLE, { description: REFUSED_CHANGES_DESCRIPTION });
+      },
+      onRecovered() {
+        toast.success(RECOVERED_TITLE, { description: RECOVERED_DESCRIPTION });
+      },
+    },
+  });
+  snapshot = { ...sync.view() };
+
+  function apply<T>(run: (state: AppState, env: DocumentEnv) => Outcome<T>): T {
+    const { result, notices } = sync.apply(run);
+    for (const notice of notices) void bridge.sendNativeNotification(notice.title, notice.body);
+    return result as T;
   }
 
-  function apply<T>(outcome: Outcome<T>): T {
-    if (outcome.state !== snapshot.state) setState(outcome.state);
-    for (const notice of outcome.notices) void bridge.sendNativeNotification(notice.title, notice.body);
-    return outcome.result;
-  }
-
-  const current = () => snapshot.state;
   const boundActions: AppActions = {
-    saveSettings: (patch) => apply(actions.saveSettings(current(), patch)),
-    createClient: (fields) => apply(actions.createClient(current(), env, fields)),
-    updateClient: (id, patch) => apply(actions.updateClient(current(), id, patch)),
-    deleteClient: (id) => apply(actions.deleteClient(current(), id)),
-    saveService: (id, fields) => apply(actions.saveService(current(), env, id, fields)),
-    deleteService: (id) => apply(actions.deleteService(current(), id)),
-    createInvoice: (input) => apply(actions.createInvoice(current(), env, input)),
-    updateInvoice: (id, input) => apply(actions.updateInvoice(current(), env, id, input)),
-    deleteInvoice: (id) => apply(actions.deleteInvoice(current(), env, id)),
-    duplicateInvoice: (id) => apply(actions.duplicateInvoice(current(), env, id)),
-    addPayment: (id, input) => apply(actions.addPayment(current(), env, id, input)),
-    recordWhatsappSent: (id) => apply(actions.recordWhatsappSent(current(), env, id)),
-    toggleInvoiceSeen: (id) => apply(actions.toggleInvoiceSeen(current(), env, id)),
-    addInvoiceImage: (id, image) => apply(actions.addInvoiceImage(current(), env, id, image)),
-    setPaymentProofImage: (id, image) => apply(actions.setPaymentProofImage(current(), env, id, image)),
+    saveSettings: (patch) => apply((s) => actions.saveSettings(s, patch)),
+    createClient: (fields) => apply((s, e) => actions.createClient(s, e, fields)),
+    updateClient: (id, patch) => apply((s) => actions.updateClient(s, id, patch)),
+    deleteClient: (id) => apply((s) => actions.deleteClient(s, id)),
+    saveService: (id, fields) => apply((s, e) => actions.saveService(s, e, id, fields)),
+    deleteService: (id) => apply((s) => actions.deleteService(s, id)),
+    createInvoice: (input) => apply((s, e) => actions.createInvoice(s, e, input)),
+    updateInvoice: (id, input) => apply((s, e) => actions.updateInvoice(s, e, id, input)),
+    deleteInvoice: (id) => apply((s, e) => actions.deleteInvoice(s, e, id)),
+    duplicateInvoice: (id) => apply((s, e) => actions.duplicateInvoice(s, e, id)),
+    addPayment: (id, input) => apply((s, e) => actions.addPayment(s, e, id, input)),
+    recordWhatsappSent: (id) => apply((s, e) => actions.recordWhatsappSent(s, e, id)),
+    toggleInvoiceSeen: (id) => apply((s, e) => actions.toggleInvoiceSeen(s, e, id)),
+    addInvoiceImage: (id, image) => apply((s, e) => actions.addInvoiceImage(s, e, id, image)),
+    setPaymentProofImage: (id, image) => apply((s, e) => actions.setPaymentProofImage(s, e, id, image)),
   };
-
-  const load = () => loadAppState(bridge, storage, env);
-
-  async function reload(isLive: () => boolean): Promise<void> {
-    const loaded = await load();
-    if (!isLive()) return;
-    if (loaded.hostUnreadable) throw new Error("The stored document could not be read");
-    hostWritesBlocked = false;
-    if (serializeAppState(snapshot.state) === serializeAppState(loaded.state)) return;
-    setState(loaded.state);
-    const now = env.now().getTime();
-    if (now - lastNoticeAt >= LIVE_SYNC_NOTICE_INTERVAL_MS) {
-      lastNoticeAt = now;
-      toast.success(LIVE_SYNC_NOTICE, { description: LIVE_SYNC_DESCRIPTION });
-    }
-  }
-
-  async function hydrate(isLive: () => boolean, onStop: (cleanup: () => void) => void): Promise<void> {
-    let loaded: LoadedDocument = await load();
-    // A stored document that cannot be read now may be readable a moment later.
-    for (let attempt = 0; loaded.hostUnreadable && attempt < retries.attempts && isLive(); attempt++) {
-      await sleep(retries.delayMs);
-      if (isLive()) loaded = await load();
-    }
-    if (!isLive()) return;
-    hostWritesBlocked = loaded.hostUnreadable;
-    if (hostWritesBlocked) toast.error(UNREADABLE_DOCUMENT_TITLE, { description: UNREADABLE_DOCUMENT_DESCRIPTION });
-    setState(loaded.state, true);
-
-    const controller: ReloadController = createReloadController(
-      () => reload(isLive),
-      (error) => logFailure("desktop_live_sync_reload_error", error),
-    );
-    const unlisten = await bridge.onDesktopStateChanged((payload) => {
-      if (payload.source === "lan_put" && isLive()) void controller.request();
-    });
-    onStop(() => {
-      controller.dispose();
-      unlisten();
-    });
-  }
 
   return {
     getSnapshot: () => snapshot,
@@ -207,21 +186,40 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     },
     actions: boundActions,
     start() {
-      const session = ++generation;
       let stopped = false;
-      let cleanup: (() => void) | null = null;
-      const isLive = () => !stopped && session === generation;
-      readyPromise = hydrate(isLive, (stop) => {
-        // An unsubscribe that arrives after the stop is called at once.
-        if (!isLive()) stop();
-        else cleanup = stop;
-      }).catch((error) => logFailure("app_state_load_error", error));
+      readyPromise = snapshot.hydrated
+        ? Promise.resolve()
+        : new Promise<void>((resolve) => {
+            markReady = () => {
+              markReady = () => {};
+              resolve();
+            };
+          });
+      sync.start();
+      let unlisten: (() => void) | null = null;
+      void bridge
+        .onDesktopStateChanged((payload) => {
+          if (payload.source === "lan_put" && !stopped) sync.phoneWrote();
+        })
+        .then((stop) => {
+          // An unsubscribe that arrives after the stop is called at once.
+          if (stopped) stop();
+          else unlisten = stop;
+        });
+      const unregisterClose = deps.onBeforeClose?.(() => sync.flush()) ?? (() => {});
       return () => {
         stopped = true;
-        cleanup?.();
-        cleanup = null;
+        sync.stop();
+        unlisten?.();
+        unregisterClose();
+        markReady();
       };
     },
     ready: () => readyPromise,
+    whenSaved: () => sync.whenSaved(),
+    flush: () => sync.flush(),
+    replaceStoredDocument: () => sync.replaceStored(),
+    restoreUnsavedCopy: () => sync.restoreCopy(),
+    discardUnsavedCopy: () => sync.discardCopy(),
   };
 }

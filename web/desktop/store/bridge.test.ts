@@ -47,15 +47,17 @@ describe("getShell", () => {
 describe("command wrappers in the shell", () => {
   it("send each command with its argument keys", async () => {
     const shell = inShell({
-      read_persisted_app_state: () => '{"version":1}',
-      write_persisted_app_state: () => null,
+      read_persisted_app_state: () => ({ text: '{"version":1}', revision: "r1" }),
+      write_persisted_app_state: (args) => ({ saved: args?.baseRevision !== "old", revision: "r2" }),
       sync_reminder_snapshot: () => null,
       send_native_notification: () => null,
       open_whatsapp: (args) => ({ ...args, url: "u" }),
       start_lan_server: () => ({ enabled: true }),
     });
     expect(await bridge.readPersistedAppState()).toBe('{"version":1}');
-    await bridge.writePersistedAppState("{}");
+    expect(await bridge.writePersistedAppState("{}")).toEqual({ kind: "saved", revision: "r2" });
+    expect(await bridge.writePersistedAppState("{}", "r1")).toEqual({ kind: "saved", revision: "r2" });
+    expect(await bridge.writePersistedAppState("{}", "old")).toEqual({ kind: "stale", revision: "r2" });
     await bridge.syncReminderSnapshot({ reminderDays: 7, reminders: [] });
     await bridge.sendNativeNotification("T", "B");
     expect(await bridge.openWhatsapp("06 12 34 56 78", "Salam")).toEqual({ phone: "212612345678", message: "Salam", url: "u" });
@@ -64,6 +66,8 @@ describe("command wrappers in the shell", () => {
     expect(shell.calls).toEqual([
       { cmd: "read_persisted_app_state", args: undefined },
       { cmd: "write_persisted_app_state", args: { appStateJson: "{}" } },
+      { cmd: "write_persisted_app_state", args: { appStateJson: "{}", baseRevision: "r1" } },
+      { cmd: "write_persisted_app_state", args: { appStateJson: "{}", baseRevision: "old" } },
       { cmd: "sync_reminder_snapshot", args: { snapshot: { reminderDays: 7, reminders: [] } } },
       { cmd: "send_native_notification", args: { title: "T", body: "B" } },
       { cmd: "open_whatsapp", args: { phone: "212612345678", message: "Salam" } },
@@ -74,13 +78,22 @@ describe("command wrappers in the shell", () => {
   });
 
   it("tell an empty store apart from a failed read", async () => {
-    const shell = inShell({ read_persisted_app_state: () => null });
-    expect(await bridge.readStoredDocument()).toEqual({ kind: "none" });
+    const shell = inShell({ read_persisted_app_state: () => ({ text: null, revision: "" }) });
+    expect(await bridge.readStoredDocument()).toEqual({ kind: "none", revision: "" });
+    shell.handlers.set("read_persisted_app_state", () => ({ text: "{}", revision: "r" }));
+    expect(await bridge.readStoredDocument()).toEqual({ kind: "stored", text: "{}", revision: "r" });
     shell.handlers.set("read_persisted_app_state", fail("database is locked"));
     const failed = await bridge.readStoredDocument();
     expect(failed).toMatchObject({ kind: "failed", error: { message: "database is locked" } });
     expect(await bridge.readPersistedAppState()).toBeNull();
-    expect(loggedKeys()).toEqual(["read_persisted_app_state_error", "read_persisted_app_state_error"]);
+    // A reply of another shape is a failed read, never "nothing stored".
+    shell.handlers.set("read_persisted_app_state", () => '{"version":1}');
+    expect(await bridge.readStoredDocument()).toMatchObject({ kind: "failed" });
+    expect(loggedKeys()).toEqual([
+      "read_persisted_app_state_error",
+      "read_persisted_app_state_error",
+      "read_persisted_app_state_error",
+    ]);
   });
 
   it("log the failures of the quiet wrappers and never throw", async () => {
@@ -90,7 +103,7 @@ describe("command wrappers in the shell", () => {
       send_native_notification: fail("no service"),
       get_lan_server_status: fail("Unable to lock LAN status"),
     });
-    await bridge.writePersistedAppState("{}");
+    expect(await bridge.writePersistedAppState("{}", "r")).toMatchObject({ kind: "failed", error: { message: "disk full" } });
     await bridge.syncReminderSnapshot({ reminderDays: 7, reminders: [] });
     await bridge.sendNativeNotification("T", "B");
     const status = await bridge.getLanServerStatus();
@@ -141,8 +154,8 @@ describe("command wrappers outside the shell", () => {
   it("fall back without a host", async () => {
     outsideShell();
     expect(await bridge.readPersistedAppState()).toBeNull();
-    expect(await bridge.readStoredDocument()).toEqual({ kind: "none" });
-    await bridge.writePersistedAppState("{}");
+    expect(await bridge.readStoredDocument()).toEqual({ kind: "none", revision: "" });
+    expect(await bridge.writePersistedAppState("{}", "")).toEqual({ kind: "saved", revision: "" });
     await bridge.syncReminderSnapshot({ reminderDays: 7, reminders: [] });
     await bridge.sendNativeNotification("T", "B");
     expect(await bridge.getLanServerStatus()).toEqual(bridge.defaultLanStatus);

@@ -39,19 +39,30 @@ async function invoke(cmd: string, args?: Record<string, unknown>): Promise<unkn
   }
 }
 
-/** What the host holds: a document, nothing, or a read that failed (never confused with nothing). */
+/**
+ * What the host holds: a document with its revision, nothing (revision ""), or a read that
+ * failed (never confused with nothing). A revision names one exact stored text; any writer, the
+ * phone's included, moves it.
+ */
 export type StoredDocumentRead =
-  | { kind: "stored"; text: string }
-  | { kind: "none" }
+  | { kind: "stored"; text: string; revision: string }
+  | { kind: "none"; revision: string }
   | { kind: "failed"; error: Error };
 
+/** The revision of "nothing stored yet". */
+export const NO_DOCUMENT_REVISION = "";
+
+const isText = (value: unknown): value is string => typeof value === "string";
+
 export async function readStoredDocument(): Promise<StoredDocumentRead> {
-  if (!getShell()) return { kind: "none" };
+  if (!getShell()) return { kind: "none", revision: NO_DOCUMENT_REVISION };
   try {
     const reply = await invoke("read_persisted_app_state");
-    if (reply === null || reply === undefined || reply === "") return { kind: "none" };
-    if (typeof reply !== "string") throw new Error("The stored document is not a text");
-    return { kind: "stored", text: reply };
+    if (!isPlainObject(reply) || !isText(reply.revision)) throw new Error("The host's reply to a read is not understood");
+    if (reply.text === null) return { kind: "none", revision: reply.revision };
+    if (!isText(reply.text)) throw new Error("The stored document is not a text");
+    if (reply.text === "") return { kind: "none", revision: reply.revision };
+    return { kind: "stored", text: reply.text, revision: reply.revision };
   } catch (reason) {
     const error = asError(reason);
     logFailure("read_persisted_app_state_error", error);
@@ -64,12 +75,37 @@ export async function readPersistedAppState(): Promise<string | null> {
   return read.kind === "stored" ? read.text : null;
 }
 
-export async function writePersistedAppState(appStateJson: string): Promise<void> {
-  if (!getShell()) return;
+/**
+ * How a write ended: stored (with the new revision), refused because the stored revision is no
+ * longer `baseRevision` (nothing written; the current revision given), or failed.
+ */
+export type DocumentWriteOutcome =
+  | { kind: "saved"; revision: string }
+  | { kind: "stale"; revision: string }
+  | { kind: "failed"; error: Error };
+
+/**
+ * Stores the document's text only while the host still holds `baseRevision`; without one (null
+ * or left out) the write replaces whatever is stored. Never rejects: a failure is logged and
+ * answered.
+ */
+export async function writePersistedAppState(
+  appStateJson: string,
+  baseRevision: string | null = null,
+): Promise<DocumentWriteOutcome> {
+  if (!getShell()) return { kind: "saved", revision: NO_DOCUMENT_REVISION };
   try {
-    await invoke("write_persisted_app_state", { appStateJson });
-  } catch (error) {
+    const args: Record<string, unknown> = { appStateJson };
+    if (baseRevision !== null) args.baseRevision = baseRevision;
+    const reply = await invoke("write_persisted_app_state", args);
+    if (!isPlainObject(reply) || typeof reply.saved !== "boolean" || !isText(reply.revision)) {
+      throw new Error("The host's reply to a write is not understood");
+    }
+    return { kind: reply.saved ? "saved" : "stale", revision: reply.revision };
+  } catch (reason) {
+    const error = asError(reason);
     logFailure("write_persisted_app_state_error", error);
+    return { kind: "failed", error };
   }
 }
 
@@ -147,7 +183,7 @@ export async function onDesktopStateChanged(
 /** The bridge as one value, so the store can be given a fake in tests. */
 export interface HostBridge {
   readStoredDocument(): Promise<StoredDocumentRead>;
-  writePersistedAppState(appStateJson: string): Promise<void>;
+  writePersistedAppState(appStateJson: string, baseRevision?: string | null): Promise<DocumentWriteOutcome>;
   syncReminderSnapshot(snapshot: ReminderSnapshot): Promise<void>;
   sendNativeNotification(title: string, body: string): Promise<void>;
   onDesktopStateChanged(handler: (payload: AppStateChangedPayload) => void): Promise<() => void>;

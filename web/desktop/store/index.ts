@@ -1,7 +1,9 @@
 // The store's public face for screens, the editor and the print designs.
 export type * from "./types";
 export { AppStoreProvider, type AppStoreValue } from "./AppStoreProvider";
-export { useAppStore } from "./useAppStore";
+export { useAppStore, usePersistence } from "./useAppStore";
+export { PersistenceNotice } from "./PersistenceNotice";
+export type { Persistence, BlockedCause } from "./persistenceState";
 export type { AppActions } from "./appStore";
 export { defaultAppState, defaultSettings, createDefaultAppState, DEFAULT_FOOTER_NOTE } from "./defaults";
 export { roundMoney } from "./money";

@@ -18,10 +18,12 @@ export function createMemoryStore(initial?: AppState, env: TestEnv = createTestE
   const messages: string[] = [];
   let stored = initial ? serializeAppState(initial) : null;
   const bridge: HostBridge = {
-    readStoredDocument: async () => (stored === null ? { kind: "none" } : { kind: "stored", text: stored }),
+    readStoredDocument: async () =>
+      stored === null ? { kind: "none", revision: "" } : { kind: "stored", text: stored, revision: `r${writes.length}` },
     writePersistedAppState: async (text) => {
       stored = text;
       writes.push(text);
+      return { kind: "saved", revision: `r${writes.length}` };
     },
     syncReminderSnapshot: async () => {},
     sendNativeNotification: async () => {},

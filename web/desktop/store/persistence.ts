@@ -1,6 +1,4 @@
 // Where the document comes from at start and where each change goes.
-import type { HostBridge } from "./bridge";
-import { createDefaultAppState } from "./defaults";
 import type { DocumentEnv } from "./env";
 import { logFailure } from "./log";
 import { migrateAppState } from "./migrate";
@@ -28,14 +26,18 @@ export function serializeAppState(state: AppState): string {
   return JSON.stringify(state);
 }
 
-export function readWebStorageCopy(storage: StorageLike | null, env: DocumentEnv): AppState {
+/** The web-storage copy when there is one that loads, with its text. */
+export function readWebStorageDocument(
+  storage: StorageLike | null,
+  env: DocumentEnv,
+): { text: string; state: AppState } | null {
   try {
     const text = storage?.getItem(WEB_STORAGE_KEY);
-    if (text) return migrateAppState(JSON.parse(text), env);
+    if (text) return { text, state: migrateAppState(JSON.parse(text), env) };
   } catch {
     // A copy that cannot be read is as good as none.
   }
-  return createDefaultAppState();
+  return null;
 }
 
 /** Storage may be full or refused; the host write of the same change still follows. */
@@ -47,27 +49,48 @@ export function writeWebStorageCopy(storage: StorageLike | null, text: string): 
   }
 }
 
-export interface LoadedDocument {
-  state: AppState;
-  origin: "host" | "fallback";
-  /** The host holds a document that could not be read or loaded: it must not be overwritten. */
-  hostUnreadable: boolean;
+/**
+ * What the web-storage copy is, kept beside it: the stored revision it was made from, and
+ * whether the host holds it (saved) or it carries changes the host never took.
+ */
+export interface WebCopySync {
+  revision: string;
+  saved: boolean;
 }
 
-export async function loadAppState(
-  bridge: Pick<HostBridge, "readStoredDocument">,
-  storage: StorageLike | null,
-  env: DocumentEnv,
-): Promise<LoadedDocument> {
-  const read = await bridge.readStoredDocument();
-  let hostUnreadable = read.kind === "failed";
-  if (read.kind === "stored") {
-    try {
-      return { state: migrateAppState(JSON.parse(read.text), env), origin: "host", hostUnreadable: false };
-    } catch (error) {
-      logFailure("native_state_parse_error", error);
-      hostUnreadable = true;
+export const WEB_COPY_SYNC_KEY = "pelmacori.app.sync.v1";
+
+export function readWebCopySync(storage: StorageLike | null): WebCopySync | null {
+  try {
+    const value: unknown = JSON.parse(storage?.getItem(WEB_COPY_SYNC_KEY) ?? "null");
+    const sync = value as Partial<WebCopySync> | null;
+    if (sync && typeof sync.revision === "string" && typeof sync.saved === "boolean") {
+      return { revision: sync.revision, saved: sync.saved };
     }
+  } catch {
+    // Unreadable: as if the copy said nothing about itself.
   }
-  return { state: readWebStorageCopy(storage, env), origin: "fallback", hostUnreadable };
+  return null;
+}
+
+/**
+ * Written before the copy itself, so a copy never claims to be saved for a change that a crash
+ * between the two writes left unsaved.
+ */
+export function writeWebCopySync(storage: StorageLike | null, sync: WebCopySync): void {
+  try {
+    storage?.setItem(WEB_COPY_SYNC_KEY, JSON.stringify(sync));
+  } catch (error) {
+    logFailure("web_storage_write_error", error);
+  }
+}
+
+/** The stored text as a document, or an error when it is not JSON or cannot be loaded. */
+export function loadStoredText(text: string, env: DocumentEnv): { state: AppState } | { error: unknown } {
+  try {
+    return { state: migrateAppState(JSON.parse(text), env) };
+  } catch (error) {
+    logFailure("native_state_parse_error", error);
+    return { error };
+  }
 }

@@ -1,83 +1,114 @@
 // A whole save from the page in the real window: the page calls
 // invoke("write_persisted_app_state") with a changed ~1 MiB document and waits for the reply.
-// Beside it: the CPU the window's main thread spends per save, and the longest wait of a
-// shell call answered by that thread while saves run (a bound on how long it was busy in one
-// stretch). Three runs, each a fresh application; the bare SQLite upsert of the same text
-// (store_bench) is the comparison when its binary is given.
-// Leaves out: the front end's own serialisation of the document (see the vitest bench).
+// Each save changes the text's length (the business name grows or shrinks), as a real edit
+// does. Beside it: the CPU the window's main thread spends per save, and the waits of a call
+// answered by that thread while saves run (a bound on how long it was busy in one stretch).
+// Three runs, each a fresh application. The comparison, run after each window closes: a bare
+// SQLite upsert of the same text, changed the same way, on the same database file
+// (store_bench --document --database), when the store_bench binary is given.
+// Leaves out: the front end's own serialisation of the document (see the vitest bench); the
+// page's texts are made before the timed saves.
 // Usage (under a display): node window-save.mjs [store_bench binary]
 import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { inPage, launchApp, makeProfile } from "../harness.mjs";
 import { sampleDocument } from "./sample-document.mjs";
 import { appPid, mainThreadCpuMs, median, spread } from "./stats.mjs";
 
 const SAVES = 30;
 const INVOICES = 1280; // about 1 MiB of text
+const STRETCH_GOAL_MS = 5;
+const RATIO_GOAL = 2;
 
-async function oneRun() {
+// The page's saves: texts made first (the edit as store_bench's), then saved one after the
+// other while a probe keeps calling the main thread. Answers the save times and probe waits.
+const SAVE_IN_PAGE = `
+  const shell = __QUORIX_SHELL__;
+  const doc = window.benchDoc;
+  const texts = [];
+  for (let i = 0; i < arguments[0]; i++) {
+    const edit = ++window.benchEdits;
+    doc.settings.businessName = "Atelier " + edit + "*".repeat(edit % 7);
+    texts.push(JSON.stringify(doc));
+  }
+  const times = [];
+  const waits = [];
+  let probing = true;
+  const probe = (async () => {
+    while (probing) {
+      const start = performance.now();
+      await shell.appDataDir();
+      waits.push(performance.now() - start);
+      await new Promise((resolve) => setTimeout(resolve, 1));
+    }
+  })();
+  for (const text of texts) {
+    const start = performance.now();
+    await shell.invoke("write_persisted_app_state", { appStateJson: text });
+    times.push(performance.now() - start);
+  }
+  probing = false;
+  await probe;
+  return { times, waits, last: texts[texts.length - 1] };`;
+
+async function oneRun(storeBench) {
   const profile = makeProfile();
-  const app = await launchApp(profile);
   try {
-    await app.driver.manage().setTimeouts({ script: 300_000 }); // a loaded machine is slow, not wrong
-    const pid = appPid(app.driverPid);
-    const doc = sampleDocument({ invoices: INVOICES });
-    await inPage(app.driver, `window.benchDoc = arguments[0];`, doc);
-    const bytes = await inPage(app.driver, `return JSON.stringify(window.benchDoc).length`);
-    const save = (count) =>
-      inPage(
-        app.driver,
-        `const shell = __QUORIX_SHELL__;
-         const doc = window.benchDoc;
-         const times = [];
-         let probing = true, longestProbe = 0;
-         const probe = (async () => {
-           while (probing) {
-             const start = performance.now();
-             await shell.appDataDir();
-             longestProbe = Math.max(longestProbe, performance.now() - start);
-             await new Promise((resolve) => setTimeout(resolve, 1));
-           }
-         })();
-         for (let i = 0; i < arguments[0]; i++) {
-           doc.settings.businessName = "Atelier " + Math.random();
-           const text = JSON.stringify(doc);
-           const start = performance.now();
-           await shell.invoke("write_persisted_app_state", { appStateJson: text });
-           times.push(performance.now() - start);
-         }
-         probing = false;
-         await probe;
-         return { times, longestProbe };`,
-        count,
-      );
-    await save(3); // warm-up
-    const cpuBefore = mainThreadCpuMs(pid);
-    const { times, longestProbe } = await save(SAVES);
-    const cpuPerSave = (mainThreadCpuMs(pid) - cpuBefore) / SAVES;
-    return { bytes, saveMs: median(times), cpuPerSave, longestProbe };
+    const app = await launchApp(profile);
+    let result;
+    try {
+      await app.driver.manage().setTimeouts({ script: 300_000 }); // a loaded machine is slow, not wrong
+      const pid = appPid(app.driverPid);
+      await inPage(app.driver, `window.benchDoc = arguments[0]; window.benchEdits = 0;`, sampleDocument({ invoices: INVOICES }));
+      await inPage(app.driver, SAVE_IN_PAGE, 3); // warm-up
+      const cpuBefore = mainThreadCpuMs(pid);
+      const { times, waits, last } = await inPage(app.driver, SAVE_IN_PAGE, SAVES);
+      const cpuPerSave = (mainThreadCpuMs(pid) - cpuBefore) / SAVES;
+      result = {
+        bytes: Buffer.byteLength(last),
+        saveMs: median(times),
+        cpuPerSave,
+        longestWait: Math.max(...waits),
+        waitsOver: waits.filter((w) => w > STRETCH_GOAL_MS).length,
+        probes: waits.length,
+        last,
+      };
+    } finally {
+      await app.stop();
+    }
+    if (storeBench) result.bare = bareUpsertMs(storeBench, profile, result.last);
+    return result;
   } finally {
-    await app.stop();
     profile.remove();
   }
 }
 
-// The store benchmark's three runs of the bare upsert of a changed 1 MiB text: min, median, max.
-function bareUpsertMs(storeBench) {
-  const out = execFileSync(storeBench, ["--benchmark_filter=BM_BareSqliteUpsert/1048576/", "--benchmark_format=json"], {
-    encoding: "utf8",
-  });
+// The bare upsert of the page's last text, changed the same way, on the window's own database
+// file: min, median and max of store_bench's three runs, in milliseconds.
+function bareUpsertMs(storeBench, profile, text) {
+  const document = join(profile.home, "document.json");
+  writeFileSync(document, text);
+  const out = execFileSync(
+    storeBench,
+    [`--document=${document}`, `--database=${join(profile.appDataDir, "pelmacori.db")}`, "--benchmark_format=json"],
+    { encoding: "utf8" },
+  );
   const of = (name) => JSON.parse(out).benchmarks.find((b) => b.aggregate_name === name).real_time / 1000;
-  return ["min", "median", "max"].map(of); // microseconds to milliseconds
+  return { min: of("min"), median: of("median"), max: of("max") };
 }
 
 const runs = [];
-for (let i = 0; i < 3; i++) runs.push(await oneRun());
-console.log(`Save of a ${runs[0].bytes}-byte document from the page, ${SAVES} saves per run, 3 runs (median of each run):`);
-console.log(`  page call to reply:                 ${spread(runs.map((r) => r.saveMs))} ms`);
-console.log(`  main-thread CPU per save:           ${spread(runs.map((r) => r.cpuPerSave), 2)} ms`);
-console.log(`  longest shell-call wait during saves: ${spread(runs.map((r) => r.longestProbe))} ms`);
+for (let i = 0; i < 3; i++) runs.push(await oneRun(process.argv[2]));
+console.log(`Save of a ${runs[0].bytes}-byte document from the page (each save changes the text's length),`);
+console.log(`${SAVES} saves per run, 3 runs (median of each run); load on this machine moves every figure:`);
+console.log(`  page call to reply:                    ${spread(runs.map((r) => r.saveMs))} ms`);
+console.log(`  window main-thread CPU per save:       ${spread(runs.map((r) => r.cpuPerSave), 2)} ms`);
+console.log(`  longest wait of a main-thread call:    ${spread(runs.map((r) => r.longestWait))} ms (goal at most ${STRETCH_GOAL_MS})`);
+console.log(`  main-thread calls waiting over ${STRETCH_GOAL_MS} ms:   ${runs.map((r) => `${r.waitsOver} of ${r.probes}`).join(", ")}`);
 if (process.argv[2]) {
-  const bare = bareUpsertMs(process.argv[2]);
-  console.log(`  bare SQLite upsert, 1 MiB changed text: ${spread(bare, 2)} ms`);
-  console.log(`  ratio save/bare (medians):          ${(median(runs.map((r) => r.saveMs)) / median(bare)).toFixed(2)}`);
+  const bare = runs.map((r) => r.bare.median);
+  console.log(`  bare SQLite upsert, same text and file: ${spread(bare, 2)} ms (median of each run)`);
+  const ratios = runs.map((r) => r.saveMs / r.bare.median);
+  console.log(`  ratio save / bare (each run):           ${spread(ratios, 2)} (goal at most ${RATIO_GOAL})`);
 }

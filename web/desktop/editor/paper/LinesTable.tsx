@@ -1,6 +1,6 @@
 import { X } from "lucide-react";
 import { memo, type CSSProperties } from "react";
-import type { EvaluatedRow } from "../editorModel";
+import { isNegativeAmount, type EvaluatedRow } from "../editorModel";
 import { amountHintText, rowDetailText } from "../editorView";
 import { CACHET_GREEN, type PaperPalette } from "../paperPalette";
 import { SERVICE_NAMES_LIST_ID } from "./ItemStrip";
@@ -74,7 +74,8 @@ const LineRow = memo(function LineRow({ row, position, separator, onDescription,
   const cell: CSSProperties = { borderBottom: `1px solid ${separator}` };
   const detail = rowDetailText(row);
   const hint = amountHintText(row);
-  const invalid = row.priceExpression.trim() !== "" && !row.isValid;
+  // A negative amount is shown and totalled but never saved: marked as an invalid one is.
+  const invalid = (row.priceExpression.trim() !== "" && !row.isValid) || isNegativeAmount(row);
   return (
     <tr>
       <td style={{ ...cell, color: "#B0A898", fontSize: 12 }}>{position}</td>

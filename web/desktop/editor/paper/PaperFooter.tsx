@@ -17,7 +17,8 @@ export const SHORTCUTS_HINT =
 
 export function PaperFooter({ settings, palette, snapshot, view, onStartNewInvoice }: PaperFooterProps) {
   const variant = palette.layoutVariant;
-  const indicator = saveIndicatorText(snapshot, view);
+  const indicator = saveIndicatorText(view);
+  const warns = view.save.kind === "held" || view.save.kind === "failed";
   const footerNote = typeof settings.footerNote === "string" && settings.footerNote !== "" ? settings.footerNote : "Merci pour votre confiance.";
   return (
     <>
@@ -40,9 +41,9 @@ export function PaperFooter({ settings, palette, snapshot, view, onStartNewInvoi
       <div style={{ display: "flex", justifyContent: "space-between", alignItems: "flex-end", gap: 16, marginTop: 18 }}>
         <div>
           <div
-            className={`save-indicator ${snapshot.saveStatus}`}
+            className={`save-indicator ${view.save.kind}`}
             role="status"
-            style={snapshot.saveStatus === "idle" ? { color: "#B0A898" } : undefined}
+            style={warns ? { color: "#8A3F33" } : view.save.kind === "waiting" ? { color: "#B0A898" } : undefined}
           >
             {indicator}
           </div>

@@ -6,7 +6,7 @@ import { printInvoice, printTemplateList } from "../../print";
 import { buildWhatsappMessage, openWhatsapp, useAppStore } from "../../store";
 import type { AppState } from "../../store/types";
 import type { EditorSession, EditorSnapshot } from "../editorSession";
-import { railSaveLine, readinessLine, type EditorView } from "../editorView";
+import { needsAttention, railSaveLine, readinessLine, type EditorView } from "../editorView";
 import { availableShortcuts, type ShortcutAction } from "../shortcuts";
 import { canSendTo, resolveWhatsappTarget } from "../whatsappLookup";
 import { PrinterIcon } from "./PrinterIcon";
@@ -63,8 +63,8 @@ export function EditorRail(props: EditorRailProps) {
           Etat facture
         </div>
         <div style={{ fontSize: 15, fontWeight: 700, marginTop: 2 }}>{view.displayedNumber}</div>
-        <div style={{ fontSize: 12, color: "#7A7060" }}>{railSaveLine(snapshot, view)}</div>
-        <div style={{ fontSize: 12, fontWeight: 600, color: view.correctionsNeeded ? "#8A3F33" : "#4F6A53" }}>
+        <div style={{ fontSize: 12, color: "#7A7060" }}>{railSaveLine(view)}</div>
+        <div style={{ fontSize: 12, fontWeight: 600, color: needsAttention(view) ? "#8A3F33" : "#4F6A53" }}>
           {readinessLine(snapshot, view)}
         </div>
       </div>

@@ -3,6 +3,7 @@
 import { useCallback, useRef } from "react";
 import { toast } from "sonner";
 import { useLocation } from "wouter";
+import { requestNewInvoice } from "../../editor/newInvoiceRequest";
 import { printInvoice } from "../../print";
 import { openWhatsapp, saveAttachmentFile, textOf, useAppStore, type Client, type Invoice } from "../../store";
 import { PaymentDialog } from "../payment/PaymentDialog";
@@ -88,6 +89,11 @@ export function InvoicesScreen() {
     toast.success("Supprimée");
   }
 
+  function newInvoice() {
+    requestNewInvoice();
+    navigate("/");
+  }
+
   const target = view.paymentTarget;
   const submitPayment = (submission: PaymentSubmission) =>
     target
@@ -123,7 +129,7 @@ export function InvoicesScreen() {
             value={view.searchText}
             onChange={(event) => view.setSearchText(event.target.value)}
           />
-          <button type="button" className="action-btn" onClick={() => navigate("/")}>
+          <button type="button" className="action-btn" onClick={newInvoice}>
             + Nouvelle facture
           </button>
         </div>

@@ -1,10 +1,15 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { AppStoreProvider, defaultSettings } from "../../store";
 import { documentWith } from "../../store/testSupport";
 import { createMemoryStore } from "../../store/memoryStore";
+import { createAppStore } from "../../store/appStore";
+import { hostBridge } from "../../store/bridge";
+import { createFakeHost } from "../../store/fakeHost";
+import { serializeAppState } from "../../store/persistence";
+import { createTestEnv } from "../../store/testSupport";
 import { fakeLanBridge } from "./lan/lanTestSupport";
 import { SettingsPage } from "./SettingsPage";
 
@@ -51,7 +56,7 @@ describe("settings screen", () => {
     expect(stored().paperSize).toBe("A4");
 
     await user.click(screen.getByText("Enregistrer"));
-    expect(toasts.success).toHaveBeenCalledWith("Réglages enregistrés");
+    await waitFor(() => expect(toasts.success).toHaveBeenCalledWith("Réglages enregistrés"));
     expect(stored()).toMatchObject({
       invoicePrefix: "",
       businessName: `${defaultSettings.businessName} & fils `,
@@ -82,5 +87,34 @@ describe("settings screen", () => {
       ["pro-minimal", "Pro Minimal"],
       ["cachet-marocain", "Cachet Marocain"],
     ]);
+  });
+
+  it("says the settings are saved only once the host took them", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const host = createFakeHost(serializeAppState(documentWith({ settings: { ...defaultSettings } })));
+    window.__QUORIX_SHELL__ = host.shell;
+    const retries: Array<() => void> = [];
+    const store = createAppStore({
+      bridge: hostBridge,
+      storage: null,
+      env: createTestEnv(),
+      toast: { success: vi.fn(), error: vi.fn() },
+      timers: { setTimeout: (run) => retries.push(run), clearTimeout: () => {} },
+    });
+    const toasts = { success: vi.fn(), error: vi.fn() };
+    render(
+      <AppStoreProvider store={store}>
+        <SettingsPage toasts={toasts} lan={{ bridge: fakeLanBridge(), storage: localStorage }} />
+      </AppStoreProvider>,
+    );
+    await act(() => store.ready());
+    host.failWrites("database is locked");
+    await userEvent.setup().click(screen.getByText("Enregistrer"));
+    await act(async () => retries.shift()?.());
+    expect(toasts.success).not.toHaveBeenCalled();
+    host.failWrites(null);
+    await act(async () => retries.shift()?.());
+    await waitFor(() => expect(toasts.success).toHaveBeenCalledWith("Réglages enregistrés"));
+    delete window.__QUORIX_SHELL__;
   });
 });

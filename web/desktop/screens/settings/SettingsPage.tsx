@@ -44,7 +44,7 @@ interface SettingsPageProps {
 }
 
 export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
-  const { state, saveSettings } = useAppStore();
+  const { state, saveSettings, whenSaved } = useAppStore();
   const [copy, setCopy] = useWorkingCopy(state.settings);
   const set = (key: keyof Settings & string, value: unknown) => setCopy(editSetting(copy, key, value));
 
@@ -68,9 +68,10 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
     </label>
   );
 
+  // Said only once the host holds them; until then the store's lasting notice tells why not.
   const save = () => {
     saveSettings(copy);
-    toasts.success("Réglages enregistrés");
+    void whenSaved().then(() => toasts.success("Réglages enregistrés"));
   };
 
   return (

@@ -1,6 +1,6 @@
 import { ThemeProvider } from "next-themes";
 import { Router } from "wouter";
-import { AppStoreProvider } from "../../store";
+import { AppStoreProvider, PersistenceNotice } from "../../store";
 import type { AppStore } from "../../store/appStore";
 import { AppRoutes } from "./AppRoutes";
 import { Toasts } from "./Toasts";
@@ -10,6 +10,7 @@ export function App({ store }: { store?: AppStore }) {
   return (
     <ThemeProvider attribute="class" defaultTheme="light" enableSystem={false}>
       <AppStoreProvider store={store}>
+        <PersistenceNotice />
         <Router>
           <AppRoutes />
         </Router>

@@ -1,6 +1,7 @@
 import { useTheme } from "next-themes";
 import { useEffect, type ReactNode } from "react";
 import { Link, useLocation } from "wouter";
+import { requestNewInvoice } from "../../editor/newInvoiceRequest";
 import { useAppStore } from "../../store";
 import { joinClassNames } from "./joinClassNames";
 import { isNavigationItemActive, navigationItems, pageLanguageTag } from "./navigation";
@@ -24,7 +25,7 @@ export function AppShell({ children }: { children: ReactNode }) {
         </Link>
         <div className="app-nav-links">
           {navigationItems.map((item) => (
-            <Link key={item.target} href={item.target}>
+            <Link key={item.target} href={item.target} onClick={item.newInvoice ? requestNewInvoice : undefined}>
               <span className={joinClassNames("app-nav-item", isNavigationItemActive(item, location) && "active")}>
                 {item.label}
               </span>

@@ -1,10 +1,12 @@
 export interface NavigationItem {
   label: string;
   target: string;
+  /** Asks the editor for a new invoice, not the one last saved. */
+  newInvoice?: boolean;
 }
 
 export const navigationItems: readonly NavigationItem[] = [
-  { label: "Nouvelle facture", target: "/" },
+  { label: "Nouvelle facture", target: "/", newInvoice: true },
   { label: "Factures", target: "/invoices" },
   { label: "Clients", target: "/clients" },
   { label: "Réglages", target: "/settings" },
