@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/database_check.hpp"
 #include "app/host.hpp"
 #include "reminders/reminder_engine.hpp"
 #include "store/state_db.hpp"
@@ -34,6 +35,7 @@ Result<void> run_setup(const std::filesystem::path& app_data_dir, const AppHandl
   if (auto created = create_app_data_dir(app_data_dir); !created) return created;
   step = SetupStep::database;
   const std::filesystem::path db_path = app_data_dir / kStateDbFileName;
+  if (auto readable = check_state_db_readable(db_path); !readable) return readable;
   if (auto ready = init_state_db(db_path); !ready) return ready;
   step = SetupStep::shared_states;
   if (auto stored = set_state_db_path(states.store, db_path); !stored) return stored;

@@ -6,7 +6,8 @@ import { describe, test } from "node:test";
 import { readDialogOf } from "./desktop.mjs";
 import { appBinary, makeProfile } from "./harness.mjs";
 
-// A sound database as the window leaves it: the table and a 20 kB document over several pages.
+// A sound database as an older build left it (4 KiB pages, rollback journal): the table and a
+// 20 kB document over several pages.
 function soundDatabase(path) {
   const document = JSON.stringify({ version: 1, note: "x".repeat(20_000) });
   execFileSync("sqlite3", [
@@ -21,6 +22,13 @@ describe("a database the window cannot open", () => {
   const cases = [
     { damage: "a damaged header", reason: "file is not a database", apply: (bytes) => Buffer.concat([Buffer.from("pas une base !!!"), bytes.subarray(16)]) },
     { damage: "a cut tail", reason: "database disk image is malformed", apply: (bytes) => bytes.subarray(0, bytes.length - 4096) },
+    // The file opens; only reading the document finds it. Converting the older layout would
+    // have written to it.
+    {
+      damage: "a broken page chain in the document",
+      reason: "database disk image is malformed",
+      apply: (bytes) => Buffer.concat([bytes.subarray(0, 8192), Buffer.from([255, 255, 255, 255]), bytes.subarray(8196)]),
+    },
   ];
   for (const { damage, reason, apply } of cases) {
     test(`${damage}: a French dialog names the file and SQLite's reason, and the file stays as it was`, async () => {

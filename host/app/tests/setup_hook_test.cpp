@@ -108,16 +108,22 @@ TEST_F(SetupHook, ADamagedDatabaseFailsAtItsOwnStepAndIsLeftAsItWas) {
   const auto app_dir = dir / "app";
   ASSERT_TRUE(setup_hook(app_dir, app, states).ok());
   ASSERT_TRUE(command_dispatcher("write_persisted_app_state",
-                                 nlohmann::json{{"appStateJson", std::string(20000, 'x')}}, states, app)
+                                 nlohmann::json{{"appStateJson", std::string(200000, 'x')}}, states, app)
                   .ok);
   const std::string sound = file_bytes(app_dir / "pelmacori.db");
+  // The document spans several pages; the third one continues it.
+  std::string broken_chain = sound;
+  const std::size_t page_size = 65536;
+  ASSERT_GT(sound.size(), 3 * page_size);
+  broken_chain.replace(2 * page_size, 4, "\xff\xff\xff\xff");
   const struct {
     const char* what;
     std::string bytes;
     const char* reason;
   } cases[] = {
       {"damaged header", "not a database!!" + sound.substr(16), "file is not a database"},
-      {"cut tail", sound.substr(0, sound.size() - 4096), "database disk image is malformed"},
+      {"cut tail", sound.substr(0, sound.size() - page_size), "database disk image is malformed"},
+      {"damaged document pages", broken_chain, "database disk image is malformed"},
   };
   for (const auto& c : cases) {
     std::ofstream(app_dir / "pelmacori.db", std::ios::binary | std::ios::trunc) << c.bytes;
