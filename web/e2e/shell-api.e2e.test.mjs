@@ -116,7 +116,7 @@ describe("the shell API in the window", () => {
     // The store still reads and writes its document.
     const doc = JSON.stringify({ version: 1, kept: true });
     await inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, doc);
-    assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.invoke("read_persisted_app_state")`), doc);
+    assert.equal(await storedText(app.driver), doc);
   });
 
   test("a 64 MiB file write leaves the window answering", async () => {
