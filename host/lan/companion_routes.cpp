@@ -37,9 +37,15 @@ RouteHandler fixed_route(Serve serve) {
 
 }  // namespace
 
+// The page keeps the phone's token: no other site may show it in a frame (and click through
+// it), and no browser may read it as anything but HTML.
 HttpResponse serve_companion_page() {
   static const SharedText page = share(companion_files().page);
-  return fixed_reply("text/html; charset=utf-8", page);
+  HttpResponse reply = fixed_reply("text/html; charset=utf-8", page);
+  reply.headers.emplace_back("Content-Security-Policy", "frame-ancestors 'none'");
+  reply.headers.emplace_back("X-Frame-Options", "DENY");
+  reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  return reply;
 }
 
 HttpResponse serve_manifest() {

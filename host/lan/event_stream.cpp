@@ -97,7 +97,7 @@ std::optional<bool> lan_query_token_matches(const LanServerState& state,
   return held.has_value() && constant_time_equals(*held, presented);
 }
 
-void handle_lan_events(const LanServerState& state, const HttpExchangePtr& exchange) {
+void handle_lan_events(const LanServerState& state, TokenStreams& streams, const HttpExchangePtr& exchange) {
   const auto& request = exchange->request();
   auto query = read_lan_events_query(request.query);
   if (!query.query) {
@@ -109,19 +109,25 @@ void handle_lan_events(const LanServerState& state, const HttpExchangePtr& excha
     exchange->respond(HttpResponse::empty(500));
     return;
   }
-  if (!*query_ok) {
+  std::string opened_with;
+  if (*query_ok) {
+    opened_with = trim_unicode_whitespace(*query.query->token);
+  } else {
     if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
       exchange->respond(HttpResponse::empty(static_cast<unsigned>(refused)));
       return;
     }
+    opened_with = std::string(*presented_bearer_token(request.headers));
   }
   // Subscribe before the head goes out, so no notice after the answer is missed.
   auto receiver = state.events->subscribe();
   auto body = exchange->start_stream(
       200, {{"content-type", "text/event-stream"}, {"cache-control", "no-cache"}});
-  auto stream = std::make_shared<LanEventStream>(std::move(receiver), std::move(body),
-                                                 lan_keepalive_interval());
+  auto stream = std::make_shared<LanEventStream>(std::move(receiver), body, lan_keepalive_interval());
   stream->start();
+  streams.add(opened_with, body);
+  // A pairing between the token check and the line above found nothing to end: look again.
+  if (!is_current_lan_token(state, opened_with)) body->finish();
 }
 
 LanEventStream::LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body,

@@ -17,6 +17,7 @@
 
 #include "lan/http_exchange.hpp"
 #include "lan/lan_state.hpp"
+#include "lan/token_streams.hpp"
 
 namespace quorix_telu {
 
@@ -48,8 +49,9 @@ LanEventsQueryResult read_lan_events_query(std::string_view query_string);
 std::optional<bool> lan_query_token_matches(const LanServerState& state,
                                             const std::optional<std::string>& token);
 
-// GET /api/lan/events: the query token or the Bearer header, then the stream.
-void handle_lan_events(const LanServerState& state, const HttpExchangePtr& exchange);
+// GET /api/lan/events: the query token or the Bearer header, then the stream, which ends when
+// a pairing replaces the token that opened it.
+void handle_lan_events(const LanServerState& state, TokenStreams& streams, const HttpExchangePtr& exchange);
 
 class LanEventStream : public std::enable_shared_from_this<LanEventStream> {
  public:

@@ -118,6 +118,16 @@ HttpResponse refuse_path_param(std::string_view name) {
   return HttpResponse::text(400, "Invalid URL: Invalid UTF-8 in `" + std::string(name) + "`");
 }
 
+HttpResponse refuse_host() {
+  return HttpResponse::text(421, "Misdirected request: the Host header does not name this server");
+}
+
+HttpResponse refuse_busy() {
+  HttpResponse response = HttpResponse::text(503, "Too many request bodies in progress; try again shortly");
+  response.headers.emplace_back("Retry-After", "1");
+  return response;
+}
+
 std::optional<std::string> percent_decode_utf8(std::string_view text) {
   std::string decoded = percent_decode(text, false);
   if (!utf8::is_valid(decoded)) return std::nullopt;

@@ -25,6 +25,8 @@ HttpResponse refuse_json_syntax(std::string_view description);  // 400
 HttpResponse refuse_json_shape(std::string_view description);   // 422
 HttpResponse refuse_query(std::string_view message);     // 400
 HttpResponse refuse_path_param(std::string_view name);   // 400 "Invalid URL: ..."
+HttpResponse refuse_host();                              // 421: the Host names another server
+HttpResponse refuse_busy();                              // 503: no room for another body now
 
 // %XX decoding; a '%' not followed by two hex digits stays as it is. Nothing when the result
 // is not valid UTF-8.

@@ -14,9 +14,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "lan/body_budget.hpp"
+#include "lan/host_check.hpp"
 #include "lan/http_refusals.hpp"
 #include "lan/json_reader.hpp"
 #include "lan/sorted_json_text.hpp"
+#include "lan/spare_buffer.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -58,6 +61,9 @@ struct HttpServer::Core {
     ioc.emplace(static_cast<int>(options.threads));
     acceptor.emplace(net::make_strand(*ioc));
     timers_strand.emplace(net::make_strand(*ioc));
+    credentialed_bodies = BodyBudget::create(options.credentialed_body_budget);
+    open_bodies = BodyBudget::create(options.open_body_budget);
+    spare_body = std::make_shared<SpareBuffer>(kMaxRequestBodyBytes);
   }
 
   void accept();
@@ -66,9 +72,14 @@ struct HttpServer::Core {
   void session_gone(Session* session);
   void force_close_all();
   std::vector<std::shared_ptr<Session>> live_sessions();
+  void close_an_idle_stranger(const Session* spared);
+  std::size_t open_connections_now() const;
 
   Router router;
   HttpServerOptions options;
+  std::shared_ptr<BodyBudget> credentialed_bodies;
+  std::shared_ptr<BodyBudget> open_bodies;
+  std::shared_ptr<SpareBuffer> spare_body;  // for bodies of a known length
   std::optional<net::io_context> ioc;
   std::optional<tcp::acceptor> acceptor;
   std::optional<net::strand<net::io_context::executor_type>> timers_strand;
@@ -93,10 +104,15 @@ using Core = HttpServer::Core;
 
 class StreamHandle;
 
+using SteadyClock = std::chrono::steady_clock;
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, Core& core)
-      : stream_(std::move(socket)), core_(core), write_timer_(stream_.get_executor()) {}
+      : stream_(std::move(socket)), core_(core), write_timer_(stream_.get_executor()) {
+    beast::error_code ec;
+    local_ = stream_.socket().local_endpoint(ec);
+  }
 
   ~Session() { core_.session_gone(this); }
 
@@ -122,6 +138,18 @@ class Session : public std::enable_shared_from_this<Session> {
   // Only once the server's threads have ended: lets go of the hold kept for a handler.
   void drop_self() { self_.reset(); }
 
+  // For making room: whether the connection waits for a request head and has never shown
+  // the credentials, and since when it waits. Read from any thread.
+  bool idle_stranger() const { return waiting_for_head_.load() && !credentialed_.load(); }
+  SteadyClock::time_point waiting_since() const { return SteadyClock::time_point(SteadyClock::duration(waiting_since_.load())); }
+
+  // Closes the connection if it still is an idle stranger when the strand gets to it.
+  void close_if_idle_stranger() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->phase_ == Phase::reading_header && self->idle_stranger()) self->close_socket();
+    });
+  }
+
   // Called on the strand, through the exchange and stream handles.
   void send_response(std::uint64_t exchange_id, HttpResponse response);
   void begin_stream(std::uint64_t exchange_id, std::shared_ptr<StreamHandle> handle, unsigned status,
@@ -141,9 +169,12 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void read_header();
   void on_header(beast::error_code ec);
+  bool take_body_budget(bool credentialed);
   void read_body();
+  void read_sized_body(std::size_t length);
   void on_body(beast::error_code ec);
   void dispatch_request();
+  void refuse_after_body(HttpResponse response);
   void refuse_and_close(HttpResponse response);
   void write_response(HttpResponse response, bool keep_alive, bool drain_after);
   void half_close_and_drain();
@@ -157,6 +188,13 @@ class Session : public std::enable_shared_from_this<Session> {
 
   beast::tcp_stream stream_;
   Core& core_;
+  tcp::endpoint local_;  // this server's end of the connection
+  std::atomic<bool> waiting_for_head_{true};
+  std::atomic<SteadyClock::rep> waiting_since_{SteadyClock::now().time_since_epoch().count()};
+  std::atomic<bool> credentialed_{false};  // a request on it showed the credentials
+  BodyBudget::Grant body_grant_;           // the bytes of the body being read
+  std::string sized_body_;                 // a body of known length, read without the parser
+  bool sized_body_read_ = false;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   Phase phase_ = Phase::reading_header;
@@ -243,11 +281,17 @@ class StreamHandle : public HttpBodyStream {
 class Exchange : public HttpExchange {
  public:
   Exchange(std::weak_ptr<Session> session, std::shared_ptr<Gate> gate, std::uint64_t id,
-           HttpRequest request)
-      : session_(std::move(session)), gate_(std::move(gate)), id_(id), request_(std::move(request)) {}
+           HttpRequest request, BodyBudget::Grant body_grant, std::shared_ptr<SpareBuffer> spare_body)
+      : session_(std::move(session)),
+        gate_(std::move(gate)),
+        id_(id),
+        request_(std::move(request)),
+        body_grant_(std::move(body_grant)),
+        spare_body_(std::move(spare_body)) {}
 
   ~Exchange() override {
     if (!answered_.exchange(true)) post_response(HttpResponse::empty(500));
+    spare_body_->give_back(std::move(request_.body));
   }
 
   const HttpRequest& request() const override { return request_; }
@@ -284,8 +328,29 @@ class Exchange : public HttpExchange {
   std::shared_ptr<Gate> gate_;
   std::uint64_t id_;
   HttpRequest request_;
+  BodyBudget::Grant body_grant_;  // given back with the body
+  std::shared_ptr<SpareBuffer> spare_body_;
   std::atomic<bool> answered_{false};
 };
+
+// The one Host header, and the authority of a target in absolute form, must name this server.
+bool names_this_server(const http::request<http::string_body>& req, const tcp::endpoint& local) {
+  std::size_t hosts = 0;
+  for (const auto& field : req) {
+    if (field.name() != http::field::host) continue;
+    if (++hosts > 1 || !host_names_this_server(field.value(), local.address(), local.port())) return false;
+  }
+  if (hosts != 1) return false;
+  std::string_view target = req.target();
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (target.size() < scheme.size() || !beast::iequals(target.substr(0, scheme.size()), scheme)) continue;
+    const std::string_view rest = target.substr(scheme.size());
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    return authority.find('@') == std::string_view::npos &&
+           host_names_this_server(authority, local.address(), local.port());
+  }
+  return true;
+}
 
 bool is_closing_error(const beast::error_code& ec) {
   return ec == http::error::end_of_stream || ec == net::error::eof ||
@@ -297,6 +362,8 @@ bool is_closing_error(const beast::error_code& ec) {
 void Session::read_header() {
   if (stopping_) return close_socket();
   phase_ = Phase::reading_header;
+  waiting_since_.store(SteadyClock::now().time_since_epoch().count());
+  waiting_for_head_.store(true);
   parser_.emplace();
   skip_body_ = false;
   parser_->header_limit(kHeaderLimit);
@@ -309,6 +376,7 @@ void Session::read_header() {
 }
 
 void Session::on_header(beast::error_code ec) {
+  waiting_for_head_.store(false);
   if (ec) {
     if (is_closing_error(ec) || stopping_) return close_socket();
     // The parser refused the head (bad bytes, too long): a bare 400, then close.
@@ -318,6 +386,7 @@ void Session::on_header(beast::error_code ec) {
   auto& req = parser_->get();
   version_ = req.version();
   keep_alive_ = req.keep_alive();
+  if (!names_this_server(req, local_)) return refuse_and_close(refuse_host());
 
   request_ = HttpRequest{};
   request_.method = std::string(req.method_string());
@@ -327,16 +396,18 @@ void Session::on_header(beast::error_code ec) {
   for (const auto& field : req)
     request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
 
+  const auto& check = core_.router.credential_check();
+  const unsigned credentials = check ? check(request_) : 401;
+  if (credentials == 0) credentialed_.store(true);
+
   match_ = core_.router.match(request_.method, request_.path);
   const bool json_route =
       match_.kind == RouteMatch::Kind::found && takes_json(match_.route->body);
   if (json_route && !is_json_content_type(request_.header("content-type")))
     return refuse_and_close(refuse_content_type());
 
-  if (parser_->is_done()) return dispatch_request();
-
   const auto length = parser_->content_length();
-  if (length && *length > kMaxRequestBodyBytes) {
+  if (!parser_->is_done() && length && *length > kMaxRequestBodyBytes) {
     if (json_route) return refuse_and_close(refuse_body_too_large());
     // Only JSON routes read a body: any other request is answered without reading it, on a
     // connection that then closes (draining what the client still sends).
@@ -344,6 +415,14 @@ void Session::on_header(beast::error_code ec) {
     keep_alive_ = false;
     return dispatch_request();
   }
+  // A route that wants the credentials for its body learns of their absence before the body.
+  if (json_route && match_.route->access == Access::token && credentials != 0) {
+    if (parser_->is_done()) return write_response(HttpResponse::empty(credentials), keep_alive_, false);
+    return refuse_and_close(HttpResponse::empty(credentials));
+  }
+  if (parser_->is_done()) return dispatch_request();
+
+  if (!take_body_budget(credentials == 0)) return refuse_and_close(refuse_busy());
   parser_->body_limit(kMaxRequestBodyBytes);
 
   const std::string* expect = request_.header("expect");
@@ -360,14 +439,39 @@ void Session::on_header(beast::error_code ec) {
   read_body();
 }
 
+// A body without a length may grow to the limit: it is granted the limit.
+bool Session::take_body_budget(bool credentialed) {
+  const auto length = parser_->content_length();
+  const std::size_t bytes = length ? static_cast<std::size_t>(*length) : kMaxRequestBodyBytes;
+  auto& budget = credentialed ? *core_.credentialed_bodies : *core_.open_bodies;
+  return budget.try_take(bytes, body_grant_);
+}
+
 void Session::read_body() {
   phase_ = Phase::reading_body;
+  stream_.expires_after(core_.options.body_timeout);
+  if (const auto length = parser_->content_length()) return read_sized_body(static_cast<std::size_t>(*length));
   // The parser reads at most what the buffer has room for (512 bytes after a small head):
   // without room, a 2 MiB body would take thousands of reads, each with a timer and a wake-up.
   buffer_.reserve(kBodyReadSize);
-  stream_.expires_after(core_.options.body_timeout);
   http::async_read(stream_, buffer_, *parser_,
                    [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+}
+
+// A body whose length the head gives goes straight into a buffer of that size: what already
+// arrived with the head first, then the socket reads into the rest, as much as each brings.
+void Session::read_sized_body(std::size_t length) {
+  sized_body_ = core_.spare_body->take(length);
+  sized_body_read_ = true;
+  const std::size_t early = std::min(length, buffer_.size());
+  net::buffer_copy(net::buffer(sized_body_.data(), early), buffer_.data());
+  buffer_.consume(early);
+  if (early == length) return dispatch_request();
+  net::async_read(stream_, net::buffer(sized_body_.data() + early, length - early),
+                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                    if (ec) return self->close_socket();  // the client left or stalled mid-body
+                    self->dispatch_request();
+                  });
 }
 
 void Session::on_body(beast::error_code ec) {
@@ -380,9 +484,18 @@ void Session::on_body(beast::error_code ec) {
 }
 
 void Session::dispatch_request() {
-  if (!skip_body_) request_.body = std::move(parser_->get().body());
+  if (sized_body_read_) {
+    request_.body = std::move(sized_body_);
+    sized_body_read_ = false;
+  } else if (!skip_body_) {
+    request_.body = std::move(parser_->get().body());
+  }
   parser_.reset();
   if (buffer_.capacity() > kIdleBufferLimit) buffer_.shrink_to_fit();  // idle connections stay small
+  if (match_.kind != RouteMatch::Kind::found) {
+    request_ = HttpRequest{};
+    body_grant_ = {};
+  }
   switch (match_.kind) {
     case RouteMatch::Kind::not_found:
       return write_response(HttpResponse::empty(404), keep_alive_, skip_body_);
@@ -395,12 +508,12 @@ void Session::dispatch_request() {
   const Route& route = *match_.route;
   if (route.body == RequestBody::json) {
     auto read = read_json_value(request_.body);
-    if (!read.ok) return write_response(refuse_json_syntax(read.error), keep_alive_, false);
+    if (!read.ok) return refuse_after_body(refuse_json_syntax(read.error));
     request_.json = std::move(read.value);
     request_.repeated_json_keys = std::move(read.repeated_top_keys);
   } else if (route.body == RequestBody::json_as_sorted_text) {
     auto read = read_json_as_sorted_text(request_.body);
-    if (!read.ok) return write_response(refuse_json_syntax(read.error), keep_alive_, false);
+    if (!read.ok) return refuse_after_body(refuse_json_syntax(read.error));
     request_.json_text = std::make_shared<const std::string>(std::move(read.text));
   }
   request_.params = std::move(match_.params);
@@ -410,16 +523,20 @@ void Session::dispatch_request() {
   self_ = shared_from_this();
   const auto id = ++exchange_id_;
   HttpExchangePtr exchange =
-      std::make_shared<Exchange>(weak_from_this(), core_.gate, id, std::move(request_));
+      std::make_shared<Exchange>(weak_from_this(), core_.gate, id, std::move(request_), std::move(body_grant_),
+                                 core_.spare_body);
   try {
     route.handler(exchange);
   } catch (...) {
     exchange->respond(HttpResponse::empty(500));
   }
-  // Freeing a large request (a 2 MiB body and what was read from it) takes time: let another
-  // thread do it while this strand writes the reply.
-  if (exchange->request().body.size() > kBodyReadSize)
-    net::post(core_.ioc->get_executor(), [done = std::move(exchange)] {});
+}
+
+// A body that was read but is refused: its bytes go back to the budget before the reply.
+void Session::refuse_after_body(HttpResponse response) {
+  request_ = HttpRequest{};
+  body_grant_ = {};
+  write_response(std::move(response), keep_alive_, false);
 }
 
 void Session::send_response(std::uint64_t exchange_id, HttpResponse response) {
@@ -540,7 +657,8 @@ void Session::watch_for_disconnect() {
 }
 
 void Session::stream_write(std::vector<net::const_buffer> piece, std::function<void(bool)> done) {
-  if (stream_ended_ || phase_ != Phase::streaming) {
+  // Once finish() was asked for, nothing more goes out but what was already queued.
+  if (stream_ended_ || finishing_ || phase_ != Phase::streaming) {
     if (done) net::post(stream_.get_executor(), [done = std::move(done)] { done(false); });
     return;
   }
@@ -656,12 +774,37 @@ void Core::on_accept(beast::error_code ec, tcp::socket socket) {
       sessions_per_peer.erase(peer);
     }
   }
-  if (session) session->start();
+  if (session) {
+    // Nearly full: make room before the places run out, so that a phone with the token (or
+    // about to show it) still finds one while strangers hold connections open.
+    if (open_connections_now() > options.max_connections - options.max_connections / 8)
+      close_an_idle_stranger(session.get());
+    session->start();
+  }
   else {
     beast::error_code ignored;
     socket.close(ignored);
   }
   accept();
+}
+
+std::size_t Core::open_connections_now() const {
+  std::lock_guard lock(mutex);
+  return sessions.size();
+}
+
+void Core::close_an_idle_stranger(const Session* spared) {
+  std::shared_ptr<Session> oldest;
+  {
+    std::lock_guard lock(mutex);
+    for (auto& [ptr, entry] : sessions) {
+      if (ptr == spared) continue;
+      auto candidate = entry.session.lock();
+      if (!candidate || !candidate->idle_stranger()) continue;
+      if (!oldest || candidate->waiting_since() < oldest->waiting_since()) oldest = std::move(candidate);
+    }
+  }
+  if (oldest) oldest->close_if_idle_stranger();
 }
 
 std::vector<std::shared_ptr<Session>> Core::live_sessions() {

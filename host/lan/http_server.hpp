@@ -3,11 +3,18 @@
 // asynchronous on a multi-threaded io_context, so an open stream never holds a thread.
 // Beast stays inside http_server.cpp.
 //
+// Every request must name this server in its Host (see host_check.hpp); others get 421.
+//
 // Limits: the request head must arrive within `header_timeout` of the connection going
 // idle; bodies are read within `body_timeout`; at most `max_connections` are open, and at
-// most `max_connections_per_address` from any one client address (more are closed at once). shutdown() stops accepting, closes idle connections, lets answers in
-// progress finish, ends open streams, and force-closes whatever is left after
-// `shutdown_grace`; run() then returns.
+// most `max_connections_per_address` from any one client address (more are closed at once).
+// Once seven eighths of the places are taken, each new connection closes the connection that
+// has waited longest for a request among those that never showed the router's credentials.
+// Bodies are read only while their bytes fit a budget shared by all connections: one for
+// requests that show the credentials, a smaller one for all others (503 when full).
+//
+// shutdown() stops accepting, closes idle connections, lets answers in progress finish, ends
+// open streams, and force-closes whatever is left after `shutdown_grace`; run() then returns.
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +30,9 @@ struct HttpServerOptions {
   unsigned threads = 0;  // 0: max(2, hardware threads)
   std::size_t max_connections = 512;
   std::size_t max_connections_per_address = 64;
+  // Twice the body limit (2 MiB) for requests with credentials, once for all the others.
+  std::size_t credentialed_body_budget = 2 * 2'097'152;
+  std::size_t open_body_budget = 2'097'152;
   std::chrono::milliseconds header_timeout{30'000};
   std::chrono::milliseconds body_timeout{60'000};
   std::chrono::milliseconds write_timeout{60'000};

@@ -66,6 +66,8 @@ Result<LanServerStatus> start_lan_server(const std::string& pin_argument,
     s.token_issued = false;
     s.network_warning = std::move(found.network_warning);
     s.last_error.reset();
+    s.pairing_blocked_until.reset();
+    s.failed_pairings = 0;
   }
 
   auto signal = std::make_shared<ShutdownSignal>();
@@ -152,6 +154,8 @@ Result<LanServerStatus> stop_lan_server(const LanServerState& state) {
     s.network_warning.reset();
     s.last_error.reset();
     s.lan_urls.clear();
+    s.pairing_blocked_until.reset();
+    s.failed_pairings = 0;
   }
   return get_lan_server_status(state);
 }

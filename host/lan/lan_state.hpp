@@ -37,6 +37,10 @@ struct LanServerStatus {
   bool token_issued = false;
   std::optional<std::string> network_warning;
   std::optional<std::string> last_error;
+  // Pairing refused after wrong codes or PINs: until when (Unix milliseconds; null when never
+  // since the start), and how many attempts failed since the start.
+  std::optional<std::uint64_t> pairing_blocked_until;
+  std::uint64_t failed_pairings = 0;
 };
 
 struct LanAuth {

@@ -1,30 +1,44 @@
 #include "lan/pair_throttle.hpp"
 
+#include <algorithm>
+
 namespace quorix_telu {
 
-std::optional<std::chrono::seconds> PairThrottle::blocked_for() {
+PairThrottle::Outcome PairThrottle::attempt(const std::function<Check()>& check) {
   std::lock_guard lock(mutex_);
-  if (!blocked_until_) return std::nullopt;
   const auto now = now_();
-  if (now >= *blocked_until_) {
-    blocked_until_.reset();
-    return std::nullopt;
+  if (blocked_until_ && now < *blocked_until_) {
+    const auto left = std::chrono::ceil<std::chrono::seconds>(*blocked_until_ - now);
+    return {Outcome::Kind::blocked, std::max(left, std::chrono::seconds(1)), std::nullopt, failures_total_};
   }
-  const auto left = std::chrono::ceil<std::chrono::seconds>(*blocked_until_ - now);
-  return left < std::chrono::seconds(1) ? std::chrono::seconds(1) : left;
+
+  switch (check()) {
+    case Check::matched:
+      failures_in_a_row_ = 0;
+      return {Outcome::Kind::matched, {}, std::nullopt, failures_total_};
+    case Check::failed:
+      return {Outcome::Kind::failed, {}, std::nullopt, failures_total_};
+    case Check::mismatched:
+      break;
+  }
+  ++failures_total_;
+  Outcome out{Outcome::Kind::mismatched, {}, std::nullopt, failures_total_};
+  if (++failures_in_a_row_ >= kMaxFailures) {
+    failures_in_a_row_ = 0;
+    out.block_began = begin_block(now);
+  }
+  return out;
 }
 
-void PairThrottle::record_failure() {
-  std::lock_guard lock(mutex_);
-  if (++failures_ >= kMaxFailures) {
-    failures_ = 0;
-    blocked_until_ = now_() + kBlockTime;
-  }
-}
-
-void PairThrottle::record_success() {
-  std::lock_guard lock(mutex_);
-  failures_ = 0;
+std::chrono::milliseconds PairThrottle::begin_block(Clock::time_point now) {
+  // `blocked_until_` still holds the end of the previous block, if there was one.
+  const bool soon_after_last = blocked_until_ && now - *blocked_until_ < kDoublingWindow;
+  const std::chrono::milliseconds length =
+      soon_after_last ? std::min<std::chrono::milliseconds>(last_block_ * 2, kLongestBlock)
+                      : std::chrono::milliseconds(kFirstBlock);
+  last_block_ = length;
+  blocked_until_ = now + length;
+  return length;
 }
 
 }  // namespace quorix_telu

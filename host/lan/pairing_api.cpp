@@ -1,5 +1,6 @@
 #include "lan/pairing_api.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -60,57 +61,93 @@ HttpResponse too_many_attempts(std::chrono::seconds wait) {
   return response;
 }
 
+// Lets the desktop's panel show that pairing is being refused. Failures record their counts
+// after leaving the throttle, so two may arrive out of order: the larger values stand. A
+// broken status lock only skips this.
+void record_refused_pairing(const LanServerState& state, const PairThrottle::Outcome& outcome) {
+  auto status = state.status->lock();
+  if (!status) return;
+  LanServerStatus& s = **status;
+  s.failed_pairings = std::max(s.failed_pairings, outcome.failures_total);
+  if (outcome.block_began) {
+    const std::uint64_t until = unix_millis_now() + static_cast<std::uint64_t>(outcome.block_began->count());
+    s.pairing_blocked_until = std::max(s.pairing_blocked_until.value_or(0), until);
+  }
+}
+
 }  // namespace
 
-int authorize_lan_request(const LanServerState& state, const HttpHeaders& headers) {
+std::optional<std::string_view> presented_bearer_token(const HttpHeaders& headers) {
   const std::string* value = first_header(headers, "authorization");
-  if (value == nullptr) return 401;
+  if (value == nullptr) return std::nullopt;
   for (const char c : *value) {
     const auto b = static_cast<unsigned char>(c);
-    if (b != '\t' && (b < 0x20 || b > 0x7E)) return 401;
+    if (b != '\t' && (b < 0x20 || b > 0x7E)) return std::nullopt;
   }
   const std::string_view text(*value);
   const auto space = text.find(' ');
-  if (space == std::string_view::npos || !ascii::iequals(text.substr(0, space), "bearer")) return 401;
+  if (space == std::string_view::npos || !ascii::iequals(text.substr(0, space), "bearer")) return std::nullopt;
   std::string_view presented = text.substr(space + 1);
   while (!presented.empty() && (presented.front() == ' ' || presented.front() == '\t'))
     presented.remove_prefix(1);
   while (!presented.empty() && (presented.back() == ' ' || presented.back() == '\t'))
     presented.remove_suffix(1);
+  return presented;
+}
 
+int authorize_lan_request(const LanServerState& state, const HttpHeaders& headers) {
+  const auto presented = presented_bearer_token(headers);
+  if (!presented) return 401;
   auto auth = state.auth->lock();
   if (!auth) return 500;
   const auto& held = (*auth)->token;
   if (!held || held->empty()) return 401;
-  return constant_time_equals(*held, presented) ? 0 : 401;
+  return constant_time_equals(*held, *presented) ? 0 : 401;
 }
 
-HttpResponse handle_lan_pair(const LanServerState& state, PairThrottle& throttle,
+bool is_current_lan_token(const LanServerState& state, std::string_view token) {
+  auto auth = state.auth->lock();
+  if (!auth) return false;
+  const auto& held = (*auth)->token;
+  return held && !held->empty() && constant_time_equals(*held, token);
+}
+
+HttpResponse handle_lan_pair(const LanServerState& state, PairThrottle& throttle, TokenStreams& streams,
                              const HttpRequest& request) {
   auto parsed = read_pair_request(request);
   if (auto* refusal = std::get_if<HttpResponse>(&parsed)) return std::move(*refusal);
   const auto& pair = std::get<PairRequest>(parsed);
-
-  if (auto wait = throttle.blocked_for()) return too_many_attempts(*wait);
+  const std::string code = trim_unicode_whitespace(pair.code);
+  const std::string pin = trim_unicode_whitespace(pair.pin);
 
   std::string token;
-  {
+  const auto outcome = throttle.attempt([&] {
     auto auth = state.auth->lock();
-    if (!auth) return HttpResponse::empty(500);
-    const std::string code = trim_unicode_whitespace(pair.code);
-    const std::string pin = trim_unicode_whitespace(pair.pin);
+    if (!auth) return PairThrottle::Check::failed;
     // Both checks always run, so the time taken does not tell which one failed. An empty
     // stored code or PIN (no server, or one stopping) never pairs.
     const bool code_ok = constant_time_equals((*auth)->pair_code, code);
     const bool pin_ok = constant_time_equals((*auth)->pin, pin);
-    if (!code_ok || !pin_ok || (*auth)->pair_code.empty() || (*auth)->pin.empty()) {
-      throttle.record_failure();
-      return HttpResponse::empty(401);
-    }
+    if (!code_ok || !pin_ok || (*auth)->pair_code.empty() || (*auth)->pin.empty())
+      return PairThrottle::Check::mismatched;
     token = new_lan_token();
     (*auth)->token = token;
+    return PairThrottle::Check::matched;
+  });
+
+  using Kind = PairThrottle::Outcome::Kind;
+  switch (outcome.kind) {
+    case Kind::blocked:
+      return too_many_attempts(outcome.retry_after);
+    case Kind::failed:
+      return HttpResponse::empty(500);
+    case Kind::mismatched:
+      record_refused_pairing(state, outcome);
+      return HttpResponse::empty(401);
+    case Kind::matched:
+      break;
   }
-  throttle.record_success();
+  streams.keep_only(token);
   if (auto status = state.status->lock()) (*status)->token_issued = true;
 
   JsonRecordWriter reply;

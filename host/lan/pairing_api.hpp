@@ -4,6 +4,10 @@
 #include "lan/http_exchange.hpp"
 #include "lan/lan_state.hpp"
 #include "lan/pair_throttle.hpp"
+#include "lan/token_streams.hpp"
+
+#include <optional>
+#include <string_view>
 
 namespace quorix_telu {
 
@@ -12,8 +16,16 @@ namespace quorix_telu {
 // data's lock is broken. Changes nothing.
 int authorize_lan_request(const LanServerState& state, const HttpHeaders& headers);
 
-// POST /api/lan/pair, the body already read as JSON.
-HttpResponse handle_lan_pair(const LanServerState& state, PairThrottle& throttle,
+// The token an `authorization` header presents by the Bearer rule, blanks around it removed;
+// nothing when the header is missing or not of that form.
+std::optional<std::string_view> presented_bearer_token(const HttpHeaders& headers);
+
+// Whether `token` is the one held now; false when the pairing data's lock is broken.
+bool is_current_lan_token(const LanServerState& state, std::string_view token);
+
+// POST /api/lan/pair, the body already read as JSON. A pairing ends the event streams of the
+// token it replaces.
+HttpResponse handle_lan_pair(const LanServerState& state, PairThrottle& throttle, TokenStreams& streams,
                              const HttpRequest& request);
 // GET /api/lan/me
 HttpResponse handle_lan_me(const LanServerState& state, const HttpRequest& request);

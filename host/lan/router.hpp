@@ -24,6 +24,14 @@ enum class RequestBody {
 
 inline bool takes_json(RequestBody body) { return body != RequestBody::none; }
 
+// Who may send a route a body. `token` routes have the router's credential check run on the
+// request head, and a request that fails it is refused before any byte of its body is read.
+enum class Access { open, token };
+
+// 0 when a request head carries the current credentials, else the status to refuse it with
+// (for example 401, or 500 when they cannot be checked).
+using CredentialCheck = std::function<unsigned(const HttpRequest&)>;
+
 using RouteHandler = std::function<void(const HttpExchangePtr&)>;
 
 struct Route {
@@ -32,6 +40,7 @@ struct Route {
   RequestBody body = RequestBody::none;
   RouteHandler handler;
   std::vector<std::string> segments;
+  Access access = Access::open;
 };
 
 struct RouteMatch {
@@ -43,12 +52,19 @@ struct RouteMatch {
 
 class Router {
  public:
-  void add(std::string method, std::string pattern, RequestBody body, RouteHandler handler);
+  void add(std::string method, std::string pattern, RequestBody body, RouteHandler handler,
+           Access access = Access::open);
   RouteMatch match(std::string_view method, std::string_view raw_path) const;
   const std::vector<Route>& routes() const { return routes_; }
 
+  // Also tells the server which connections have shown the credentials: those are closed
+  // last when places run short. Without a check, `token` routes refuse every body with 401.
+  void set_credential_check(CredentialCheck check) { credential_check_ = std::move(check); }
+  const CredentialCheck& credential_check() const { return credential_check_; }
+
  private:
   std::vector<Route> routes_;
+  CredentialCheck credential_check_;
 };
 
 // The path part of a request target ("/a/b?x" -> "/a/b"), also of an absolute-form target.

@@ -2,6 +2,7 @@
 
 #include "lan/companion_routes.hpp"
 #include "lan/data_routes.hpp"
+#include "lan/event_stream.hpp"
 #include "lan/health_api.hpp"
 #include "lan/lan_routes.hpp"
 #include "lan/pair_throttle.hpp"
@@ -9,6 +10,21 @@
 #include "lan/status_page.hpp"
 
 namespace quorix_telu {
+namespace {
+
+// Whether a request head shows the current token: in the Bearer header, or in the query as
+// the event stream takes it.
+unsigned lan_request_credentials(const LanServerState& state, const HttpRequest& request) {
+  const int bearer = authorize_lan_request(state, request.headers);
+  if (bearer != 401 || request.query.find("token") == std::string::npos) return static_cast<unsigned>(bearer);
+  auto query = read_lan_events_query(request.query);
+  if (!query.query) return 401;
+  const auto matched = lan_query_token_matches(state, query.query->token);
+  if (!matched) return 500;
+  return *matched ? 0 : 401;
+}
+
+}  // namespace
 
 // Handlers that answer at once; the router hands each its own copy of the state.
 template <class Fn>
@@ -18,7 +34,9 @@ RouteHandler answer_with(Fn fn) {
 
 Router build_lan_router(const LanServerState& state) {
   Router router;
+  router.set_credential_check([state](const HttpRequest& request) { return lan_request_credentials(state, request); });
   auto throttle = std::make_shared<PairThrottle>();
+  auto streams = std::make_shared<TokenStreams>();
 
   // Registration order matters only among routes of one path.
   add_companion_routes(router);
@@ -29,12 +47,12 @@ Router build_lan_router(const LanServerState& state) {
   router.add("GET", "/api/lan/bootstrap", RequestBody::none,
              answer_with([state](const HttpRequest&) { return handle_lan_bootstrap(state); }));
   router.add("POST", "/api/lan/pair", RequestBody::json,
-             answer_with([state, throttle](const HttpRequest& request) {
-               return handle_lan_pair(state, *throttle, request);
+             answer_with([state, throttle, streams](const HttpRequest& request) {
+               return handle_lan_pair(state, *throttle, *streams, request);
              }));
   router.add("GET", "/api/lan/me", RequestBody::none,
              answer_with([state](const HttpRequest& request) { return handle_lan_me(state, request); }));
-  add_lan_data_routes(router, state);
+  add_lan_data_routes(router, state, streams);
   router.add("GET", "/companion", RequestBody::none,
              answer_with([state](const HttpRequest&) { return serve_lan_status_page(state); }));
   return router;

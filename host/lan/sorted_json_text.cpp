@@ -1,249 +1,150 @@
 #include "lan/sorted_json_text.hpp"
 
-#include <algorithm>
-#include <charconv>
-#include <cstdint>
 #include <exception>
 #include <limits>
-#include <vector>
+#include <memory>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
-#include "lan/json_read_limits.hpp"
-#include "lan/json_writer.hpp"
+#include "lan/fast_json_reader.hpp"
+#include "lan/flat_json_builder.hpp"
 
 namespace quorix_telu {
 namespace {
 
 using Json = nlohmann::json;
 
-// Offsets fit 32 bits: no input this reads comes near 4 GiB (bodies stop at 2 MiB), and the
-// decoded texts and the values are never more than the input's bytes.
-struct Span {
-  std::uint32_t offset;
-  std::uint32_t size;
-};
-
-// One value, its contents following it: a value and everything inside it are the nodes from
-// its own index up to `end`, so a writer skips a whole value in one step.
-struct Node {
-  enum class Kind : std::uint8_t { null, falsity, truth, integer, unsigned_integer, real, string, array, object };
-  Kind kind;
-  std::uint32_t end = 0;
-  union {
-    std::int64_t integer;
-    std::uint64_t unsigned_integer;
-    double real;
-    Span text;     // string: its decoded bytes in the text arena
-    Span members;  // object: its sorted members in the member list
-  };
-};
-
-struct Member {
-  Span key;
-  std::uint32_t value;  // node index
-};
-
-// The SAX handler: values into `nodes_`, decoded texts into one arena, and per object its
-// members sorted by key bytes with the last of a repeated key kept.
-class FlatBuilder {
+// The library reader's SAX calls, handed on to the builder: the reader of record, whose
+// refusals the clients see.
+class LibrarySax {
  public:
-  explicit FlatBuilder(std::size_t input_size) : input_size_(input_size) {
-    arena_.reserve(input_size);
-    nodes_.reserve(input_size / 8);
-  }
+  explicit LibrarySax(FlatJsonBuilder& out) : out_(out) {}
 
   bool null() {
-    scalar(Node::Kind::null);
+    out_.null();
     return true;
   }
   bool boolean(bool value) {
-    scalar(value ? Node::Kind::truth : Node::Kind::falsity);
+    out_.boolean(value);
     return true;
   }
   bool number_integer(Json::number_integer_t value) {
-    scalar(Node::Kind::integer).integer = value;
+    out_.integer(value);
     return true;
   }
   bool number_unsigned(Json::number_unsigned_t value) {
-    scalar(Node::Kind::unsigned_integer).unsigned_integer = value;
+    out_.unsigned_integer(value);
     return true;
   }
   bool number_float(Json::number_float_t value, const Json::string_t& /*literal*/) {
-    scalar(Node::Kind::real).real = value;
+    out_.real(value);
     return true;
   }
   bool string(Json::string_t& value) {
-    scalar(Node::Kind::string).text = keep(value);
+    out_.string(value);
     return true;
   }
   bool binary(Json::binary_t& /*value*/) { return false; }  // never produced by JSON text
-
   bool key(Json::string_t& name) {
-    open_members_.push_back({keep(name), index(nodes_.size())});
+    out_.key(name);
     return true;
   }
-
-  bool start_object(std::size_t /*size*/) { return open(Node::Kind::object); }
+  bool start_object(std::size_t /*size*/) { return out_.start_object(); }
   bool end_object() {
-    const Open object = close();
-    nodes_[object.node].members = sort_members(object.first_member);
+    out_.end_object();
     return true;
   }
-  bool start_array(std::size_t /*size*/) { return open(Node::Kind::array); }
+  bool start_array(std::size_t /*size*/) { return out_.start_array(); }
   bool end_array() {
-    close();
+    out_.end_array();
     return true;
   }
-
   template <class Exception>
   bool parse_error(std::size_t /*position*/, const std::string& last_token, const Exception& ex) {
-    return limits_.parse_error(last_token, ex);
-  }
-
-  std::string error() const { return limits_.error(); }
-
-  std::string write() const {
-    std::string out;
-    out.reserve(input_size_ + 64);  // the text rarely grows (only "1e2" -> "100.0" and the like)
-    if (!nodes_.empty()) write_value(out, 0);
-    return out;
+    return out_.limits().parse_error(last_token, ex);
   }
 
  private:
-  struct Open {
-    std::uint32_t node;
-    std::size_t first_member;  // its first entry in open_members_ (objects)
-  };
-
-  static std::uint32_t index(std::size_t n) { return static_cast<std::uint32_t>(n); }
-
-  bool open(Node::Kind kind) {
-    if (!limits_.enter()) return false;
-    open_.push_back({index(nodes_.size()), open_members_.size()});
-    nodes_.push_back(Node{kind, 0, {}});
-    return true;
-  }
-
-  Open close() {
-    const Open top = open_.back();
-    open_.pop_back();
-    limits_.leave();
-    nodes_[top.node].end = index(nodes_.size());
-    return top;
-  }
-
-  Node& scalar(Node::Kind kind) { return nodes_.emplace_back(Node{kind, index(nodes_.size() + 1), {}}); }
-
-  Span keep(const std::string& bytes) {
-    const Span span{index(arena_.size()), index(bytes.size())};
-    arena_ += bytes;
-    return span;
-  }
-
-  std::string_view view(Span span) const { return {arena_.data() + span.offset, span.size}; }
-
-  // Sorts the members the object at the top collected (keys by unsigned bytes, as
-  // std::string orders them), keeps the last of each repeated key, moves them to the member
-  // list and drops them from the open ones.
-  Span sort_members(std::size_t first) {
-    const auto begin = open_members_.begin() + static_cast<std::ptrdiff_t>(first);
-    const auto end = open_members_.end();
-    const auto by_key = [this](const Member& a, const Member& b) { return view(a.key) < view(b.key); };
-    if (end - begin <= 32) {
-      // Insertion sort: stable, and without the buffer std::stable_sort allocates per call.
-      for (auto it = begin + (begin != end); it != end; ++it) {
-        const Member moving = *it;
-        auto hole = it;
-        for (; hole != begin && by_key(moving, *(hole - 1)); --hole) *hole = *(hole - 1);
-        *hole = moving;
-      }
-    } else {
-      std::stable_sort(begin, end, by_key);
-    }
-    const std::uint32_t offset = index(members_.size());
-    for (auto it = begin; it != end; ++it) {
-      const auto next = it + 1;
-      if (next != end && view(next->key) == view(it->key)) continue;  // a later one wins
-      members_.push_back(*it);
-    }
-    open_members_.erase(begin, end);
-    return {offset, index(members_.size() - offset)};
-  }
-
-  void write_value(std::string& out, std::uint32_t at) const {
-    const Node& node = nodes_[at];
-    switch (node.kind) {
-      case Node::Kind::null: out += "null"; break;
-      case Node::Kind::falsity: out += "false"; break;
-      case Node::Kind::truth: out += "true"; break;
-      case Node::Kind::integer: append_integer(out, node.integer); break;
-      case Node::Kind::unsigned_integer: append_integer(out, node.unsigned_integer); break;
-      case Node::Kind::real: append_json_double(out, node.real); break;
-      case Node::Kind::string: append_json_string(out, view(node.text)); break;
-      case Node::Kind::array: {
-        out.push_back('[');
-        for (std::uint32_t item = at + 1; item < node.end; item = nodes_[item].end) {
-          if (item != at + 1) out.push_back(',');
-          write_value(out, item);
-        }
-        out.push_back(']');
-        break;
-      }
-      case Node::Kind::object: {
-        out.push_back('{');
-        for (std::uint32_t i = 0; i < node.members.size; ++i) {
-          const Member& member = members_[node.members.offset + i];
-          if (i != 0) out.push_back(',');
-          append_json_string(out, view(member.key));
-          out.push_back(':');
-          write_value(out, member.value);
-        }
-        out.push_back('}');
-        break;
-      }
-    }
-  }
-
-  template <class Integer>
-  static void append_integer(std::string& out, Integer value) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, res.ptr);
-  }
-
-  std::size_t input_size_;
-  JsonReadLimits limits_;
-  std::string arena_;
-  std::vector<Node> nodes_;
-  std::vector<Member> members_;       // closed objects' members, sorted, object by object
-  std::vector<Member> open_members_;  // members of the objects still open, innermost last
-  std::vector<Open> open_;
+  FlatJsonBuilder& out_;
 };
 
-}  // namespace
+// One builder kept between reads. A 2 MiB document needs some megabytes of working arrays;
+// fresh ones cost a page fault per 4 KiB, which on a busy machine took longer than the
+// reading itself. Reads at the same time take fresh builders; only one is kept, and only if
+// it stays within the room a document of the largest size needs.
+class BuilderPool {
+ public:
+  std::unique_ptr<FlatJsonBuilder> take() {
+    std::lock_guard lock(mutex_);
+    if (idle_) return std::move(idle_);
+    return std::make_unique<FlatJsonBuilder>();
+  }
+  void give_back(std::unique_ptr<FlatJsonBuilder> builder) {
+    if (builder->capacity_bytes() > kMaxKeptBytes) return;
+    builder->reset({});
+    std::lock_guard lock(mutex_);
+    if (!idle_) idle_ = std::move(builder);
+  }
 
-SortedJsonText read_json_as_sorted_text(std::string_view text) {
+ private:
+  static constexpr std::size_t kMaxKeptBytes = 8 << 20;
+  std::mutex mutex_;
+  std::unique_ptr<FlatJsonBuilder> idle_;
+};
+
+BuilderPool& builder_pool() {
+  static BuilderPool pool;
+  return pool;
+}
+
+struct PooledBuilder {
+  std::unique_ptr<FlatJsonBuilder> builder = builder_pool().take();
+  ~PooledBuilder() { builder_pool().give_back(std::move(builder)); }
+};
+
+SortedJsonText read_sorted(std::string_view text, JsonTextEnd end) {
   SortedJsonText out;
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+  if (text.size() >= std::numeric_limits<std::int32_t>::max()) {
     out.error = "document too large";
     return out;
   }
-  FlatBuilder builder(text.size());
+  PooledBuilder pooled;
+  FlatJsonBuilder& builder = *pooled.builder;
+  builder.reset(text);
+  if (fast_read_json(text, end, builder)) {
+    out.text = builder.write();
+    out.ok = true;
+    return out;
+  }
+  builder.reset(text);
+  LibrarySax sax(builder);
   bool parsed = false;
   try {
-    parsed = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json,
-                             /*strict=*/false);
+    parsed = Json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json,
+                             /*strict=*/end == JsonTextEnd::only_value);
   } catch (const std::exception&) {
     parsed = false;
   }
   if (!parsed) {
-    out.error = builder.error();
+    out.error = builder.limits().error();
     return out;
   }
   out.text = builder.write();
   out.ok = true;
   return out;
+}
+
+}  // namespace
+
+SortedJsonText read_json_as_sorted_text(std::string_view text) {
+  return read_sorted(text, JsonTextEnd::after_first_value);
+}
+
+std::optional<std::string> stored_json_as_sorted_text(std::string_view text) {
+  auto read = read_sorted(text, JsonTextEnd::only_value);
+  if (!read.ok) return std::nullopt;
+  return std::move(read.text);
 }
 
 }  // namespace quorix_telu

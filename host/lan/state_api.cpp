@@ -10,6 +10,7 @@
 #include "lan/json_writer.hpp"
 #include "lan/kept_state_reader.hpp"
 #include "lan/pairing_api.hpp"
+#include "lan/sorted_json_text.hpp"
 #include "lan/stored_json.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
@@ -114,9 +115,9 @@ std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServe
       if (!text) return std::make_shared<const std::string>(kEmptyObjectText);
       auto& cache = sorted_text_cache();
       if (auto kept = cache.find(*text)) return kept;
-      auto value = parse_stored_json(*text);
-      if (!value) return nullptr;
-      auto fresh = std::make_shared<const std::string>(write_json(*value));
+      auto written = stored_json_as_sorted_text(*text);
+      if (!written) return nullptr;
+      auto fresh = std::make_shared<const std::string>(std::move(*written));
       auto stored = *text == *fresh ? fresh : std::make_shared<const std::string>(*text);
       cache.remember(std::move(stored), fresh);
       return fresh;
@@ -134,7 +135,10 @@ HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest
   }
   auto text = load_state_text(state);
   if (!text) return HttpResponse::empty(500);
-  return HttpResponse::json(std::move(*text));  // shared with the cache, not copied
+  HttpResponse reply = HttpResponse::json(std::move(*text));  // shared with the cache, not copied
+  // The whole business document: no cache on the way or on the phone may keep a copy.
+  reply.headers.emplace_back("Cache-Control", "no-store");
+  return reply;
 }
 
 HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest& request) {

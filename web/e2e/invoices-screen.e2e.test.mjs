@@ -5,7 +5,7 @@ import { existsSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, until } from "selenium-webdriver";
-import { clientRecord, invoiceRecord, openWithDocument, storedDocument } from "./documents.mjs";
+import { appDocument, client, clientRecord, invoice, invoiceRecord, openWithDocument, storedDocument } from "./documents.mjs";
 import { APP_ORIGIN, launchApp, makeProfile } from "./harness.mjs";
 
 // A 2 x 2 PNG.
@@ -103,4 +103,66 @@ describe("the invoices screen", () => {
     assert.equal(bulk.length, 3);
     assert.equal((await driver.findElements(By.css(".invoice-bulk-bar"))).length, 0);
   });
+
+  test("an invoice whose client is missing is drawn, and the bulk actions cover exactly the rows drawn", async () => {
+    const withOrphan = appDocument({
+      clients: [client("client-a", "Amal Berrada")],
+      invoices: [invoice("inv-a", "client-a", 300), invoice("inv-orphan", "client-gone", 500, 0, "2026-02-01")],
+    });
+    await openWithDocument(driver, withOrphan, "/invoices");
+    await driver.wait(until.elementLocated(By.css(".dt-row")), 10_000);
+    await driver.wait(async () => (await driver.findElements(By.css(".dt-row"))).length === 2, 5_000, "a row per invoice");
+    await rowOf("Client introuvable");
+
+    await button("Selectionner resultats (2)").click();
+    const drawn = await driver.findElements(By.css(".dt-row input[type=checkbox]:checked"));
+    assert.equal(await driver.findElement(By.css(".invoice-bulk-count")).getText(), `${drawn.length} facture(s) selectionnee(s)`);
+    await button("Marquer payees").click();
+    await toast("2 facture(s) marquee(s) payee(s)");
+  });
+
+  test("every amount of the lists and the detail panel shows whole at the window's smallest size", async () => {
+    const large = appDocument({
+      clients: [client("client-a", "Amal Berrada", { address: "Résidence Les Orangers, appartement 12" })],
+      invoices: [invoice("inv-big", "client-a", 1215040.5), invoice("inv-small", "client-a", 80, 20)],
+    });
+    await driver.manage().window().setRect({ width: 800, height: 600 }); // the window keeps its minimum
+    await openWithDocument(driver, large, "/invoices");
+    await driver.wait(until.elementLocated(By.css(".dt-row")), 10_000);
+    await rowOf("FAC-2026-inv-big").click();
+    await driver.wait(until.elementLocated(By.css(".invoice-detail-shell")), 5_000);
+    assert.ok((await driver.executeScript("return window.innerWidth")) <= 1120, "the window at its smallest width");
+    assert.deepEqual(await cutAmounts(), { shown: 8, cut: [] });
+
+    await driver.findElement(By.xpath('//span[contains(@class,"app-nav-item")][normalize-space()="Clients"]')).click();
+    await driver.wait(until.elementLocated(By.css(".dt-row")), 10_000);
+    assert.deepEqual(await cutAmounts(), { shown: 2, cut: [] });
+  });
+
+  // The amounts drawn on screen (hidden measuring texts aside), and those cut by a box that
+  // clips them, broken over two lines, or past the window's right edge.
+  function cutAmounts() {
+    return driver.executeScript(`
+      const cut = [];
+      let shown = 0;
+      const walker = document.createTreeWalker(document.querySelector("#root"), NodeFilter.SHOW_TEXT);
+      for (let node; (node = walker.nextNode()); ) {
+        if (getComputedStyle(node.parentElement).visibility === "hidden") continue;
+        for (const match of node.data.matchAll(/[0-9][0-9.]*,[0-9]{2} MAD/g)) {
+          const range = document.createRange();
+          range.setStart(node, match.index);
+          range.setEnd(node, match.index + match[0].length);
+          const box = range.getBoundingClientRect();
+          let whole = range.getClientRects().length === 1 && box.right <= document.documentElement.clientWidth;
+          for (let parent = node.parentElement; parent && whole; parent = parent.parentElement) {
+            if (getComputedStyle(parent).overflowX === "visible") continue;
+            const clip = parent.getBoundingClientRect();
+            whole = box.left >= clip.left - 1 && box.right <= clip.right + 1;
+          }
+          shown += 1;
+          if (!whole) cut.push(match[0]);
+        }
+      }
+      return { shown, cut };`);
+  }
 });

@@ -1,6 +1,6 @@
 // A phone's write seen by 200 open event streams: the time from sending the PUT (a small
-// document and a 2 MiB one, changed every time) until the last stream has its notice, through
-// the real server on 127.0.0.1.
+// document and a 2 MiB one, each write an edit that changes the text's length, as a real edit
+// does) until the last stream has its notice, through the real server on 127.0.0.1.
 
 #include <benchmark/benchmark.h>
 
@@ -95,6 +95,7 @@ void BM_PutReachesEveryStream(benchmark::State& bench) {
     }
   }
   bench.counters["worst_ms"] = worst * 1000;
+  bench.SetLabel(bench::kRealEditLabel);
   bench.counters["document_bytes"] = static_cast<double>(document.size());
 }
 // Argument: 0 for a small document, 1 for the 2 MiB one.

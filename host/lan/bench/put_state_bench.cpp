@@ -1,7 +1,12 @@
-// PUT of a 2 MiB document, from request to stored row (the reply is sent after the upsert),
-// beside a bare sqlite3 upsert of the same text on a connection of its own, beside the
-// parse, sorted write and upsert that a PUT has to do whatever the HTTP layer, and beside the
-// same text made by way of a tree of values. Every iteration writes a changed text.
+// The phone's two costly requests on a 2 MiB document, through the real server on 127.0.0.1:
+// - a PUT that changes the document, from request to reply (the reply is sent after the
+//   upsert), beside a bare sqlite3 upsert of the same changing text on the same kind of file;
+// - the phone's first GET after a desktop save, sent when the change notice reaches it, from
+//   request to reply, beside a bare sqlite3 read of the same row and a GET of a document that
+//   did not change (the transport alone).
+// Beside them, the parse, sorted write and upsert a PUT has to do whatever the HTTP layer, and
+// the same text made by way of a tree of values. Every write changes the text's length, as a
+// real edit does (see vary_document), and each result says so.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -21,36 +26,47 @@ std::string& document() {
   return text;
 }
 
-// The document with its next change, outside the timed part of the iteration.
-const std::string& next_document(benchmark::State& bench) {
+// The document with its next edit.
+const std::string& edited_document() {
   static unsigned n = 0;
-  bench.PauseTiming();
   bench::vary_document(document(), ++n);
-  bench.ResumeTiming();
   return document();
+}
+
+// The same, outside the timed part of the iteration.
+const std::string& next_document(benchmark::State& bench) {
+  bench.PauseTiming();
+  const std::string& text = edited_document();
+  bench.ResumeTiming();
+  return text;
+}
+
+std::string put_request(const std::string& body) {
+  return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Authorization: Bearer " + kTestToken + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+void finish(benchmark::State& bench) {
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
+  bench.SetLabel(bench::kRealEditLabel);
 }
 
 void BM_PutState2MiB(benchmark::State& bench) {
   DataServer server;
   Connection conn(server.port);
-  const std::string head = "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                           "Authorization: Bearer " + kTestToken + "\r\nContent-Length: " +
-                           std::to_string(document().size()) + "\r\n\r\n";
-  std::string request = head + document();
   for (auto _ : bench) {
     bench.PauseTiming();
-    bench::vary_document(request, static_cast<unsigned>(bench.iterations()) + 1);
+    const std::string request = put_request(edited_document());
     bench.ResumeTiming();
     conn.send(request);
-    bool done = conn.read_until([](const std::string& data) { return data.find("\"saved\":true}") != std::string::npos; },
-                                std::chrono::seconds(30));
-    if (!done) {
-      bench.SkipWithError("no reply");
-      return;
-    }
+    const bool done = conn.read_until(
+        [](const std::string& data) { return data.find("\"saved\":true}") != std::string::npos; },
+        std::chrono::seconds(30));
+    if (!done) return bench.SkipWithError("no reply");
     conn.buffer().clear();
   }
-  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
+  finish(bench);
 }
 BENCHMARK(BM_PutState2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -69,9 +85,71 @@ void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
     sqlite3_finalize(stmt);
     sqlite3_close(db);
   }
-  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
+  finish(bench);
 }
 BENCHMARK(BM_BareSqliteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The desktop saves an edit; the phone, told by the change notice on its event stream, asks
+// for the document, as the companion does. Timed: the GET, from request to reply. The save
+// and the notice's way to the phone are not.
+void BM_FirstGetAfterDesktopSave2MiB(benchmark::State& bench) {
+  DataServer server;
+  EventStreamClient notices(server.port, "/api/lan/events?token=" + kTestToken);
+  if (!notices.next()) return bench.SkipWithError("no event stream");
+  Connection conn(server.port);
+  const std::string request = "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                              kTestToken + "\r\n\r\n";
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    server.desktop_write(edited_document());
+    const auto notice = notices.next();
+    if (!notice || notice->find("desktop_save") == std::string::npos) return bench.SkipWithError("no notice");
+    bench.ResumeTiming();
+    conn.send(request);
+    const auto reply = conn.read_reply(std::chrono::seconds(30));
+    if (!reply || reply->status != 200) return bench.SkipWithError("no document");
+  }
+  finish(bench);
+}
+BENCHMARK(BM_FirstGetAfterDesktopSave2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same GET when nothing changed since the last one: what the transport alone costs.
+void BM_RepeatedGet2MiB(benchmark::State& bench) {
+  DataServer server;
+  Connection conn(server.port);
+  const std::string request = "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                              kTestToken + "\r\n\r\n";
+  server.desktop_write(edited_document());
+  for (auto _ : bench) {
+    conn.send(request);
+    const auto reply = conn.read_reply(std::chrono::seconds(30));
+    if (!reply || reply->status != 200) return bench.SkipWithError("no document");
+  }
+  finish(bench);
+}
+BENCHMARK(BM_RepeatedGet2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareSqliteRead2MiB(benchmark::State& bench) {
+  DataServer server;
+  const std::string sql(kReadStateRowSql);
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    server.desktop_write(edited_document());
+    bench.ResumeTiming();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(server.db_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) != SQLITE_ROW) bench.SkipWithError("no row");
+    std::string text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+    benchmark::DoNotOptimize(text);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  finish(bench);
+}
+BENCHMARK(BM_BareSqliteRead2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The work a PUT cannot avoid, without HTTP: read the body and write it compact and sorted
 // (as the PUT route does, without a tree of values), then upsert the text through the
@@ -84,19 +162,29 @@ void BM_ParseWriteUpsert2MiB(benchmark::State& bench) {
     auto db = open_state_db(server.db_path);
     if (!db || !upsert_state_row(db.value().get(), read.text, "1700000000")) return bench.SkipWithError("upsert failed");
   }
-  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
+  finish(bench);
 }
 BENCHMARK(BM_ParseWriteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// For comparison, the same text by way of a tree of values (read, write, free), as a GET
-// still makes it when the stored text changed.
+// The compact sorted text alone, as the PUT and the first GET after a desktop save make it.
+void BM_SortedText2MiB(benchmark::State& bench) {
+  for (auto _ : bench) {
+    auto read = read_json_as_sorted_text(next_document(bench));
+    if (!read.ok) return bench.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(read.text);
+  }
+  finish(bench);
+}
+BENCHMARK(BM_SortedText2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// For comparison, the same text by way of a tree of values (read, write, free).
 void BM_TreeParseWrite2MiB(benchmark::State& bench) {
   for (auto _ : bench) {
     auto read = read_json_value(next_document(bench));
     if (!read.ok) return bench.SkipWithError("parse failed");
     benchmark::DoNotOptimize(write_json(read.value));
   }
-  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * document().size()));
+  finish(bench);
 }
 BENCHMARK(BM_TreeParseWrite2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 

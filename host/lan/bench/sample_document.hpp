@@ -66,13 +66,20 @@ inline std::string sample_document(std::size_t max_bytes = 2'090'000) {
   return doc.dump();
 }
 
-// Writes `n` (mod 10000) over the business name's last four letters: the text changes, its
-// size does not, so every write of it stores something new.
+// What every benchmark that writes the document says of its writes.
+inline constexpr const char* kRealEditLabel = "each write changes the text's length, as a real edit does";
+
+// Makes the document's next edit. A real edit changes the text's length (a line added, a
+// name retyped), and a row whose length changes is rewritten whole by SQLite, where bytes
+// changed in place rewrite only the few pages that hold them. So each call writes the
+// business name afresh with a length different from the previous call's.
 inline void vary_document(std::string& document, unsigned n) {
-  static const std::string marker = "Quorix Telu";
-  const auto at = document.find(marker);
-  const std::string digits = std::to_string(10000 + n % 10000).substr(1);
-  if (at != std::string::npos) document.replace(at + marker.size() - 4, 4, digits);
+  static const std::string key = "\"businessName\":\"";
+  const auto start = document.find(key);
+  if (start == std::string::npos) return;
+  const auto value = start + key.size();
+  const auto end = document.find('"', value);
+  document.replace(value, end - value, "Quorix Telu " + std::to_string(n) + std::string(n % 13, '.'));
 }
 
 }  // namespace quorix_telu::bench

@@ -24,6 +24,7 @@
 #include "lan/json_reader.hpp"
 #include "lan/json_writer.hpp"
 #include "lan/sorted_json_text.hpp"
+#include "lan/stored_json.hpp"
 #include "lan/lan_routes.hpp"
 #include "lan/lan_state.hpp"
 #include "store/state_db.hpp"
@@ -77,6 +78,11 @@ void check_json(std::string_view text) {
   // Our own output reads back to the same text.
   const std::string written = write_json(read.value);
   if (sorted.text != written) std::abort();
+  // Read as a stored document (one value alone), the fast and the tree reading agree too.
+  const auto stored_tree = parse_stored_json(text);
+  const auto stored = stored_json_as_sorted_text(text);
+  if (stored.has_value() != stored_tree.has_value()) std::abort();
+  if (stored && *stored != write_json(*stored_tree)) std::abort();
   const auto again = read_json_value(written);
   if (!again.ok || write_json(again.value) != written) std::abort();
 }

@@ -72,6 +72,13 @@ TEST(CompanionRoutes, FixedFilesWithTheirExactHeaders) {
       EXPECT_EQ(reply.header("content-length"), std::to_string(file.body.size())) << target;
       std::set<std::string> expected{"content-type", "content-length"};
       if (file.cache_control) expected.insert("cache-control");
+      if (file.target == "/") {
+        // The page keeps the token: never framed, never read as another type.
+        expected.insert({"content-security-policy", "x-frame-options", "x-content-type-options"});
+        EXPECT_EQ(reply.header("content-security-policy"), "frame-ancestors 'none'");
+        EXPECT_EQ(reply.header("x-frame-options"), "DENY");
+        EXPECT_EQ(reply.header("x-content-type-options"), "nosniff");
+      }
       EXPECT_EQ(header_names(reply), expected) << target;
       EXPECT_TRUE(reply.body == file.body) << target;
     }

@@ -43,6 +43,17 @@ class HttpServerTest : public ::testing::Test {
       ex->respond(HttpResponse::json(shared_text_));
     });
     router.add("GET", "/forget", RequestBody::none, [](const HttpExchangePtr&) {});
+    router.add(
+        "PUT", "/private", RequestBody::json,
+        [this](const HttpExchangePtr& ex) {
+          ++private_bodies_;
+          ex->respond(HttpResponse::json(R"({"ok":true})"));
+        },
+        Access::token);
+    router.set_credential_check([](const HttpRequest& r) {
+      const std::string* value = r.header("authorization");
+      return value && *value == "Bearer good" ? 0u : 401u;
+    });
     router.add("GET", "/throws", RequestBody::none,
                [](const HttpExchangePtr&) { throw std::runtime_error("boom"); });
     router.add("GET", "/stream", RequestBody::none, [this](const HttpExchangePtr& ex) {
@@ -98,6 +109,7 @@ class HttpServerTest : public ::testing::Test {
   std::vector<HttpBodyStreamPtr> streams_;
   int streams_closed_ = 0;
   int later_started_ = 0;
+  std::atomic<int> private_bodies_{0};
 };
 
 TEST_F(HttpServerTest, RoutesAndRefusals) {
@@ -131,7 +143,7 @@ TEST_F(HttpServerTest, RoutesAndRefusals) {
       {testing::json_request("PUT", "/hello", "{\"a\":", "application/json"), 400, ""},
       {testing::json_request("PUT", "/hello", big), 413,
        "Failed to buffer the request body: length limit exceeded"},
-      {"GET /hello HTTP/1.1\r\nHost: t\r\nX-Bad: a\x7f" "b\r\n\r\n", 400, ""},
+      {"GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Bad: a\x7f" "b\r\n\r\n", 400, ""},
       {testing::get_request("/forget"), 500, ""},
       {testing::get_request("/throws"), 500, ""},
       {testing::get_request("/later"), 200, "later"},
@@ -178,7 +190,7 @@ TEST_F(HttpServerTest, LargeBodyThenPipelinedRequestsAndSharedReplies) {
 
 TEST_F(HttpServerTest, ChunkedBodyOverTheLimitIs413) {
   Connection c(port_);
-  ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+  ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                      "Transfer-Encoding: chunked\r\n\r\n"));
   const std::string piece(1 << 20, ' ');
   char size_line[32];
@@ -194,7 +206,7 @@ TEST_F(HttpServerTest, ChunkedBodyOverTheLimitIs413) {
 TEST_F(HttpServerTest, AnswersExpectContinueAndRefusesEarlyWithoutIt) {
   {
     Connection c(port_);
-    ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+    ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                        "Content-Length: 7\r\nExpect: 100-continue\r\n\r\n"));
     const auto interim = c.read_reply(2s);
     ASSERT_TRUE(interim);
@@ -207,7 +219,7 @@ TEST_F(HttpServerTest, AnswersExpectContinueAndRefusesEarlyWithoutIt) {
   {
     // A refused body is never asked for: 415 before any 100 Continue, then the close.
     Connection c(port_);
-    ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: t\r\nContent-Type: text/plain\r\n"
+    ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
                        "Content-Length: 3000000\r\nExpect: 100-continue\r\n\r\n"));
     const auto reply = c.read_reply();
     ASSERT_TRUE(reply);
@@ -219,7 +231,7 @@ TEST_F(HttpServerTest, AnswersExpectContinueAndRefusesEarlyWithoutIt) {
 
 TEST_F(HttpServerTest, EarlyRefusalReachesAClientStillSendingItsBody) {
   Connection c(port_);
-  ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+  ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                      "Content-Length: 3000000\r\n\r\n"));
   std::thread sender([&] { c.send(std::string(3000000, ' ')); });
   const auto reply = c.read_reply();
@@ -233,10 +245,10 @@ TEST_F(HttpServerTest, ABodyOverTheLimitIsRefusedOnlyWhereABodyIsRead) {
     std::string head;
     int status;
   } cases[] = {
-      {"GET /hello HTTP/1.1\r\nHost: t\r\n", 200},
-      {"POST /nowhere HTTP/1.1\r\nHost: t\r\n", 404},
-      {"POST /hello HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n", 405},
-      {"PUT /hello HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n", 413},
+      {"GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\n", 200},
+      {"POST /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\n", 404},
+      {"POST /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n", 405},
+      {"PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n", 413},
   };
   for (const auto& c : cases) {
     Connection conn(port_);
@@ -304,16 +316,60 @@ TEST_F(HttpServerTest, ShutdownLetsAnAnswerInProgressFinish) {
   EXPECT_EQ(reply->body, "later");
 }
 
+// A page elsewhere may point a name of its own at this machine: only requests that name this
+// server are answered, before anything else is looked at (the body of a PUT included).
+TEST_F(HttpServerTest, AnswersOnlyRequestsThatNameThisServer) {
+  const std::string port = std::to_string(port_);
+  const struct {
+    std::string head;  // the request line and its headers, without the final empty line
+    bool answered;
+  } cases[] = {
+      {"GET /hello HTTP/1.1\r\nHost: 127.0.0.1", true},
+      {"GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + port, true},
+      {"GET /hello HTTP/1.1\r\nHost: localhost", true},
+      {"GET /hello HTTP/1.1\r\nHost: LOCALHOST:" + port, true},
+      {"GET /hello HTTP/1.1\r\nHost: [::ffff:127.0.0.1]:" + port, true},
+      {"GET http://127.0.0.1:" + port + "/hello HTTP/1.1\r\nHost: localhost", true},
+      {"GET /hello HTTP/1.1\r\nHost: rebound.example", false},
+      {"GET /hello HTTP/1.1\r\nHost: rebound.example:" + port, false},
+      {"GET /hello HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_ == 65535 ? 1 : port_ + 1), false},
+      {"GET /hello HTTP/1.1\r\nHost: ", false},
+      {"GET /hello HTTP/1.1", false},
+      {"GET /hello HTTP/1.0", false},
+      {"GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: rebound.example", false},
+      {"GET http://rebound.example/hello HTTP/1.1\r\nHost: 127.0.0.1", false},
+      {"PUT /hello HTTP/1.1\r\nHost: rebound.example\r\nContent-Type: application/json\r\nContent-Length: 100000", false},
+  };
+  for (const auto& c : cases) {
+    Connection conn(port_);
+    ASSERT_TRUE(conn.send(c.head + "\r\n\r\n"));
+    const auto reply = conn.read_reply(5s);
+    ASSERT_TRUE(reply) << c.head;
+    if (c.answered) {
+      EXPECT_EQ(reply->status, 200) << c.head;
+    } else {
+      EXPECT_EQ(reply->status, 421) << c.head;
+      EXPECT_EQ(reply->body, "Misdirected request: the Host header does not name this server");
+      if (c.head.find("HTTP/1.1") != std::string::npos) {
+        EXPECT_EQ(reply->header("connection"), "close") << c.head;
+      }
+    }
+  }
+}
+
+// Connections that showed the credentials are never closed to make room: with all eight
+// places theirs, a ninth connection is refused.
 TEST_F(HttpServerTest, CapsOpenConnections) {
   std::vector<std::unique_ptr<Connection>> held;
   for (int i = 0; i < 8; ++i) {
     held.push_back(std::make_unique<Connection>(port_));
-    ASSERT_TRUE(held.back()->send(testing::get_request("/hello")));
+    ASSERT_TRUE(held.back()->send(testing::get_request("/hello", "Authorization: Bearer good\r\n")));
     ASSERT_TRUE(held.back()->read_reply());
   }
   Connection extra(port_);
   extra.send(testing::get_request("/hello"));
   EXPECT_FALSE(extra.read_reply(2s));
+  for (auto& c : held) EXPECT_FALSE(c->read_some(0ms) || c->closed());
   held.pop_back();
   // Once a slot is free, new connections are served again.
   std::optional<testing::Reply> reply;
@@ -322,6 +378,54 @@ TEST_F(HttpServerTest, CapsOpenConnections) {
     if (!reply) std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(reply);
+}
+
+// Once seven of the eight places are taken, a new connection closes the one that has waited
+// longest for a request among those that never showed the credentials.
+TEST_F(HttpServerTest, NearlyFullClosesTheLongestIdleStrangerFirst) {
+  Connection member(port_);
+  ASSERT_TRUE(member.send(testing::get_request("/hello", "Authorization: Bearer good\r\n")));
+  ASSERT_TRUE(member.read_reply());
+  std::vector<std::unique_ptr<Connection>> strangers;
+  for (int i = 0; i < 6; ++i) {
+    strangers.push_back(std::make_unique<Connection>(port_));
+    ASSERT_TRUE(strangers.back()->send(testing::get_request("/hello")));
+    ASSERT_TRUE(strangers.back()->read_reply());
+  }
+  // The eighth place: the oldest stranger goes, the member older than it stays.
+  Connection newcomer(port_);
+  ASSERT_TRUE(newcomer.send(testing::get_request("/hello")));
+  ASSERT_TRUE(newcomer.read_reply());
+  EXPECT_TRUE(strangers.front()->wait_closed(2s));
+  EXPECT_FALSE(member.read_some(200ms) || member.closed());
+  for (std::size_t i = 1; i < strangers.size(); ++i) {
+    strangers[i]->read_some(0ms);
+    EXPECT_FALSE(strangers[i]->closed()) << i << " " << strangers[i]->buffer();
+  }
+  ASSERT_TRUE(member.send(testing::get_request("/hello")));
+  EXPECT_TRUE(member.read_reply());
+}
+
+// A route that wants the credentials answers their absence before reading any of the body,
+// also to a client that waits for "100 Continue".
+TEST_F(HttpServerTest, TokenRouteRefusesBeforeTheBody) {
+  for (const std::string expect : {"", "Expect: 100-continue\r\n"}) {
+    Connection c(port_);
+    ASSERT_TRUE(c.send("PUT /private HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + expect +
+                       "Content-Length: 1000000\r\n\r\n"));
+    const auto reply = c.read_reply(2s);
+    ASSERT_TRUE(reply) << expect;
+    EXPECT_EQ(reply->status, 401);
+    EXPECT_EQ(reply->header("connection"), "close");
+  }
+  EXPECT_EQ(private_bodies_, 0);
+  Connection member(port_);
+  ASSERT_TRUE(member.send("PUT /private HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                          "Authorization: Bearer good\r\nContent-Length: 7\r\n\r\n{\"a\":1}"));
+  const auto reply = member.read_reply(5s);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(private_bodies_, 1);
 }
 
 TEST(HttpServerListen, ReportsAPortInUse) {

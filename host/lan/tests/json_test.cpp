@@ -6,9 +6,12 @@
 #include <random>
 #include <string>
 
+#include "lan/fast_json_reader.hpp"
+#include "lan/flat_json_builder.hpp"
 #include "lan/json_reader.hpp"
 #include "lan/json_writer.hpp"
 #include "lan/sorted_json_text.hpp"
+#include "lan/stored_json.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -128,8 +131,16 @@ TEST(JsonReader, NotesRepeatedTopLevelKeysOnly) {
 }
 
 
+// Forms the fast reader leaves to the library on purpose: a byte-order mark, and a number too
+// small for a double that the library reads as 0.
+bool left_to_the_library(const std::string& text) {
+  return text.starts_with("\xEF\xBB\xBF") || text.find("e-400") != std::string::npos;
+}
+
 // The tree-less path must give what reading into a tree and writing it gives, byte for byte,
-// and refuse what the tree reader refuses with the same text. True when the text was read.
+// and refuse what the tree reader refuses with the same text; so must the stored document's
+// reading, which takes one value alone. The fast reader never takes what the library refuses,
+// and takes everything else alone but the forms above. True when the text was read.
 bool expect_same_as_tree(const std::string& text) {
   const auto tree = read_json_value(text);
   const auto flat = read_json_as_sorted_text(text);
@@ -138,6 +149,22 @@ bool expect_same_as_tree(const std::string& text) {
     EXPECT_EQ(flat.text, write_json(tree.value)) << text;
   } else {
     EXPECT_EQ(flat.error, tree.error) << text;
+  }
+
+  FlatJsonBuilder fast;
+  fast.reset(text);
+  const bool fast_took = fast_read_json(text, JsonTextEnd::after_first_value, fast);
+  if (!tree.ok) {
+    EXPECT_FALSE(fast_took) << text;
+  } else if (!left_to_the_library(text)) {
+    EXPECT_TRUE(fast_took) << text;
+  }
+
+  const auto stored_tree = parse_stored_json(text);
+  const auto stored = stored_json_as_sorted_text(text);
+  EXPECT_EQ(stored.has_value(), stored_tree.has_value()) << text;
+  if (stored && stored_tree) {
+    EXPECT_EQ(*stored, write_json(*stored_tree)) << text;
   }
   return tree.ok;
 }
@@ -185,6 +212,8 @@ TEST(SortedJsonText, MatchesTheTreeOnTrickyDocuments) {
   expect_same_as_tree(std::string(127, '[') + std::string(127, ']'));
   expect_same_as_tree(std::string(128, '[') + std::string(128, ']'));
   expect_same_as_tree(std::string(200000, '{'));
+  // White space around a stored value is allowed; anything else after it is not.
+  for (const char* text : {" {\"a\":1}\n\t", "{\"a\":1} x", "{}{}", "[1] ,"}) expect_same_as_tree(text);
 }
 
 // Random documents: nesting, keys repeated within an object, escapes, non-ASCII bytes and

@@ -8,7 +8,7 @@
 
 #include "lan/lan_commands.hpp"
 #include "lan/lan_server_thread.hpp"
-#include "lan_test_client.hpp"
+#include "lan/tests/raw_http_client.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -184,7 +184,16 @@ TEST_F(LanServerTest, RepeatedFailuresAreThrottled) {
   const int retry = std::stoi(refused->header("retry-after").value_or(""));
   EXPECT_GE(retry, 1);
   EXPECT_LE(retry, 30);
-  EXPECT_FALSE(get_lan_server_status(state_).value().token_issued);
+  // The desktop's panel reads from the status that pairing is refused, and until when.
+  const auto status = get_lan_server_status(state_).value();
+  EXPECT_FALSE(status.token_issued);
+  EXPECT_EQ(status.failed_pairings, 5u);
+  ASSERT_TRUE(status.pairing_blocked_until);
+  const std::uint64_t now = unix_millis_now();
+  EXPECT_GT(*status.pairing_blocked_until, now + 20'000);
+  EXPECT_LE(*status.pairing_blocked_until, now + 30'000);
+  EXPECT_TRUE(lan_status_reply_body(status).ends_with(
+      ",\"pairingBlockedUntil\":" + std::to_string(*status.pairing_blocked_until) + ",\"failedPairings\":5}"));
 
   // A restart resets the count.
   ASSERT_TRUE(stop_lan_server(state_).ok());
@@ -192,6 +201,51 @@ TEST_F(LanServerTest, RepeatedFailuresAreThrottled) {
   ASSERT_TRUE(restarted.ok()) << restarted.error();
   status_ = restarted.value();
   pair_ok();
+}
+
+// Wrong guesses sent all at once, each on its own connection: five are checked, every other
+// one is refused unchecked.
+TEST_F(LanServerTest, ABurstOfWrongGuessesGetsFiveChecked) {
+  const std::string wrong = R"({"code":")" + code() + R"(","pin":"0000"})";
+  std::vector<std::unique_ptr<Connection>> guesses;
+  for (int i = 0; i < 60; ++i) guesses.push_back(std::make_unique<Connection>(port_));
+  for (auto& g : guesses) ASSERT_TRUE(g->send(testing::json_request("POST", "/api/lan/pair", wrong)));
+  int refused = 0;
+  int checked = 0;
+  for (auto& g : guesses) {
+    const auto reply = g->read_reply(10s);
+    ASSERT_TRUE(reply);
+    if (reply->status == 429) ++refused;
+    if (reply->status == 401) ++checked;
+  }
+  EXPECT_EQ(checked, 5);
+  EXPECT_EQ(refused, 55);
+  EXPECT_EQ(get_lan_server_status(state_).value().failed_pairings, 5u);
+}
+
+// A pairing replaces the token: streams opened with the old one end, and hear no more notices.
+TEST_F(LanServerTest, APairingEndsTheStreamsOfTheTokenItReplaces) {
+  const std::string first = pair_ok();
+  testing::EventStreamClient by_query(port_, "/api/lan/events?token=" + first);
+  testing::EventStreamClient by_header(port_, "/api/lan/events", {{"Authorization", "Bearer " + first}});
+  ASSERT_TRUE(by_query.next());
+  ASSERT_TRUE(by_header.next());
+
+  const std::string second = pair_ok();
+  testing::EventStreamClient current(port_, "/api/lan/events?token=" + second);
+  ASSERT_TRUE(current.next());
+  broadcast_state_changed(state_, "desktop_save");
+  const auto notice = current.next();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find("desktop_save"), std::string::npos);
+  for (auto* old : {&by_query, &by_header}) {
+    EXPECT_FALSE(old->next(2s));
+    EXPECT_TRUE(old->closed());
+  }
+  // A failed pairing changes no token: the current stream stays open.
+  EXPECT_EQ(pair(R"({"code":")" + code() + R"(","pin":"9999"})")->status, 401);
+  broadcast_state_changed(state_, "desktop_save");
+  EXPECT_TRUE(current.next());
 }
 
 TEST_F(LanServerTest, StartWhileRunningKeepsTheServerAndStopClearsEverything) {
@@ -250,7 +304,7 @@ TEST_F(LanServerTest, StopEndsOpenEventStreamsPromptly) {
 // 600 connections from one address that never finish their headers: that address gets its
 // share of the places, and a second address is still served at once.
 TEST_F(LanServerTest, AFloodFromOneAddressNeverKeepsAnotherOut) {
-  const std::string unfinished = "GET /api/lan/health HTTP/1.1\r\nHost: t\r\n";
+  const std::string unfinished = "GET /api/lan/health HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   std::vector<std::unique_ptr<Connection>> flood;
   for (int i = 0; i < 600; ++i) {
     flood.push_back(std::make_unique<Connection>(port_, "127.0.0.1"));

@@ -228,14 +228,14 @@ inline std::optional<Reply> exchange(std::uint16_t port, const std::string& requ
 }
 
 inline std::string get_request(const std::string& target, const std::string& extra_headers = "") {
-  return "GET " + target + " HTTP/1.1\r\nHost: t\r\n" + extra_headers + "\r\n";
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra_headers + "\r\n";
 }
 
 inline std::string json_request(const std::string& method, const std::string& target,
                                 const std::string& body,
                                 const std::string& content_type = "application/json",
                                 const std::string& extra_headers = "") {
-  std::string out = method + " " + target + " HTTP/1.1\r\nHost: t\r\n";
+  std::string out = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   if (!content_type.empty()) out += "Content-Type: " + content_type + "\r\n";
   out += extra_headers;
   out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <regex>
 #include <set>
 
+#include "lan/host_check.hpp"
 #include "lan/lan_addresses.hpp"
 #include "lan/lan_random.hpp"
 #include "lan/pair_throttle.hpp"
@@ -141,21 +146,119 @@ TEST(LanRandom, CodesAndTokensHaveTheirForm) {
   for (int count : first_digit) EXPECT_GT(count, 100);  // leading zeros included, roughly even
 }
 
+// The throttle on a clock the test moves.
+struct ThrottleOnFakeClock {
+  PairThrottle::Clock::time_point now = PairThrottle::Clock::time_point{} + std::chrono::hours(1);
+  PairThrottle throttle{[this] { return now; }};
+
+  PairThrottle::Outcome guess(PairThrottle::Check verdict = PairThrottle::Check::mismatched) {
+    return throttle.attempt([verdict] { return verdict; });
+  }
+  // Five wrong guesses in a row: the length of the block the fifth began.
+  std::chrono::milliseconds fail_five_times() {
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(guess().block_began);
+    return guess().block_began.value_or(std::chrono::milliseconds(-1));
+  }
+};
+
 TEST(PairThrottle, BlocksAfterFiveFailuresForThirtySeconds) {
-  auto now = PairThrottle::Clock::time_point{} + std::chrono::hours(1);
-  PairThrottle throttle([&] { return now; });
-  for (int i = 0; i < 4; ++i) throttle.record_failure();
-  throttle.record_success();  // a success starts the count again
-  for (int i = 0; i < 4; ++i) throttle.record_failure();
-  EXPECT_FALSE(throttle.blocked_for());
-  throttle.record_failure();
-  EXPECT_EQ(throttle.blocked_for(), std::chrono::seconds(30));
-  now += std::chrono::milliseconds(29'500);
-  EXPECT_EQ(throttle.blocked_for(), std::chrono::seconds(1));
-  now += std::chrono::milliseconds(500);
-  EXPECT_FALSE(throttle.blocked_for());
-  throttle.record_failure();
-  EXPECT_FALSE(throttle.blocked_for());
+  using Kind = PairThrottle::Outcome::Kind;
+  ThrottleOnFakeClock t;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.guess().kind, Kind::mismatched);
+  EXPECT_EQ(t.guess(PairThrottle::Check::matched).kind, Kind::matched);  // a success starts the count again
+  EXPECT_EQ(t.fail_five_times(), std::chrono::seconds(30));
+  // Refused without being evaluated, even with the right code and PIN.
+  auto refused = t.guess(PairThrottle::Check::matched);
+  EXPECT_EQ(refused.kind, Kind::blocked);
+  EXPECT_EQ(refused.retry_after, std::chrono::seconds(30));
+  t.now += std::chrono::milliseconds(29'500);
+  EXPECT_EQ(t.guess().retry_after, std::chrono::seconds(1));
+  t.now += std::chrono::milliseconds(500);
+  EXPECT_EQ(t.guess().kind, Kind::mismatched);
+  EXPECT_EQ(t.guess().failures_total, 11u);  // blocked attempts are not failures
+}
+
+TEST(PairThrottle, BlocksWithinTheHourDoubleUpToFifteenMinutes) {
+  using namespace std::chrono_literals;
+  ThrottleOnFakeClock t;
+  const std::chrono::milliseconds expected[] = {30s, 60s, 120s, 240s, 480s, 900s, 900s};
+  for (const auto length : expected) {
+    EXPECT_EQ(t.fail_five_times(), length);
+    EXPECT_EQ(t.guess().kind, PairThrottle::Outcome::Kind::blocked);
+    t.now += length + 59min;  // still within the hour after this block's end
+  }
+  // A success does not undo the doubling: only an hour without a block does.
+  EXPECT_EQ(t.guess(PairThrottle::Check::matched).kind, PairThrottle::Outcome::Kind::matched);
+  EXPECT_EQ(t.fail_five_times(), 900s);
+  t.now += 900s + 1h;
+  EXPECT_EQ(t.fail_five_times(), 30s);
+}
+
+// Each guess takes a moment to check, as the real one does behind the pairing data's lock:
+// however many arrive together, the sixth is refused, never evaluated.
+TEST(PairThrottle, ParallelGuessesNeverGetASixthEvaluated) {
+  PairThrottle throttle;
+  std::atomic<int> evaluated{0};
+  std::atomic<int> blocked{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> guessers;
+  for (int i = 0; i < 480; ++i) {
+    guessers.emplace_back([&] {
+      while (!go.load()) std::this_thread::yield();
+      const auto outcome = throttle.attempt([&] {
+        ++evaluated;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return PairThrottle::Check::mismatched;
+      });
+      if (outcome.kind == PairThrottle::Outcome::Kind::blocked) ++blocked;
+    });
+  }
+  go.store(true);
+  for (auto& g : guessers) g.join();
+  EXPECT_EQ(evaluated.load(), PairThrottle::kMaxFailures);
+  EXPECT_EQ(blocked.load(), 480 - PairThrottle::kMaxFailures);
+}
+
+TEST(HostCheck, OnlyThisServersOwnNamesPass) {
+  const auto lan = boost::asio::ip::make_address("192.168.1.5");
+  const auto loopback6 = boost::asio::ip::make_address("::1");
+  const struct {
+    const char* host;
+    const boost::asio::ip::address* local;
+    bool passes;
+  } cases[] = {
+      {"192.168.1.5", &lan, true},
+      {"192.168.1.5:8787", &lan, true},
+      {"localhost", &lan, true},
+      {"LocalHost:8787", &lan, true},
+      {"127.0.0.1", &lan, true},
+      {"127.0.0.1:8787", &lan, true},
+      {"[::ffff:192.168.1.5]:8787", &lan, true},  // the IPv4-mapped literal of the same address
+      {"[::ffff:c0a8:105]", &lan, true},
+      {"[::1]", &loopback6, true},
+      {"[0:0::1]:8787", &loopback6, true},
+      // A name the client chose, another address or port, malformed forms.
+      {"rebound.example", &lan, false},
+      {"rebound.example:8787", &lan, false},
+      {"localhost.", &lan, false},
+      {"sub.localhost", &lan, false},
+      {"192.168.1.6", &lan, false},
+      {"127.0.0.2", &lan, false},
+      {"[::1]", &lan, false},
+      {"192.168.1.5:8788", &lan, false},
+      {"localhost:80", &lan, false},
+      {"192.168.1.5:08787", &lan, false},
+      {"192.168.1.5:", &lan, false},
+      {"192.168.001.005", &lan, false},
+      {"3232235781", &lan, false},
+      {"[192.168.1.5]", &lan, false},
+      {"::ffff:192.168.1.5", &lan, false},
+      {"[::ffff:192.168.1.5", &lan, false},
+      {"", &lan, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host_names_this_server(c.host, *c.local, 8787), c.passes) << c.host;
+  }
 }
 
 }  // namespace

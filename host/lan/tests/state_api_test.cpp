@@ -63,6 +63,7 @@ TEST(LanStatePut, StoresCompactSortedTextAndAnswersItOnGet) {
     auto get = server.get("/api/lan/state");
     EXPECT_EQ(get.status, 200);
     EXPECT_EQ(get.header("content-type"), "application/json");
+    EXPECT_EQ(get.header("cache-control"), "no-store");
     EXPECT_EQ(get.body, c.stored);
   }
 }
@@ -169,8 +170,11 @@ TEST(LanStatePut, RefusalsComeInOrderAndStoreNothing) {
       {"number with token", "12", true, "application/json", 400, ""},
       {"array without token", "[1]", false, "application/json", 401, ""},
       {"object without token", R"({"a":1})", false, "application/json", 401, ""},
-      {"unreadable without token", R"({"a":)", false, "application/json", 400, kParsePrefix},
-      {"empty without token", "", false, "application/json", 400, kParsePrefix},
+      // The token is looked at before the body: without it, what the body holds never counts.
+      {"unreadable without token", R"({"a":)", false, "application/json", 401, ""},
+      {"empty without token", "", false, "application/json", 401, ""},
+      {"unreadable with token", R"({"a":)", true, "application/json", 400, kParsePrefix},
+      {"empty with token", "", true, "application/json", 400, kParsePrefix},
       {"plain text type", R"({"a":1})", false, "text/plain", 415,
        "Expected request with `Content-Type: application/json`"},
       {"no type", R"({"a":1})", true, "", 415,
@@ -210,6 +214,104 @@ TEST(LanStatePut, TakesBodiesUpTo2MiBAndRefusesOneByteMore) {
   EXPECT_EQ(over.status, 413);
   EXPECT_EQ(over.body, "Failed to buffer the request body: length limit exceeded");
   EXPECT_EQ(server.stored_text(), "before");
+}
+
+std::string put_head(std::size_t length, const std::string& extra_headers) {
+  return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + extra_headers +
+         "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// A client without the token learns so from the head alone: the server never waits for, nor
+// keeps, a byte of its body.
+TEST(LanStatePut, TheTokenIsCheckedBeforeAnyOfTheBody) {
+  DataServer server;
+  const std::string bearer = "Authorization: Bearer " + kTestToken + "\r\n";
+  const struct {
+    const char* name;
+    std::string headers;
+    int status;
+  } cases[] = {
+      {"no token", "", 401},
+      {"wrong token", "Authorization: Bearer " + std::string(40, 'x') + "\r\n", 401},
+      {"no token, waiting to continue", "Expect: 100-continue\r\n", 401},
+      {"the token, waiting to continue", bearer + "Expect: 100-continue\r\n", 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connection conn(server.port);
+    ASSERT_TRUE(conn.send(put_head(2'097'152, c.headers)));
+    const auto reply = conn.read_reply(std::chrono::seconds(5));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(reply->body, "");
+  }
+  server.state.auth->break_lock();
+  Connection conn(server.port);
+  ASSERT_TRUE(conn.send(put_head(1000, bearer)));
+  const auto reply = conn.read_reply(std::chrono::seconds(5));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 500);
+}
+
+// Bodies begun and never finished hold at most the budgets: one body limit (2 MiB) for all
+// requests without the token together, two for those with it. Past that the server answers
+// 503 at once instead of setting more memory aside, and the phone is never held up by others.
+TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
+  using namespace std::chrono_literals;
+  constexpr std::size_t kMiB = 1'048'576;
+  DataServer server;
+  const std::string bearer = "Authorization: Bearer " + kTestToken + "\r\n";
+  auto pair_head = [](std::size_t length) {
+    return "POST /api/lan/pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(length) + "\r\n\r\n";
+  };
+  auto start = [&](const std::string& head) {
+    auto conn = std::make_unique<Connection>(server.port);
+    EXPECT_TRUE(conn->send(head));
+    return conn;
+  };
+  auto expect_busy = [](Connection& conn) {
+    const auto reply = conn.read_reply(5s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 503);
+    EXPECT_EQ(reply->header("retry-after"), "1");
+    EXPECT_EQ(reply->body, "Too many request bodies in progress; try again shortly");
+  };
+
+  std::vector<std::unique_ptr<Connection>> strangers;
+  for (int i = 0; i < 2; ++i) strangers.push_back(start(pair_head(kMiB)));
+  for (auto& s : strangers) EXPECT_FALSE(s->read_reply(300ms));  // waiting for their bodies
+  expect_busy(*start(pair_head(kMiB)));
+
+  std::vector<std::unique_ptr<Connection>> puts;
+  for (int i = 0; i < 2; ++i) puts.push_back(start(put_head(2 * kMiB, bearer)));
+  for (auto& p : puts) EXPECT_FALSE(p->read_reply(300ms));
+  expect_busy(*start(put_head(2 * kMiB, bearer)));
+
+  // Even the smallest pairing waits for the strangers' bytes; the phone's PUTs do not.
+  const std::string small_pairing =
+      json_request("POST", "/api/lan/pair", R"({"code":"000000","pin":"0000"})");
+  expect_busy(*start(small_pairing));
+
+  // A body that arrives is stored; the bytes of those that finish or go away come back.
+  const std::string document = "{\"pad\":\"" + std::string(2 * kMiB - 10, 'p') + "\"}";
+  ASSERT_TRUE(puts[0]->send(document));
+  const auto stored = puts[0]->read_reply(10s);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->status, 200);
+  strangers.clear();
+  auto status_once_free = [&](const std::string& request) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      Connection conn(server.port);
+      conn.send(request);
+      const auto reply = conn.read_reply(10s);
+      if (reply && reply->status != 503) return reply->status;
+      std::this_thread::sleep_for(20ms);
+    }
+    return 503;
+  };
+  EXPECT_EQ(status_once_free(small_pairing), 401);
+  EXPECT_EQ(status_once_free(put_head(document.size(), bearer) + document), 200);
 }
 
 TEST(LanStatePut, NotifiesStreamsAndTheDesktopOnce) {

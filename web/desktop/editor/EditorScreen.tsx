@@ -1,6 +1,6 @@
 import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
 import { useLocation } from "wouter";
-import { useAppStore } from "../store";
+import { useAppStore, usePersistence } from "../store";
 import { NewClientDialog } from "./dialogs/NewClientDialog";
 import { NewItemDialog } from "./dialogs/NewItemDialog";
 import { summarizeRows } from "./editorModel";
@@ -10,7 +10,6 @@ import { FlowStrip } from "./FlowStrip";
 import { requestNewInvoice } from "./newInvoiceRequest";
 import { InvoicePaper } from "./paper/InvoicePaper";
 import { EditorRail } from "./rail/EditorRail";
-import { useStorePersistence } from "./storePersistence";
 import { useEditorShortcuts } from "./useEditorShortcuts";
 
 export type EditorDialog = "client" | "item" | null;
@@ -21,7 +20,7 @@ export function EditorScreen({ session }: { session: EditorSession }) {
   const { state: document } = useAppStore();
   const [, navigate] = useLocation();
   const summary = useMemo(() => summarizeRows(snapshot.rows), [snapshot.rows]);
-  const persistence = useStorePersistence();
+  const persistence = usePersistence();
   const view = deriveEditorView(snapshot, document, summary, persistence);
 
   const [dialog, setDialog] = useState<EditorDialog>(null);

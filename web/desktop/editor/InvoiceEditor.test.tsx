@@ -1,9 +1,14 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { createAppStore } from "../store/appStore";
+import { hostBridge } from "../store/bridge";
+import { RETRY_DELAYS_MS } from "../store/documentSync";
+import { createFakeHost } from "../store/fakeHost";
 import { createFakeShell } from "../store/fakeShell";
+import { serializeAppState } from "../store/persistence";
 import { createMemoryStore, type MemoryStore } from "../store/memoryStore";
-import { client, documentWith, invoice, line } from "../store/testSupport";
+import { client, createTestEnv, documentWith, invoice, line } from "../store/testSupport";
 import type { AppState } from "../store/types";
 import { App } from "../screens/shell/App";
 import { readItemForm } from "./dialogs/NewItemDialog";
@@ -276,6 +281,32 @@ describe("the save indicator and the rail", () => {
     expect(rail()).not.toContain("Pret pour impression");
     expect(screen.queryByText(/✓ Enregistré/)).toBeNull();
     if (reason === "Date invalide — non enregistré") expect(memory.writes.length).toBe(writes);
+  });
+
+  it("name the host's refusal, and say saved once the host has taken the change", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const host = createFakeHost(serializeAppState(baseDocument()));
+    window.__QUORIX_SHELL__ = host.shell;
+    window.history.replaceState(null, "", "/invoices/inv-7/edit");
+    const store = createAppStore({ bridge: hostBridge, storage: null, env: createTestEnv(), toast: { success() {}, error() {} } });
+    render(<App store={store} />);
+    await act(() => store.ready());
+    await settle();
+    expect(indicator()).toBe("✓ Enregistré — FAC-2026-0007");
+
+    host.failWrites("database is locked");
+    type(screen.getByLabelText("Montant ligne 1"), "150");
+    await wait(AUTOSAVE_DELAY_MS);
+    await settle();
+    const refused = "Non enregistré — la base de données est occupée par un autre programme";
+    expect(indicator()).toBe(refused);
+    expect(rail()).toContain(refused);
+
+    host.failWrites(null);
+    await wait(RETRY_DELAYS_MS[0]);
+    await settle();
+    expect(indicator()).toBe("✓ Enregistré — FAC-2026-0007");
+    expect(JSON.parse(host.text()!).invoices[0]).toMatchObject({ id: "inv-7", total: 150 });
   });
 
   it("marks a negative amount as an invalid one, and keeps it in the on-screen total", async () => {

@@ -6,7 +6,7 @@ import type { AppState, Client, Invoice, Service, Settings } from "../store/type
 import { previewInvoiceNumber, type EvaluatedRow, type EditorRow, type RowSummary } from "./editorModel";
 import type { EditorSnapshot } from "./editorSession";
 import { deriveSaveState, type SaveState } from "./saveState";
-import type { StorePersistence } from "./storePersistence";
+import type { Persistence } from "../store";
 
 export interface EditorView {
   summary: RowSummary;
@@ -25,7 +25,7 @@ export function deriveEditorView(
   snapshot: EditorSnapshot,
   document: AppState,
   summary: RowSummary,
-  persistence: StorePersistence,
+  persistence: Persistence,
 ): EditorView {
   const chosenClient = snapshot.clientId === "" ? undefined : clientById(document, snapshot.clientId);
   const savedInvoice =

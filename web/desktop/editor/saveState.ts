@@ -3,7 +3,7 @@
 import type { Invoice } from "../store/types";
 import { isSavableIssueDate, type RowSummary } from "./editorModel";
 import type { EditorSnapshot } from "./editorSession";
-import type { StorePersistence } from "./storePersistence";
+import type { Persistence } from "../store";
 
 export type SaveState =
   /** No client and nothing saved: nothing to say (the paper asks for a client). */
@@ -43,7 +43,7 @@ export function deriveSaveState(
   snapshot: EditorSnapshot,
   summary: RowSummary,
   savedInvoice: Invoice | undefined,
-  persistence: StorePersistence,
+  persistence: Persistence,
 ): SaveState {
   const held = heldReason(snapshot, summary, savedInvoice);
   if (held !== null) return { kind: "held", reason: held };

@@ -21,6 +21,8 @@ export const defaultLanStatus: Readonly<LanServerStatus> = Object.freeze({
   tokenIssued: false,
   networkWarning: null,
   lastError: null,
+  pairingBlockedUntil: null,
+  failedPairings: 0,
 });
 
 const stoppedStatus = (lastError: string | null = null): LanServerStatus => ({

@@ -200,6 +200,10 @@ export interface LanServerStatus {
   tokenIssued: boolean;
   networkWarning: string | null;
   lastError: string | null;
+  /** Unix milliseconds until which pairing attempts are refused after wrong codes or PINs. */
+  pairingBlockedUntil: number | null;
+  /** Pairing attempts with a wrong code or PIN since the server started. */
+  failedPairings: number;
 }
 
 export interface AppStateChangedPayload {

@@ -4,10 +4,12 @@ export interface ModalProps {
   title: string;
   onClose(): void;
   children: ReactNode;
+  /** The box's width in pixels, when the theme's is too narrow. */
+  width?: number;
 }
 
 /** A dialog over a dimmed page; a press on the dimmed area closes it. */
-export function Modal({ title, onClose, children }: ModalProps) {
+export function Modal({ title, onClose, children, width }: ModalProps) {
   return (
     <div
       className="modal-overlay"
@@ -15,7 +17,7 @@ export function Modal({ title, onClose, children }: ModalProps) {
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div className="modal-box" role="dialog" aria-modal="true" aria-label={title}>
+      <div className="modal-box" role="dialog" aria-modal="true" aria-label={title} style={width ? { width } : undefined}>
         <div className="modal-title">{title}</div>
         {children}
       </div>

@@ -4,10 +4,11 @@ import type { Client } from "../../store";
 import { formatAmount } from "../../print";
 import { shownText, type ClientTotals } from "./clientsQuery";
 
-export const CLIENT_GRID_COLUMNS = "2fr 2fr 1.2fr 1fr 1fr 64px";
+/** The two amount columns share the room as the others do, and never get narrower than their widest amount. */
+export const clientGridColumns = (amountWidth: number) =>
+  `2fr 2fr 1.2fr minmax(${amountWidth}px, 1fr) minmax(${amountWidth}px, 1fr) 64px`;
 /** Every row has this height, city line or not, so the list can draw only the rows in view. */
 export const CLIENT_ROW_HEIGHT = 61;
-const rowStyle = { gridTemplateColumns: CLIENT_GRID_COLUMNS, height: CLIENT_ROW_HEIGHT, cursor: "default" };
 const nameCellStyle = { flexDirection: "column", alignItems: "flex-start", justifyContent: "center" } as const;
 
 const iconButtonStyle = { background: "none", border: "none", cursor: "pointer", padding: "2px 6px", fontSize: 14 };
@@ -15,14 +16,15 @@ const iconButtonStyle = { background: "none", border: "none", cursor: "pointer",
 interface ClientRowProps {
   client: Client;
   totals: ClientTotals;
+  columns: string;
   onEdit(client: Client): void;
   onDelete(client: Client, totals: ClientTotals): void;
 }
 
-export const ClientRow = memo(function ClientRow({ client, totals, onEdit, onDelete }: ClientRowProps) {
+export const ClientRow = memo(function ClientRow({ client, totals, columns, onEdit, onDelete }: ClientRowProps) {
   const city = shownText(client.city);
   return (
-    <div className="dt-row" style={rowStyle}>
+    <div className="dt-row" style={{ gridTemplateColumns: columns, height: CLIENT_ROW_HEIGHT, cursor: "default" }}>
       <div className="dt-cell" style={nameCellStyle}>
         <span style={{ fontWeight: 600 }}>{shownText(client.fullName)}</span>
         {city !== "" && <span style={{ fontSize: 12, color: "var(--app-text-muted)" }}>{city}</span>}

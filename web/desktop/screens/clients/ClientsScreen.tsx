@@ -3,11 +3,12 @@ import { useCallback, useMemo, useState } from "react";
 import { toast } from "sonner";
 import { useAppStore, type Client } from "../../store";
 import { PaperTable } from "../shared/PaperTable";
+import { useAmountColumn, widestAmountText } from "../shared/useAmountColumn";
 import { WindowedRows } from "../shared/WindowedRows";
 import type { Toasts } from "../toasts";
 import { deleteClientWithCheck, saveClientForm } from "./clientActions";
 import { ClientFormModal } from "./ClientFormModal";
-import { CLIENT_GRID_COLUMNS, CLIENT_ROW_HEIGHT, ClientRow } from "./ClientRow";
+import { CLIENT_ROW_HEIGHT, ClientRow, clientGridColumns } from "./ClientRow";
 import {
   clientFormOf,
   emptyListMessage,
@@ -42,6 +43,12 @@ export function ClientsScreen({ toasts = toast, confirm = askInPage }: ClientsSc
 
   const totals = useMemo(() => totalsByClient(state.invoices), [state.invoices]);
   const listed = useMemo(() => filterClients(state.clients, search), [state.clients, search]);
+  const widestAmount = useMemo(
+    () => widestAmountText([...totals.values()].flatMap((entry) => [entry.totalInvoiced, entry.amountDue])),
+    [totals],
+  );
+  const amountColumn = useAmountColumn(widestAmount, 0);
+  const columns = clientGridColumns(amountColumn.width);
 
   // Stable handlers keep the rows that did not change from drawing again.
   const { deleteClient, createClient, updateClient } = store;
@@ -78,10 +85,11 @@ export function ClientsScreen({ toasts = toast, confirm = askInPage }: ClientsSc
         </div>
       </div>
       <PaperTable>
-        <div className="dt-header" style={{ gridTemplateColumns: CLIENT_GRID_COLUMNS }}>
+        <div className="dt-header" style={{ gridTemplateColumns: columns }}>
           {headers.map((label, index) => (
             <div key={index} className="dt-header-cell" style={rightAligned.has(label) ? { textAlign: "right" } : undefined}>
               {label}
+              {index === 3 ? amountColumn.sizer : null}
             </div>
           ))}
         </div>
@@ -90,7 +98,14 @@ export function ClientsScreen({ toasts = toast, confirm = askInPage }: ClientsSc
           rows={listed}
           rowHeight={CLIENT_ROW_HEIGHT}
           renderRow={(client) => (
-            <ClientRow key={client.id} client={client} totals={totalsOf(totals, client.id)} onEdit={editClient} onDelete={removeClient} />
+            <ClientRow
+              key={client.id}
+              client={client}
+              totals={totalsOf(totals, client.id)}
+              columns={columns}
+              onEdit={editClient}
+              onDelete={removeClient}
+            />
           )}
         >
           {listed.length === 0 ? <div className="dt-empty">{emptyListMessage(search)}</div> : null}

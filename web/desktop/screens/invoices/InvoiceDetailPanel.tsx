@@ -43,8 +43,11 @@ export function InvoiceDetailPanel({ invoice, client, today, ...actions }: Detai
           <div className="font-bold">
             {textOf(invoice.invoiceNumber)} — {textOf(client.fullName)}
           </div>
+          {/* A line that wraps between amounts, never inside one. */}
           <div className="text-[13px] mt-1">
-            {`Total: ${formatAmount(readNumber(invoice.total, 0))} · Payé: ${formatAmount(readNumber(invoice.paidAmount, 0))} · Reste: ${remaining}`}
+            Total: <span className="whitespace-nowrap">{formatAmount(readNumber(invoice.total, 0))}</span> · Payé:{" "}
+            <span className="whitespace-nowrap">{formatAmount(readNumber(invoice.paidAmount, 0))}</span> · Reste:{" "}
+            <span className="whitespace-nowrap">{remaining}</span>
           </div>
           {notes !== "" ? <p className="italic text-[13px] mt-1">{notes}</p> : null}
           <ProofThumbnail image={invoice.paymentProofImage} />
@@ -54,7 +57,9 @@ export function InvoiceDetailPanel({ invoice, client, today, ...actions }: Detai
           <span className={`invoice-detail-state-pill ${statusClass(invoice.paymentStatus)}`}>
             {statusLabel(invoice.paymentStatus)}
           </span>
-          <div className="invoice-detail-state-line">Reste a payer: {remaining}</div>
+          <div className="invoice-detail-state-line">
+            Reste a payer: <span className="whitespace-nowrap">{remaining}</span>
+          </div>
           <div className={overdue ? "invoice-detail-state-line danger" : "invoice-detail-state-line"}>
             {dueLine(invoice, overdue)}
           </div>

@@ -56,16 +56,16 @@ const rowOf = (number: string) => screen.getByText(new RegExp(number)).closest("
 const tick = (number: string) => fireEvent.click(screen.getByLabelText(`Selectionner ${number}`));
 
 describe("InvoicesScreen", () => {
-  it("counts all invoices, draws rows only for those with a client, and narrows by search and filter", async () => {
+  it("counts all invoices, draws a row for each result, and narrows by search and filter", async () => {
     await showScreen();
     for (const label of ["Toutes (4)", "Impayees (2)", "Partielles (1)", "Payees (1)", "En retard (1)"]) {
       expect(button(label)).toBeTruthy();
     }
     expect(screen.getByText("4 / 4")).toBeTruthy();
-    expect(document.querySelectorAll(".dt-row")).toHaveLength(3);
+    expect(document.querySelectorAll(".dt-row")).toHaveLength(4);
     const first = within(rowOf("FAC-2026-0004"));
     expect(first.getByText("Amal Bennani")).toBeTruthy();
-    expect(first.getByText("FAC-2026-0004 · 04 Mar · Reste 120,00 MAD")).toBeTruthy();
+    expect(rowOf("FAC-2026-0004").textContent).toContain("FAC-2026-0004 · 04 Mar · Reste 120,00 MAD");
     expect(first.getByText("Impayee")).toBeTruthy();
     expect(within(rowOf("FAC-2026-0003")).getAllByText("—")).toHaveLength(1);
 
@@ -112,6 +112,22 @@ describe("InvoicesScreen", () => {
     fireEvent.click(button("Marquer payees"));
     expect(toast.error).toHaveBeenCalledWith("Aucune facture selectionnee avec reste a payer");
     expect(screen.getByText("1 facture(s) selectionnee(s)")).toBeTruthy();
+  });
+
+  it("selects, counts and acts in bulk on exactly the rows drawn, an invoice without its client included", async () => {
+    const { current } = await showScreen();
+    const orphan = within(rowOf("FAC-2026-0001"));
+    expect(orphan.getByText("Client introuvable")).toBeTruthy();
+    expect((orphan.getByRole("button", { name: "Imprimer" }) as HTMLButtonElement).disabled).toBe(true);
+    expect((orphan.getByRole("button", { name: "WhatsApp" }) as HTMLButtonElement).disabled).toBe(true);
+
+    fireEvent.click(button("Selectionner resultats (4)"));
+    const drawn = [...document.querySelectorAll<HTMLInputElement>(".dt-row input[type=checkbox]")];
+    expect(drawn.map((box) => box.checked)).toEqual([true, true, true, true]);
+    expect(screen.getByText(`${drawn.length} facture(s) selectionnee(s)`)).toBeTruthy();
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    fireEvent.click(button("Supprimer selection"));
+    expect(current().invoices).toEqual([]);
   });
 
   it("drops from the selection and the detail panel what a new filter hides", async () => {

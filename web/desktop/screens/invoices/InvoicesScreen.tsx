@@ -1,12 +1,13 @@
 // The invoices screen: search, filters, orders, bulk actions, the list and one invoice's detail.
 // It reads the document and changes it only through the store; its own state is the view's.
-import { useCallback, useRef } from "react";
+import { useCallback, useMemo, useRef } from "react";
 import { toast } from "sonner";
 import { useLocation } from "wouter";
 import { requestNewInvoice } from "../../editor/newInvoiceRequest";
 import { printInvoice } from "../../print";
-import { openWhatsapp, saveAttachmentFile, textOf, useAppStore, type Client, type Invoice } from "../../store";
+import { openWhatsapp, readNumber, saveAttachmentFile, textOf, useAppStore, type Client, type Invoice } from "../../store";
 import { PaymentDialog } from "../payment/PaymentDialog";
+import { widestAmountText } from "../shared/useAmountColumn";
 import type { PaymentSubmission } from "../payment/paymentForm";
 import { BulkBar } from "./BulkBar";
 import {
@@ -94,6 +95,12 @@ export function InvoicesScreen() {
     navigate("/");
   }
 
+  // Over the whole document, so the column keeps its width while the search narrows the list.
+  const widestTotal = useMemo(
+    () => widestAmountText(state.invoices.map((invoice) => readNumber(invoice.total, 0))),
+    [state.invoices],
+  );
+
   const target = view.paymentTarget;
   const submitPayment = (submission: PaymentSubmission) =>
     target
@@ -153,7 +160,8 @@ export function InvoicesScreen() {
         />
       ) : null}
       <InvoiceList
-        rows={view.drawable}
+        rows={view.results}
+        widestTotal={widestTotal}
         emptyText={emptyText}
         selectedIds={view.selectedIds}
         detailId={detail?.invoice.id}

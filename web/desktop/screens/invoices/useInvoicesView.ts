@@ -41,8 +41,6 @@ export function useInvoicesView(state: AppState) {
     () => results.filter((entry) => selectedIds.has(entry.invoice.id)),
     [results, selectedIds],
   );
-  // Rows are drawn only for invoices whose client exists.
-  const drawable = useMemo(() => results.filter((entry) => entry.client !== undefined), [results]);
 
   // What the results no longer hold leaves the selection and the detail panel.
   useEffect(() => {
@@ -72,7 +70,6 @@ export function useInvoicesView(state: AppState) {
     today,
     counts,
     results,
-    drawable,
     selectedIds,
     selectedResults,
     allSelected: allSelected(resultIds, selectedIds),

@@ -3,7 +3,14 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { PaymentDialog, type PaymentDialogProps } from "./PaymentDialog";
-import { ALREADY_SETTLED, EXCEEDS_REMAINING, IMAGE_TOO_LARGE, NOT_AN_IMAGE } from "./paymentForm";
+import {
+  ALREADY_SETTLED,
+  EXCEEDS_REMAINING,
+  IMAGE_TOO_LARGE,
+  NOT_AN_IMAGE,
+  NOT_POSITIVE,
+  UNREADABLE_AMOUNT,
+} from "./paymentForm";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
@@ -65,6 +72,36 @@ describe("PaymentDialog", () => {
     fireEvent.change(amount(), { target: { value: "" } });
     expect(validate().disabled).toBe(true);
     expect(onSubmit).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["1560,50", 1560.5],
+    ["1 560,50", 1560.5],
+    ["1 560.5", 1560.5],
+  ])("takes %j typed with a comma, a point or spaces", async (text, submitted) => {
+    const user = userEvent.setup();
+    const { amount, onSubmit } = open({ remainingAmount: 2000 });
+    await user.clear(amount());
+    await user.type(amount(), text);
+    expect(amount().value).toBe(text);
+    expect(amount().getAttribute("aria-invalid")).toBe("false");
+    await user.click(validate());
+    expect(onSubmit).toHaveBeenCalledWith({ amount: submitted, method: "cash" });
+  });
+
+  it.each([
+    ["12abc", UNREADABLE_AMOUNT],
+    ["1.560,50", UNREADABLE_AMOUNT],
+    ["0", NOT_POSITIVE],
+    ["", NOT_POSITIVE],
+  ])("says why %j is refused", async (text, reason) => {
+    const user = userEvent.setup();
+    const { amount } = open({ remainingAmount: 2000 });
+    await user.clear(amount());
+    if (text !== "") await user.type(amount(), text);
+    expect(screen.getByText(reason)).toBeTruthy();
+    expect(amount().getAttribute("aria-invalid")).toBe("true");
+    expect(validate().disabled).toBe(true);
   });
 
   it("submits once while busy, and stays open with its input when the handler fails", async () => {

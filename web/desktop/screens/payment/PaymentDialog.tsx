@@ -4,8 +4,6 @@ import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent, type
 import { toast } from "sonner";
 import { formatAmount } from "../../print";
 import {
-  ALREADY_SETTLED,
-  EXCEEDS_REMAINING,
   buildSubmission,
   checkAmount,
   fullAmountText,
@@ -139,17 +137,19 @@ function PaymentForm({ remaining, title, onOpenChange, onSubmit }: PaymentFormPr
               id="payment-amount"
               ref={amountInput}
               className="settings-input text-[18px] font-bold"
-              type="number"
-              min={0}
-              step={0.01}
+              type="text"
+              inputMode="decimal"
+              autoComplete="off"
               value={amountText}
+              aria-invalid={check.problem !== null}
+              aria-describedby={check.problem !== null ? "payment-amount-problem" : undefined}
               onChange={(event) => setAmountText(event.target.value)}
               onKeyDown={onAmountKey}
             />
-            {!check.hasRemaining ? (
-              <p className="text-[12px] text-[#B04040]">{ALREADY_SETTLED}</p>
-            ) : check.exceeds ? (
-              <p className="text-[12px] text-[#B04040]">{EXCEEDS_REMAINING}</p>
+            {check.problem !== null ? (
+              <p id="payment-amount-problem" className="text-[12px] text-[#B04040]">
+                {check.problem}
+              </p>
             ) : null}
           </div>
           <div className="settings-field">

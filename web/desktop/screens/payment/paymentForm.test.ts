@@ -1,30 +1,58 @@
 import { describe, expect, it } from "vitest";
 import {
+  ALREADY_SETTLED,
+  EXCEEDS_REMAINING,
   IMAGE_TOO_LARGE,
   NOT_AN_IMAGE,
+  NOT_POSITIVE,
+  UNREADABLE_AMOUNT,
   buildSubmission,
   checkAmount,
   fullAmountText,
   halfAmountText,
   proofFileProblem,
+  typedAmount,
 } from "./paymentForm";
 
 describe("the payment dialog's amount", () => {
   it.each([
-    // text, remaining, busy, hasRemaining, exceeds, maySubmit
-    ["50", 100.5, false, true, false, true],
-    ["100.50005", 100.5, false, true, false, true],
-    ["100.501", 100.5, false, true, true, false],
-    ["0.004", 100.5, false, true, false, true],
-    ["0", 100.5, false, true, false, false],
-    ["", 100.5, false, true, false, false],
-    ["abc", 100.5, false, true, false, false],
-    ["-5", 100.5, false, true, false, false],
-    ["50", 100.5, true, true, false, false],
-    ["10", 0, false, false, true, false],
-    ["0", 0, false, false, false, false],
-  ])("%j of %d (busy %s)", (text, remaining, busy, hasRemaining, exceeds, maySubmit) => {
-    expect(checkAmount(text, remaining, busy)).toEqual({ hasRemaining, exceeds, maySubmit });
+    // text, remaining, busy, exceeds, the reason it is refused
+    ["50", 100.5, false, false, null],
+    ["100.50005", 100.5, false, false, null],
+    ["100.501", 100.5, false, true, EXCEEDS_REMAINING],
+    ["0.004", 100.5, false, false, null],
+    ["0", 100.5, false, false, NOT_POSITIVE],
+    ["", 100.5, false, false, NOT_POSITIVE],
+    ["-5", 100.5, false, false, NOT_POSITIVE],
+    ["abc", 100.5, false, false, UNREADABLE_AMOUNT],
+    ["50", 100.5, true, false, null],
+    ["10", 0, false, true, ALREADY_SETTLED],
+    ["0", 0, false, false, ALREADY_SETTLED],
+  ])("%j of %d (busy %s)", (text, remaining, busy, exceeds, problem) => {
+    expect(checkAmount(text, remaining, busy)).toEqual({
+      hasRemaining: remaining > 0,
+      exceeds,
+      maySubmit: problem === null && !busy,
+      problem,
+    });
+  });
+
+  it.each([
+    ["1560,50", 1560.5],
+    ["1560.50", 1560.5],
+    [" 1 560,50 ", 1560.5],
+    ["1\u00a0560,5", 1560.5],
+    ["12 345 678.9", 12345678.9],
+    [",5", 0.5],
+    ["7,", 7],
+    ["-2,5", -2.5],
+    ["1.560,50", Number.NaN],
+    ["15 60", Number.NaN],
+    ["1,2,3", Number.NaN],
+    ["2*3", Number.NaN],
+    [",", Number.NaN],
+  ])("reads %j as %d", (text, amount) => {
+    expect(typedAmount(text)).toBe(amount);
   });
 
   it.each([

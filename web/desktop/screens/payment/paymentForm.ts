@@ -15,26 +15,46 @@ export interface PaymentSubmission {
 export const MAX_PROOF_BYTES = 20 * 1024 * 1024;
 export const ALREADY_SETTLED = "Cette facture est déjà soldée.";
 export const EXCEEDS_REMAINING = "Le montant dépasse le reste à payer.";
+export const UNREADABLE_AMOUNT =
+  "Montant illisible : des chiffres, avec une virgule ou un point avant les centimes (ex. 1 560,50).";
+export const NOT_POSITIVE = "Le montant doit être supérieur à 0.";
 export const NOT_AN_IMAGE = "Le fichier choisi n'est pas une image.";
 export const IMAGE_TOO_LARGE = "L'image dépasse 20 Mo.";
 
+// Digits with a comma or a point before the decimals; the whole part may be grouped by three
+// with spaces (plain or no-break, as amounts are printed and copied): 1560,50 · 1 560.50 · ,5
+const AMOUNT_TEXT = /^-?(?:\d+|\d{1,3}(?:[ \u00a0\u202f]\d{3})+)?(?:[.,]\d*)?$/;
+
 /** The amount as the dialog reads it: empty counts as 0, anything unreadable as NaN. */
 export function typedAmount(text: string): number {
-  return text.trim() === "" ? 0 : Number(text);
+  const trimmed = text.trim();
+  if (trimmed === "") return 0;
+  if (!AMOUNT_TEXT.test(trimmed) || !/\d/.test(trimmed)) return Number.NaN;
+  return Number(trimmed.replace(/[ \u00a0\u202f]/g, "").replace(",", "."));
 }
 
 export interface AmountCheck {
   hasRemaining: boolean;
   exceeds: boolean;
   maySubmit: boolean;
+  /** Why the amount cannot be recorded, in French; null when it can. */
+  problem: string | null;
 }
 
 export function checkAmount(amountText: string, remaining: number, busy: boolean): AmountCheck {
   const amount = typedAmount(amountText);
   const hasRemaining = remaining > 0;
-  const valid = Number.isFinite(amount) && amount > 0;
   const exceeds = amount > remaining + 0.0001;
-  return { hasRemaining, exceeds, maySubmit: hasRemaining && valid && !exceeds && !busy };
+  const problem = !hasRemaining
+    ? ALREADY_SETTLED
+    : Number.isNaN(amount)
+      ? UNREADABLE_AMOUNT
+      : !(amount > 0)
+        ? NOT_POSITIVE
+        : exceeds
+          ? EXCEEDS_REMAINING
+          : null;
+  return { hasRemaining, exceeds, maySubmit: problem === null && !busy, problem };
 }
 
 /** An absent remaining amount counts as 0. */

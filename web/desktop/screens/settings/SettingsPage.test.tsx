@@ -33,14 +33,28 @@ async function openSettings(settings = {}) {
 }
 
 describe("settings screen", () => {
-  it("reads every entry of the reminder delay that is not a whole number of at least 1 as 7", async () => {
-    const { field } = await openSettings({ reminderDays: 3 });
+  it("lets the reminder delay be retyped, and reads a wrong entry as 7 once the field is left or saved", async () => {
+    const { field, stored, user } = await openSettings({ reminderDays: 7 });
     const days = field("Rappel après");
+    expect(days.value).toBe("7");
+    await user.clear(days);
+    expect(days.value).toBe("");
+    await user.type(days, "3");
     expect(days.value).toBe("3");
-    for (const [typed, shown] of [["", "7"], ["0", "7"], ["-3", "7"], ["2.5", "7"], ["14", "14"]]) {
-      fireEvent.change(days, { target: { value: typed } });
-      expect(days.value).toBe(shown);
+    await user.click(screen.getByText("Enregistrer"));
+    expect(stored().reminderDays).toBe(3);
+
+    for (const typed of ["0", "-3", "2.5"]) {
+      await user.clear(days);
+      await user.type(days, typed);
+      expect(days.value).toBe(typed);
+      fireEvent.blur(days);
+      expect(days.value).toBe("7");
     }
+    await user.clear(days);
+    await user.click(screen.getByText("Enregistrer"));
+    expect(stored().reminderDays).toBe(7);
+    expect(days.value).toBe("7");
   });
 
   it("saves the whole working copy as typed, keeping the keys it does not show", async () => {

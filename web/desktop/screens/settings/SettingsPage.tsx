@@ -8,13 +8,15 @@ import { LanCompanionPanel, type LanCompanionPanelProps } from "./lan/LanCompani
 import {
   editSetting,
   fieldText,
+  hasUnsavedChanges,
   isTicked,
   LANGUAGES,
   PAPER_SIZES,
-  reminderDaysFromInput,
   shownPaperSize,
   shownTemplateId,
 } from "./settingsForm";
+import { useLeaveGuard } from "../shell/leaveGuard";
+import { ReminderDaysField } from "./ReminderDaysField";
 import { useWorkingCopy } from "./useWorkingCopy";
 
 function Group({ title, children }: { title: string; children: ReactNode }) {
@@ -73,6 +75,8 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
     saveSettings(copy);
     void whenSaved().then(() => toasts.success("Réglages enregistrés"));
   };
+  // Leaving with edits not saved asks first, rather than dropping them without a word.
+  useLeaveGuard({ hasUnsavedChanges: () => hasUnsavedChanges(copy, state.settings), save });
 
   return (
     <div style={{ maxWidth: 680 }}>
@@ -111,13 +115,7 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
               </select>
             </Field>
             <Field label="Rappel après">
-              <input
-                className="settings-input"
-                type="number"
-                min={1}
-                value={fieldText(copy.reminderDays)}
-                onChange={(event) => set("reminderDays", reminderDaysFromInput(event.target.value))}
-              />
+              <ReminderDaysField value={copy.reminderDays} onChange={(days) => set("reminderDays", days)} />
             </Field>
           </div>
           <Field label="Modèle d'impression par défaut">

@@ -40,3 +40,12 @@ export function shownTemplateId(settings: Settings): string {
 export function editSetting<K extends string>(copy: Settings, key: K, value: unknown): Settings {
   return { ...copy, [key]: value };
 }
+
+/** The working copy holds an edit the stored settings do not. */
+export function hasUnsavedChanges(copy: Settings, stored: Settings): boolean {
+  const keys = new Set([...Object.keys(copy), ...Object.keys(stored)]);
+  for (const key of keys) {
+    if (!Object.is((copy as Record<string, unknown>)[key], (stored as Record<string, unknown>)[key])) return true;
+  }
+  return false;
+}

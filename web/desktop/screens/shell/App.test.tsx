@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { toast } from "sonner";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { navigate } from "wouter/use-browser-location";
@@ -96,6 +96,38 @@ describe("routes and navigation", () => {
     expect(brand.getAttribute("href")).toBe("/");
     await waitFor(() => expect(document.documentElement.classList.contains("light")).toBe(true));
     expect(localStorage.getItem("theme")).toBe("light");
+  });
+});
+
+describe("leaving the settings with edits not saved", () => {
+  const city = () =>
+    screen.getByText("Ville", { selector: ".settings-label" }).parentElement!.querySelector("input") as HTMLInputElement;
+  const goToClients = () => act(() => screen.getByText("Clients", { selector: ".app-nav-item" }).click());
+
+  it.each([
+    ["Enregistrer", "/clients", "Tanger"],
+    ["Ne pas enregistrer", "/clients", "Rabat"],
+    ["Rester", "/settings", "Rabat"],
+  ])("asks first; %s", async (choice, path, storedCity) => {
+    const state = documentWith({});
+    state.settings.city = "Rabat";
+    const memory = await openAt("/settings", state);
+    fireEvent.change(city(), { target: { value: "Tanger" } });
+    goToClients();
+    const dialog = screen.getByRole("dialog", { name: "Réglages non enregistrés" });
+    expect(window.location.pathname).toBe("/settings");
+    act(() => within(dialog).getByRole("button", { name: choice }).click());
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(window.location.pathname).toBe(path);
+    expect(memory.store.getSnapshot().state.settings.city).toBe(storedCity);
+    if (path === "/settings") expect(city().value).toBe("Tanger");
+  });
+
+  it("asks nothing when nothing was changed", async () => {
+    await openAt("/settings");
+    goToClients();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(window.location.pathname).toBe("/clients");
   });
 });
 

@@ -1,31 +1,57 @@
 import { useTheme } from "next-themes";
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { Link, useLocation } from "wouter";
 import { requestNewInvoice } from "../../editor/newInvoiceRequest";
 import { useAppStore } from "../../store";
 import { joinClassNames } from "./joinClassNames";
-import { isNavigationItemActive, navigationItems, pageLanguageTag } from "./navigation";
+import { LeaveDialog } from "./LeaveDialog";
+import { LeaveGuardProvider, type LeaveGuard } from "./leaveGuard";
+import { isNavigationItemActive, navigationItems, pageLanguageTag, type NavigationItem } from "./navigation";
+
+const brand: NavigationItem = { label: "Quorix Telu", target: "/" };
 
 export function AppShell({ children }: { children: ReactNode }) {
-  const [location] = useLocation();
+  const [location, navigate] = useLocation();
   const { setTheme } = useTheme();
   const language = useAppStore().state.settings.language;
+  const guard = useRef<LeaveGuard | null>(null);
+  // Where the user asked to go while the screen held unsaved edits.
+  const [heldMove, setHeldMove] = useState<NavigationItem | null>(null);
 
   useEffect(() => setTheme("light"), [setTheme]);
   useEffect(() => {
     document.documentElement.lang = pageLanguageTag(language);
   }, [language]);
 
+  function move(item: NavigationItem) {
+    if (item.newInvoice) requestNewInvoice();
+    navigate(item.target);
+  }
+
+  // The link navigates by itself unless the shown screen holds the way out.
+  function follow(event: MouseEvent, item: NavigationItem) {
+    event.preventDefault();
+    if (item.target !== location && guard.current?.hasUnsavedChanges()) setHeldMove(item);
+    else move(item);
+  }
+
+  function leaveHeld(save: boolean) {
+    const item = heldMove;
+    setHeldMove(null);
+    if (save) guard.current?.save();
+    if (item) move(item);
+  }
+
   return (
     <div className="min-h-screen">
       <nav className="app-nav">
-        <Link href="/" className="app-brand" aria-label="Quorix Telu">
+        <Link href="/" className="app-brand" aria-label="Quorix Telu" onClick={(event) => follow(event, brand)}>
           <span className="app-brand-title">Quorix</span>
           <span className="app-brand-subtitle">Telu</span>
         </Link>
         <div className="app-nav-links">
           {navigationItems.map((item) => (
-            <Link key={item.target} href={item.target} onClick={item.newInvoice ? requestNewInvoice : undefined}>
+            <Link key={item.target} href={item.target} onClick={(event) => follow(event, item)}>
               <span className={joinClassNames("app-nav-item", isNavigationItemActive(item, location) && "active")}>
                 {item.label}
               </span>
@@ -33,7 +59,12 @@ export function AppShell({ children }: { children: ReactNode }) {
           ))}
         </div>
       </nav>
-      <main className="app-content">{children}</main>
+      <main className="app-content">
+        <LeaveGuardProvider slot={guard}>{children}</LeaveGuardProvider>
+      </main>
+      {heldMove && (
+        <LeaveDialog onSave={() => leaveHeld(true)} onDrop={() => leaveHeld(false)} onStay={() => setHeldMove(null)} />
+      )}
     </div>
   );
 }

@@ -3,7 +3,7 @@ import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LanCompanionPanel } from "./LanCompanionPanel";
-import { LAN_TOASTS } from "./lanPanelActions";
+import { LAN_STATUS_WATCH_MS, LAN_TOASTS } from "./lanPanelActions";
 import { fakeLanBridge, lanStatus, runningStatus } from "./lanTestSupport";
 import { LAN_PORT_STORAGE_KEY } from "./portStorage";
 
@@ -169,5 +169,55 @@ describe("LAN panel", () => {
     expect(screen.getByText("123456")).toBeTruthy();
     expect(screen.queryByText(/URL locale/)).toBeNull();
     expect(document.querySelector(".lan-qr")).toBeNull();
+  });
+
+  it("shows within seconds that pairing attempts are refused, without touching the port being typed", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const bridge = fakeLanBridge(runningStatus(9100));
+      const panel = renderPanel(bridge);
+      await waitFor(() => expect(stateText()).toBe("État: Actif"));
+      expect(document.querySelector(".lan-pairing-blocked")).toBeNull();
+      await panel.user.clear(panel.port());
+      await panel.user.type(panel.port(), "9200");
+
+      // A phone guesses wrong five times: the server blocks pairing for 30 s.
+      const until = Date.now() + 30_000;
+      bridge.getLanServerStatus.mockResolvedValue(
+        runningStatus(9100, "042137", { failedPairings: 5, pairingBlockedUntil: until }),
+      );
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(LAN_STATUS_WATCH_MS);
+      });
+      const blocked = document.querySelector(".lan-pairing-blocked")!;
+      expect(blocked.textContent).toMatch(/^Appairage bloqué jusqu'à \d\d:\d\d:\d\d: trop d'essais/);
+      expect(screen.getByText("5 tentatives d'appairage refusées (code ou PIN erroné)")).toBeTruthy();
+      expect(panel.port().value).toBe("9200");
+
+      // Once the block is over, only the count stays.
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(30_000);
+      });
+      expect(document.querySelector(".lan-pairing-blocked")).toBeNull();
+      expect(document.querySelector(".lan-pairing-refused")).not.toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("looks at a stopped server only when asked", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const bridge = fakeLanBridge();
+      renderPanel(bridge);
+      await waitFor(() => expect(stateText()).toBe("État: Inactif"));
+      const reads = bridge.getLanServerStatus.mock.calls.length;
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(3 * LAN_STATUS_WATCH_MS);
+      });
+      expect(bridge.getLanServerStatus.mock.calls.length).toBe(reads);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -1,7 +1,15 @@
 // The LAN server's state, addresses, pairing code and QR code, as the last status reply says.
 import { QRCodeSVG } from "qrcode.react";
 import type { LanServerStatus } from "../../../store";
-import { buildPairingUrl, fallbackUrls, isPresent, lanStateOf, type LanState } from "./lanStatus";
+import {
+  buildPairingUrl,
+  fallbackUrls,
+  isPresent,
+  lanStateOf,
+  pairingRefusedUntil,
+  refusedPairingsText,
+  type LanState,
+} from "./lanStatus";
 
 const stateLabels: Record<LanState, { text: string; color: string }> = {
   active: { text: "Actif", color: "#2A4E27" },
@@ -14,12 +22,19 @@ const copyButtonStyle = { padding: "2px 8px", fontSize: 12, marginLeft: 8 };
 interface LanStatusBoxProps {
   status: LanServerStatus;
   onCopy(text: string, label: string): void;
+  /** The time the status is shown at (Unix milliseconds). */
+  now?: number;
 }
 
-export function LanStatusBox({ status, onCopy }: LanStatusBoxProps) {
+const clockTime = (at: number) =>
+  new Date(at).toLocaleTimeString("fr-FR", { hour: "2-digit", minute: "2-digit", second: "2-digit" });
+
+export function LanStatusBox({ status, onCopy, now = Date.now() }: LanStatusBoxProps) {
   const state = stateLabels[lanStateOf(status)];
   const fallbacks = fallbackUrls(status);
   const pairingUrl = buildPairingUrl(status);
+  const refusedUntil = pairingRefusedUntil(status, now);
+  const refusedCount = refusedPairingsText(status);
   return (
     <div
       className="lan-status-box"
@@ -48,6 +63,16 @@ export function LanStatusBox({ status, onCopy }: LanStatusBoxProps) {
       {isPresent(status.pairCode) && (
         <div>
           Code appairage: <strong>{status.pairCode}</strong>
+        </div>
+      )}
+      {refusedUntil !== null && (
+        <div className="lan-pairing-blocked" role="status" style={{ color: "#B04040", fontWeight: 600 }}>
+          Appairage bloqué jusqu'à {clockTime(refusedUntil)}: trop d'essais avec un code ou un PIN erroné.
+        </div>
+      )}
+      {refusedCount !== null && (
+        <div className="lan-pairing-refused" style={{ color: "#7A652E" }}>
+          {refusedCount}
         </div>
       )}
       {fallbacks.length > 0 && (

@@ -56,6 +56,17 @@ export async function refreshLanStatus(panel: LanPanelHandle, deps: LanPanelDeps
   applyLanStatus(panel, deps, await deps.bridge.getLanServerStatus());
 }
 
+/** How often the panel looks at a running server, so refused pairings show without a click. */
+export const LAN_STATUS_WATCH_MS = 5000;
+
+/** A look at the running server: shows its status and leaves the fields being typed in alone.
+ * Nothing happens while a start or a stop is under way; that one shows its own status. */
+export async function watchLanStatus(panel: LanPanelHandle, deps: LanPanelDeps): Promise<void> {
+  if (panel.current().busy) return;
+  const status = await deps.bridge.getLanServerStatus();
+  if (!panel.current().busy) panel.update({ status });
+}
+
 /** Edits the port field and remembers it at once. */
 export function changePort(panel: LanPanelHandle, deps: LanPanelDeps, text: string): void {
   panel.update({ port: text });

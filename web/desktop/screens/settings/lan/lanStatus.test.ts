@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { buildPairingUrl, fallbackUrls, lanStateOf, pinToSend, portToSend } from "./lanStatus";
+import {
+  buildPairingUrl,
+  fallbackUrls,
+  lanStateOf,
+  pairingRefusedUntil,
+  pinToSend,
+  portToSend,
+  refusedPairingsText,
+} from "./lanStatus";
 import { lanStatus, runningStatus } from "./lanTestSupport";
 import { readStoredText, writeStoredText } from "./portStorage";
 
@@ -94,5 +102,24 @@ describe("remembered port", () => {
     expect(() => writeStoredText(memoryStorage(true), "k", "9100")).not.toThrow();
     expect(readStoredText(memoryStorage(true), "k", "8787")).toBe("8787");
     expect(readStoredText(null, "k", "8787")).toBe("8787");
+  });
+});
+
+describe("refused pairings", () => {
+  it.each([
+    [null, 1000, null],
+    [999, 1000, null],
+    [1000, 1000, null],
+    [1001, 1000, 1001],
+  ])("blocked until %j at %j shows %j", (pairingBlockedUntil, now, expected) => {
+    expect(pairingRefusedUntil(lanStatus({ pairingBlockedUntil }), now)).toBe(expected);
+  });
+
+  it.each([
+    [0, null],
+    [1, "1 tentative d'appairage refusée (code ou PIN erroné)"],
+    [7, "7 tentatives d'appairage refusées (code ou PIN erroné)"],
+  ])("%j failures read %j", (failedPairings, expected) => {
+    expect(refusedPairingsText(lanStatus({ failedPairings }))).toBe(expected);
   });
 });

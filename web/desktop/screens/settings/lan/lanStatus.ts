@@ -20,6 +20,21 @@ export function buildPairingUrl(status: LanServerStatus): string | null {
   return isPresent(status.pairCode) ? `${base}?code=${encodeURIComponent(status.pairCode)}` : base;
 }
 
+/** Until when pairing is refused after too many wrong codes or PINs; null when it is not. */
+export function pairingRefusedUntil(status: LanServerStatus, now: number): number | null {
+  const until = status.pairingBlockedUntil;
+  return typeof until === "number" && until > now ? until : null;
+}
+
+/** How many pairing attempts were refused since the start, as the panel says it. */
+export function refusedPairingsText(status: LanServerStatus): string | null {
+  const count = status.failedPairings;
+  if (typeof count !== "number" || count <= 0) return null;
+  return count === 1
+    ? "1 tentative d'appairage refusée (code ou PIN erroné)"
+    : `${count} tentatives d'appairage refusées (code ou PIN erroné)`;
+}
+
 export type LanState = "active" | "starting" | "inactive";
 
 export function lanStateOf(status: LanServerStatus): LanState {

@@ -4,7 +4,9 @@ import {
   activateLan,
   changePort,
   deactivateLan,
+  LAN_STATUS_WATCH_MS,
   refreshLanStatus,
+  watchLanStatus,
   type LanPanelDeps,
   type LanPanelHandle,
   type LanPanelState,
@@ -36,6 +38,13 @@ export function useLanPanel(deps: LanPanelDeps) {
   useEffect(() => {
     void refreshLanStatus(handle, fixedDeps);
   }, [handle, fixedDeps]);
+
+  const running = state.status?.enabled === true;
+  useEffect(() => {
+    if (!running) return undefined;
+    const timer = setInterval(() => void watchLanStatus(handle, fixedDeps), LAN_STATUS_WATCH_MS);
+    return () => clearInterval(timer);
+  }, [running, handle, fixedDeps]);
 
   return {
     state,
