@@ -1,5 +1,6 @@
 // The desktop around the window in tests: its X11 window, what a window manager or the user
-// does to it, dialogs read through the accessibility bus, and the processes a run leaves.
+// does to it, what the display shows, dialogs read through the accessibility bus, and the
+// processes a run leaves.
 import { execFileSync, spawn } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -25,6 +26,23 @@ export function windowIdOf(pid) {
     10_000,
     "the window on the display",
   );
+}
+
+/** Where a window lies on the screen, and its size. */
+export function windowGeometry(windowId) {
+  const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", windowId], { encoding: "utf8" });
+  const [x, y, width, height] = ["X", "Y", "WIDTH", "HEIGHT"].map((key) =>
+    Number(new RegExp(`^${key}=(-?\\d+)$`, "m").exec(geometry)[1]),
+  );
+  return { x, y, width, height };
+}
+
+/**
+ * What the display shows in a rectangle of the screen, as a PNG file: the window's own pixels as
+ * the X server holds them, whatever WebKit believes it painted.
+ */
+export function grabScreen({ x, y, width, height }, file) {
+  execFileSync(python, [join(helpers, "screen-grab.py"), String(x), String(y), String(width), String(height), file]);
 }
 
 /** Asks the window to close, as its close button does. */

@@ -5,19 +5,17 @@
 // WebKit ignores print() in a window driven by WebDriver, so a first window under WebDriver
 // measures where things are and takes the screenshot; a second window on the same document,
 // started as a user starts it (the print road's test mode presets "Print to File"), is then
-// clicked through with xdotool.
+// clicked through with xdotool, and its pixels are read back from the display.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { spawn, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { PNG } from "pngjs";
 import { By, until } from "selenium-webdriver";
+import { grabScreen, windowGeometry, windowIdOf } from "./desktop.mjs";
 import { appDocument, client, invoice, openWithDocument } from "./documents.mjs";
-import { appBinary, launchApp, makeProfile, screenshotOf, waitFor } from "./harness.mjs";
-
-const grabber = fileURLToPath(new URL("./screen-grab.py", import.meta.url));
+import { appBinary, appProcessIn, launchApp, makeProfile, screenshotOf, waitFor } from "./harness.mjs";
 
 const document = appDocument({
   clients: [client("c1", "Atelier Bennani"), client("c2", "Menuiserie Alami")],
@@ -28,9 +26,9 @@ function xdotool(...args) {
   return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
 }
 
-function visibleWindow(name) {
+function printDialog() {
   try {
-    return xdotool("search", "--onlyvisible", "--name", name).split("\n")[0] || null;
+    return xdotool("search", "--onlyvisible", "--name", "^Print$").split("\n")[0] || null;
   } catch {
     return null; // xdotool exits 1 when nothing matches
   }
@@ -40,8 +38,7 @@ function visibleWindow(name) {
 function windowOrigin(windowId) {
   return waitFor(
     () => {
-      const geometry = xdotool("getwindowgeometry", "--shell", windowId);
-      const [x, y, width] = ["X", "Y", "WIDTH"].map((key) => Number(new RegExp(`${key}=(-?\\d+)`).exec(geometry)[1]));
+      const { x, y, width } = windowGeometry(windowId);
       return width >= 1120 ? { x, y } : null;
     },
     30_000,
@@ -50,8 +47,8 @@ function windowOrigin(windowId) {
 }
 
 /** The pixels the display shows in a rectangle of the screen. */
-function screenPixels({ x, y, width, height }, file) {
-  execFileSync("/usr/bin/python3", [grabber, String(x), String(y), String(width), String(height), file]);
+function screenPixels(rect, file) {
+  grabScreen(rect, file);
   return PNG.sync.read(readFileSync(file));
 }
 
@@ -147,8 +144,8 @@ describe("printing from the invoices list", () => {
     mkdirSync(shots);
     const neutralSpot = ["700", "880"]; // below the list: hovers nothing that changes the regions
     try {
-      const windowId = await waitFor(() => visibleWindow("^Quorix Telu$"), 120_000, "the window");
-      const origin = await windowOrigin(windowId);
+      const appPid = await waitFor(() => appProcessIn(window.pid), 30_000, "the application's process");
+      const origin = await windowOrigin(await windowIdOf(appPid));
       const nav = onScreen(origin, places.nav);
       const title = onScreen(origin, places.title);
 
@@ -177,13 +174,13 @@ describe("printing from the invoices list", () => {
       ).catch((error) => assert.fail(`${error.message}: ${differences()} differ from WebDriver's screenshot`));
 
       xdotool("mousemove", ...centreOf(onScreen(origin, places.printButton)), "click", "1");
-      const dialog = await waitFor(() => visibleWindow("^Print$"), 60_000, "GTK's print dialog");
+      const dialog = await waitFor(printDialog, 60_000, "GTK's print dialog");
       // The dialog fills its printer list as it opens: give it a moment, as a user would.
       await new Promise((resolve) => setTimeout(resolve, 1000));
       xdotool("windowfocus", "--sync", dialog);
       xdotool("key", "--clearmodifiers", "alt+p");
       await waitFor(() => existsSync(printed) && statSync(printed).size > 0, 60_000, "the printed file");
-      await waitFor(() => !visibleWindow("^Print$"), 30_000, "the dialog to close");
+      await waitFor(() => !printDialog(), 30_000, "the dialog to close");
       xdotool("mousemove", ...neutralSpot);
 
       const repainted = await waitFor(() => shows((last = grab("after"))), 15_000, "the repaint").catch(() => false);
@@ -193,7 +190,7 @@ describe("printing from the invoices list", () => {
       throw error;
     } finally {
       try {
-        process.kill(-window.pid, "SIGTERM");
+        process.kill(-window.pid, "SIGKILL");
       } catch {
         // already gone
       }

@@ -153,9 +153,11 @@ for (const design of DESIGNS) for (const [paperSize, widthMm, heightMm] of PAPER
     writePage(join(folder, "page"), bundle, design, paperSize);
     const outputFile = join(folder, "printed.pdf");
     const output = [];
-    const window = spawn(probeBinary, [join(folder, "page"), join(folder, "data"), outputFile], {
+    // A session bus of its own, and a process group that ends with everything it started.
+    const window = spawn("dbus-run-session", ["--", probeBinary, join(folder, "page"), join(folder, "data"), outputFile], {
       env: { ...process.env, HOME: folder, XDG_CONFIG_HOME: join(folder, "config"), XDG_CACHE_HOME: join(folder, "cache"), NO_AT_BRIDGE: "1" },
       stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
     });
     window.stdout.on("data", (chunk) => output.push(String(chunk)));
     window.stderr.on("data", (chunk) => output.push(String(chunk)));
@@ -198,8 +200,12 @@ for (const design of DESIGNS) for (const [paperSize, widthMm, heightMm] of PAPER
       error.message += `\n--- window output ---\n${output.join("")}`;
       throw error;
     } finally {
-      window.kill();
-      await new Promise((resolve) => (window.exitCode !== null ? resolve() : window.once("exit", resolve)));
+      try {
+        process.kill(-window.pid, "SIGKILL");
+      } catch {
+        // already gone
+      }
+      await new Promise((resolve) => (window.exitCode !== null || window.signalCode ? resolve() : window.once("exit", resolve)));
     }
   });
 }

@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Writes what the X display shows in a rectangle to a PNG: the window's own pixels, as the
 X server holds them, whatever WebKit believes it painted.
 
