@@ -108,6 +108,13 @@ function printFromPage(page: Page, settings = printSettings()): Promise<void> {
 
 const prints = (page: Page) => page.evaluate(() => (window as unknown as { __prints: unknown[] }).__prints);
 const frames = (page: Page) => page.evaluate(() => document.querySelectorAll("iframe").length);
+// Prints wait for the page's fonts, which on a loaded machine takes a while: wait for what a
+// test expects rather than for a fixed time.
+const until = <Arg,>(page: Page, condition: (arg: Arg) => boolean, arg?: Arg) =>
+  page.waitForFunction(condition, arg as Arg, { timeout: 15_000 });
+const frameGone = () => document.querySelectorAll("iframe").length === 0;
+const printCount = (count: number) => (window as unknown as { __prints: unknown[] }).__prints.length === count;
+const openCount = (count: number) => (window as unknown as { __opens: unknown[] }).__opens.length === count;
 const settle = (page: Page, ms: number) => page.waitForTimeout(ms);
 
 describe("printing through the hidden frame", () => {
@@ -119,7 +126,7 @@ describe("printing through the hidden frame", () => {
       return element && { sandbox: element.getAttribute("sandbox"), hidden: element.getAttribute("aria-hidden") };
     });
     expect(frame).toEqual({ sandbox: "allow-same-origin allow-modals", hidden: "true" });
-    await settle(page, 2200);
+    await until(page, frameGone);
     expect(await prints(page)).toEqual([{ via: "frame", url: "about:srcdoc", title: "FAC-2026-0042", scripts: 0 }]);
     expect(await frames(page)).toBe(0);
     expect(await page.evaluate(() => (window as unknown as { __opens: unknown[] }).__opens)).toEqual([]);
@@ -133,7 +140,7 @@ describe("printing through the hidden frame", () => {
     await printFromPage(page);
     await printFromPage(page, printSettings({ printTemplateId: "pro-minimal" }));
     expect(await frames(page)).toBe(2);
-    await settle(page, 2200);
+    await until(page, frameGone);
     expect(await prints(page)).toHaveLength(2);
     expect(await frames(page)).toBe(0);
     await page.context().close();
@@ -160,7 +167,7 @@ describe("the window fallback", () => {
     const popup = page.waitForEvent("popup");
     await printFromPage(page);
     const printWindow = await popup;
-    await settle(page, 600);
+    await until(page, printCount, 1);
     expect(await page.evaluate(() => (window as unknown as { __opens: unknown[] }).__opens)).toEqual([
       ["", "_blank", "width=900,height=1100"],
     ]);
@@ -181,7 +188,8 @@ describe("the window fallback", () => {
       mode.popupsBlocked = true;
     });
     await printFromPage(page);
-    await settle(page, 800);
+    await until(page, openCount, 1);
+    await settle(page, 400);
     expect(await page.evaluate(() => (window as unknown as { __opens: unknown[] }).__opens)).toHaveLength(1);
     expect(await prints(page)).toEqual([]);
     expect(await frames(page)).toBe(0);
@@ -195,7 +203,7 @@ describe("the window fallback", () => {
     await page.evaluate(() => document.body.remove());
     await printFromPage(page);
     await popup;
-    await settle(page, 600);
+    await until(page, printCount, 1);
     expect(((await prints(page)) as { via: string }[]).map((entry) => entry.via)).toEqual(["window"]);
     await page.context().close();
   });
