@@ -30,9 +30,16 @@ HostStates create_host_states();
 // application identifier). It need not exist yet.
 Result<std::filesystem::path> resolve_app_data_dir();
 
-// Runs once after the window exists and before the page's first call.
+// Creates the application-data folder (and its missing parents), private to its owner.
+Result<void> create_app_data_dir(const std::filesystem::path& app_data_dir);
+
+// The setup hook's steps, to tell what a failure was about.
+enum class SetupStep { folder, database, shared_states, reminder_thread };
+
+// Runs once after the window exists and before the page's first call. On failure,
+// `failed_step` (when given) names the step that failed.
 Result<void> setup_hook(const std::filesystem::path& app_data_dir, const AppHandlePtr& app,
-                        const HostStates& states);
+                        const HostStates& states, SetupStep* failed_step = nullptr);
 
 struct CommandReply {
   bool ok = false;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/database_check.hpp"
 #include "app/host.hpp"
 #include "reminders/reminder_engine.hpp"
 #include "store/state_db.hpp"
@@ -18,17 +19,6 @@ std::string os_error_text(int code) {
   return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
 }
 
-// The application-data folder holds the business's data: only its owner may enter it.
-Result<void> create_private_dir(const std::filesystem::path& dir) {
-  std::error_code ec;
-  if (dir.has_parent_path()) {
-    std::filesystem::create_directories(dir.parent_path(), ec);
-    if (ec) return Error{os_error_text(ec.value())};
-  }
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Error{os_error_text(errno)};
-  return success();
-}
-
 void run_reminder_thread(ReminderEngineState state, AppHandlePtr app) {
   try {
     reminder_loop(state, system_reminder_environment(std::move(app)));
@@ -39,13 +29,19 @@ void run_reminder_thread(ReminderEngineState state, AppHandlePtr app) {
   }
 }
 
-Result<void> run_setup(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states) {
-  if (auto created = create_private_dir(app_data_dir); !created) return created;
+Result<void> run_setup(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states,
+                       SetupStep& step) {
+  step = SetupStep::folder;
+  if (auto created = create_app_data_dir(app_data_dir); !created) return created;
+  step = SetupStep::database;
   const std::filesystem::path db_path = app_data_dir / kStateDbFileName;
+  if (auto readable = check_state_db_readable(db_path); !readable) return readable;
   if (auto ready = init_state_db(db_path); !ready) return ready;
+  step = SetupStep::shared_states;
   if (auto stored = set_state_db_path(states.store, db_path); !stored) return stored;
   if (auto stored = set_lan_db_path(states.lan, db_path); !stored) return stored;
   if (auto stored = set_lan_app_handle(states.lan, app); !stored) return stored;
+  step = SetupStep::reminder_thread;
   try {
     std::thread(run_reminder_thread, states.reminders, app).detach();
   } catch (const std::system_error&) {
@@ -56,14 +52,30 @@ Result<void> run_setup(const std::filesystem::path& app_data_dir, const AppHandl
 
 }  // namespace
 
-Result<void> setup_hook(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states) {
-  try {
-    return run_setup(app_data_dir, app, states);
-  } catch (const std::exception& error) {
-    return Error{std::string("Setup failed: ") + error.what()};
-  } catch (...) {
-    return Error{"Setup failed"};
+// The application-data folder holds the business's data: only its owner may enter it.
+Result<void> create_app_data_dir(const std::filesystem::path& app_data_dir) {
+  std::error_code ec;
+  if (app_data_dir.has_parent_path()) {
+    std::filesystem::create_directories(app_data_dir.parent_path(), ec);
+    if (ec) return Error{os_error_text(ec.value())};
   }
+  if (::mkdir(app_data_dir.c_str(), 0700) != 0 && errno != EEXIST) return Error{os_error_text(errno)};
+  return success();
+}
+
+Result<void> setup_hook(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states,
+                        SetupStep* failed_step) {
+  SetupStep step = SetupStep::folder;
+  Result<void> outcome = success();
+  try {
+    outcome = run_setup(app_data_dir, app, states, step);
+  } catch (const std::exception& error) {
+    outcome = Error{std::string("Setup failed: ") + error.what()};
+  } catch (...) {
+    outcome = Error{"Setup failed"};
+  }
+  if (!outcome && failed_step) *failed_step = step;
+  return outcome;
 }
 
 }  // namespace quorix_telu

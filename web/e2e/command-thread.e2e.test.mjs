@@ -1,8 +1,10 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
-import { inPage, makeProfile } from "./harness.mjs";
+import { requestClose, waitForExit, windowIdOf } from "./desktop.mjs";
+import { inPage, launchApp, makeProfile } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 // Another program holding the database's write lock, through SQLite's own shell.
@@ -79,6 +81,38 @@ describe("command calls run off the window's thread", () => {
       );
     } finally {
       if (!released) await release();
+    }
+  });
+});
+
+describe("WebKit's objects stay on the window's main thread", () => {
+  test("every command's reply and script context is released on the main thread", async () => {
+    const probe = process.env.QT_RELEASE_PROBE;
+    assert.ok(probe, "QT_RELEASE_PROBE must name the release counter library");
+    const profile = makeProfile();
+    const counts = join(profile.home, "release-counts");
+    const app = await launchApp(profile, { LD_PRELOAD: probe, QT_RELEASE_COUNTS: counts });
+    try {
+      const calls = 1000;
+      const answered = await inPage(
+        app.driver,
+        `const calls = Array.from({ length: arguments[0] }, () => __QUORIX_SHELL__.invoke("get_lan_server_status"));
+         return (await Promise.all(calls)).filter((status) => status.enabled === false).length;`,
+        calls,
+      );
+      assert.equal(answered, calls);
+      // The counts are written when the window's process ends normally.
+      const pid = app.appPid();
+      requestClose(await windowIdOf(pid));
+      await waitForExit(pid, 10_000);
+      const written = readdirSync(profile.home).filter((name) => name.startsWith("release-counts."));
+      assert.equal(written.length, 1, `count files: ${written}`);
+      const { replies, contexts } = JSON.parse(readFileSync(join(profile.home, written[0]), "utf8"));
+      assert.deepEqual({ replies: replies.other, contexts: contexts.other }, { replies: 0, contexts: 0 });
+      assert.ok(replies.main >= calls, `${replies.main} replies released on the main thread`);
+    } finally {
+      await app.stop();
+      profile.remove();
     }
   });
 });

@@ -37,6 +37,11 @@ export function unfocusWindows() {
   execFileSync(python, [join(helpers, "x11.py"), "unfocus"]);
 }
 
+/** The id of the window that has the keyboard focus (the root window when none has). */
+export function focusedWindowId() {
+  return execFileSync(python, [join(helpers, "x11.py"), "focused"], { encoding: "utf8" }).trim();
+}
+
 export function isRunning(pid) {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
@@ -78,7 +83,8 @@ export function readDialogOf(command, args, env, button = "Fermer") {
         // already gone
       }
       try {
-        resolve(JSON.parse(out));
+        // The last line: services the bus starts may write to the same output first.
+        resolve(JSON.parse(out.trim().split("\n").at(-1)));
       } catch {
         reject(new Error(`the dialog reader answered ${JSON.stringify(out)}\n${err}`));
       }
@@ -101,4 +107,22 @@ export function processesMarked(name, value) {
     }
   }
   return found;
+}
+
+/**
+ * Pings the window as a window manager does to tell a hung one: its main thread answers. Until
+ * stop() is called; stop() answers the round trips in ms.
+ */
+export function pingWindow(windowId) {
+  const pinger = spawn(python, [join(helpers, "x11.py"), "ping", windowId], { stdio: ["pipe", "pipe", "inherit"] });
+  let out = "";
+  pinger.stdout.on("data", (chunk) => (out += chunk));
+  const ended = new Promise((resolve) => pinger.once("exit", resolve));
+  return {
+    async stop() {
+      pinger.stdin.end();
+      await ended;
+      return JSON.parse(out);
+    },
+  };
 }

@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
+import { pingWindow, windowIdOf } from "./desktop.mjs";
 import { inPage, makeProfile } from "./harness.mjs";
 import { storedText } from "./documents.mjs";
 import { windowForSuite } from "./window-suite.mjs";
@@ -97,5 +98,46 @@ describe("the shell API in the window", () => {
     assert.equal(existsSync(outside), false);
     assert.equal(existsSync(join(profile.home, "Documents", "new")), false);
     assert.equal(existsSync(join(profile.dataHome, "escape.txt")), false);
+  });
+
+  test("the page cannot replace the database or the web view's storage", async () => {
+    const dbPath = join(profile.appDataDir, "pelmacori.db");
+    const before = readFileSync(dbPath);
+    for (const path of ["pelmacori.db", "pelmacori.db-journal", "webview/evil.txt", "quorix-telu.lock"]) {
+      await assert.rejects(
+        inPage(app.driver, `return __QUORIX_SHELL__.writeFile(arguments[0], new Uint8Array([1, 2, 3]))`, path),
+        /not writable from the page/,
+        path,
+      );
+    }
+    await assert.rejects(inPage(app.driver, `return __QUORIX_SHELL__.mkdir("webview/new")`), /not writable from the page/);
+    assert.deepEqual(readFileSync(dbPath), before);
+    assert.equal(existsSync(join(profile.appDataDir, "webview", "evil.txt")), false);
+    // The store still reads and writes its document.
+    const doc = JSON.stringify({ version: 1, kept: true });
+    await inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, doc);
+    assert.equal(await storedText(app.driver), doc);
+  });
+
+  test("a 64 MiB file write leaves the window answering", async () => {
+    const size = 64 * 1024 * 1024;
+    // The window manager's ping, which only the window's main thread answers, all along the write.
+    const pinger = pingWindow(await windowIdOf(app.appPid()));
+    await app.driver.manage().setTimeouts({ script: 120_000 });
+    try {
+      await inPage(
+        app.driver,
+        `await __QUORIX_SHELL__.mkdir("attachments");
+         await __QUORIX_SHELL__.writeFile("attachments/large.bin", new Uint8Array(arguments[0]).fill(7));`,
+        size,
+      );
+    } finally {
+      await app.driver.manage().setTimeouts({ script: 10_000 });
+    }
+    const roundTrips = await pinger.stop();
+    const written = readFileSync(join(profile.appDataDir, "attachments", "large.bin"));
+    assert.ok(written.length === size && written.every((byte) => byte === 7), "the file holds the bytes");
+    const slowest = Math.max(...roundTrips);
+    assert.ok(slowest < 1000, `the window answered its pings in ${slowest.toFixed(0)} ms at worst (${roundTrips.length} pings)`);
   });
 });

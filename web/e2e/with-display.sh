@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command on a private virtual display: Xvfb picks a free display number itself
-# (-displayfd), so several test files can run at the same time without racing for one.
+# Runs a command on a private virtual display and a private session bus: Xvfb picks a free
+# display number itself (-displayfd), so several test files can run at the same time without
+# racing for one; dbus-run-session gives the command a bus of its own and ends it afterwards,
+# so no window autolaunches a bus (or an accessibility bus) that outlives the run.
 set -euo pipefail
 number_file=$(mktemp)
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$number_file"' EXIT
@@ -13,4 +15,4 @@ for _ in $(seq 1 200); do
 done
 [ -s "$number_file" ] || { echo "with-display: Xvfb gave no display number" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$number_file")"
-"$@"
+dbus-run-session -- "$@"

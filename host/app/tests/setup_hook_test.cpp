@@ -97,6 +97,47 @@ TEST_F(SetupHook, FolderThatCannotBeCreatedFailsBeforeAnyPathIsStored) {
   EXPECT_EQ(**states.lan.app_handle->lock(), nullptr);
 }
 
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The window tells the user about a database it cannot open, naming SQLite's reason; the
+// file must come out of the attempt as it went in.
+TEST_F(SetupHook, ADamagedDatabaseFailsAtItsOwnStepAndIsLeftAsItWas) {
+  const auto app_dir = dir / "app";
+  ASSERT_TRUE(setup_hook(app_dir, app, states).ok());
+  ASSERT_TRUE(command_dispatcher("write_persisted_app_state",
+                                 nlohmann::json{{"appStateJson", std::string(200000, 'x')}}, states, app)
+                  .ok);
+  const std::string sound = file_bytes(app_dir / "pelmacori.db");
+  // The document spans several pages; the third one continues it.
+  std::string broken_chain = sound;
+  const std::size_t page_size = 65536;
+  ASSERT_GT(sound.size(), 3 * page_size);
+  broken_chain.replace(2 * page_size, 4, "\xff\xff\xff\xff");
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"damaged header", "not a database!!" + sound.substr(16), "file is not a database"},
+      {"cut tail", sound.substr(0, sound.size() - page_size), "database disk image is malformed"},
+      {"damaged document pages", broken_chain, "database disk image is malformed"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(app_dir / "pelmacori.db", std::ios::binary | std::ios::trunc) << c.bytes;
+    HostStates fresh = create_host_states();
+    SetupStep failed_step = SetupStep::folder;
+    auto done = setup_hook(app_dir, app, fresh, &failed_step);
+    ASSERT_FALSE(done.ok()) << c.what;
+    EXPECT_EQ(failed_step, SetupStep::database) << c.what;
+    EXPECT_EQ(done.error(), c.reason) << c.what;
+    EXPECT_EQ(file_bytes(app_dir / "pelmacori.db"), c.bytes) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(app_dir / "pelmacori.db-journal")) << c.what;
+  }
+}
+
 TEST_F(SetupHook, BrokenLocksFailWithTheirOwnTexts) {
   const std::pair<std::function<void(HostStates&)>, std::string> cases[] = {
       {[](HostStates& s) { s.store.db_path->break_lock(); }, "Unable to lock state DB path"},

@@ -3,7 +3,6 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
-#include "shell/files/stored_files.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -77,16 +76,47 @@ BridgeReply PageBridge::handle_checked(std::string_view message_json) const {
     auto made = make_folder_inside(app_data_dir_, *path);
     return made ? resolve(nullptr) : reject(made.error());
   }
-  if (*op == "writeFile") {
-    const std::string* path = string_field(message, "path");
-    const std::string* data = string_field(message, "data");
-    if (!path || !data) return reject("writeFile needs a path and bytes");
-    std::string bytes;
-    if (!decode_base64(*data, bytes)) return reject("writeFile: the bytes are not valid Base64");
-    auto written = write_file_inside(app_data_dir_, *path, bytes);
-    return written ? resolve(nullptr) : reject(written.error());
-  }
+  if (op->starts_with("writeFile")) return handle_file_write(*op, message);
   return reject("Unknown shell call " + *op);
+}
+
+BridgeReply PageBridge::handle_file_write(const std::string& op, const json& message) const {
+  std::lock_guard lock(writes_mutex_);
+  if (op == "writeFileBegin") {
+    const std::string* path = string_field(message, "path");
+    if (!path) return reject("writeFileBegin needs a path");
+    auto replacement = FileReplacement::begin(app_data_dir_, *path);
+    if (!replacement) return reject(replacement.error());
+    const std::uint64_t id = next_write_++;
+    writes_.emplace(id, std::move(replacement.value()));
+    return resolve(id);
+  }
+  const auto id = message.find("id");
+  if (id == message.end() || !id->is_number_unsigned()) return reject(op + " needs the number of its write");
+  const auto write = writes_.find(id->get<std::uint64_t>());
+  if (op == "writeFileAbort") {
+    if (write != writes_.end()) writes_.erase(write);
+    return resolve(nullptr);
+  }
+  if (write == writes_.end()) return reject(op + ": no such write in progress");
+  if (op == "writeFilePart") {
+    const std::string* data = string_field(message, "data");
+    std::string bytes;
+    if (!data || !decode_base64(*data, bytes)) {
+      writes_.erase(write);
+      return reject("writeFilePart: the bytes are not valid Base64");
+    }
+    auto appended = write->second.append(bytes);
+    if (appended) return resolve(nullptr);
+    writes_.erase(write);
+    return reject(appended.error());
+  }
+  if (op == "writeFileEnd") {
+    auto committed = write->second.commit();
+    writes_.erase(write);
+    return committed ? resolve(nullptr) : reject(committed.error());
+  }
+  return reject("Unknown shell call " + op);
 }
 
 bool decode_base64(std::string_view text, std::string& out) {

@@ -40,6 +40,7 @@ constexpr const char* kScript = R"JS((() => {
     },
   });
 
+  const WRITE_PART_BYTES = 512 * 1024;
   const toBase64 = (bytes) => {
     let binary = "";
     for (let i = 0; i < bytes.length; i += 0x8000) {
@@ -63,10 +64,21 @@ constexpr const char* kScript = R"JS((() => {
     appDataDir: () => call({ op: "appDataDir" }),
     join: (...parts) => call({ op: "join", parts: parts.map(String) }),
     mkdir: (relativePath) => call({ op: "mkdir", path: String(relativePath) }).then(() => undefined),
-    writeFile: (relativePath, bytes) =>
-      Promise.resolve()
-        .then(() => call({ op: "writeFile", path: String(relativePath), data: toBase64(new Uint8Array(bytes)) }))
-        .then(() => undefined),
+    // In parts: the window turns each message into text on its main thread, which a file of
+    // many MiB in one message would hold for seconds.
+    writeFile: async (relativePath, bytes) => {
+      const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+      const id = await call({ op: "writeFileBegin", path: String(relativePath) });
+      try {
+        for (let offset = 0; offset < data.length; offset += WRITE_PART_BYTES) {
+          await call({ op: "writeFilePart", id, data: toBase64(data.subarray(offset, offset + WRITE_PART_BYTES)) });
+        }
+        await call({ op: "writeFileEnd", id });
+      } catch (error) {
+        call({ op: "writeFileAbort", id }).catch(() => {});
+        throw error;
+      }
+    },
     // Names the paper of the print about to start; the window presets its print dialog with it.
     preparePrint: (paperSize) => {
       const handler = window.webkit.messageHandlers.printPaper;

@@ -1,7 +1,7 @@
 #pragma once
 // The script the shell injects at document start into pages of its own origin: the front
-// end's shell API (window.__QUORIX_SHELL__) over the "ipc" message channel, and the receiver
-// of the host's events.
+// end's shell API (window.__QUORIX_SHELL__) over the "command" and "ipc" message channels, the
+// receiver of the host's events, and the before-close handlers.
 
 #include <cstdint>
 #include <string>

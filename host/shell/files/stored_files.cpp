@@ -9,8 +9,11 @@
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <utility>
 
+#include "app/app_data_files.hpp"
 #include "shell/assets/app_origin.hpp"
+#include "store/state_db.hpp"
 #include "text/percent.hpp"
 
 namespace quorix_telu {
@@ -43,25 +46,44 @@ Result<fs::path> checked_relative(std::string_view relative) {
 
 std::string system_error_text(const std::error_code& error) { return error.message(); }
 
+// The host's own files in the folder: the database with SQLite's companions (journal, WAL),
+// the instance lock and hand-over socket, and the web view's storage. Replacing one of them
+// from the page would lose or corrupt the business's data. `inside` is relative to the folder.
+Result<void> refuse_host_files(const fs::path& inside) {
+  if (inside.empty() || *inside.begin() == ".") return success();
+  const std::string first = inside.begin()->string();
+  if (first == kWebViewFolderName) return Error{"The web view's folder is not writable from the page"};
+  if (std::next(inside.begin()) != inside.end()) return success();
+  if (first.starts_with(kStateDbFileName)) return Error{"The database files are not writable from the page"};
+  if (first == kInstanceLockFileName || first == kHandoverSocketFileName) {
+    return Error{"The application's own files are not writable from the page"};
+  }
+  return success();
+}
+
 // Walks from root through each segment, resolving existing links and checking that every
-// step stays inside root. Missing folders are created when create is set.
+// step stays inside root and out of the host's own files. Missing folders are created when
+// create is set.
 Result<fs::path> walk_inside(const fs::path& canonical_root, const fs::path& relative, bool create) {
   fs::path current = canonical_root;
   for (const auto& part : relative) {
     if (part.empty() || part == ".") continue;
     fs::path next = current / part;
     std::error_code error;
-    const auto status = fs::symlink_status(next, error);
-    if (fs::exists(status)) {
+    const bool exists = fs::exists(fs::symlink_status(next, error));
+    if (exists) {
       next = fs::canonical(next, error);
       if (error) return Error{"Unable to resolve " + next.string() + ": " + system_error_text(error)};
       if (!is_inside(canonical_root, next)) return Error{"Path is outside the application data folder"};
       if (!fs::is_directory(next)) return Error{"Not a folder: " + next.string()};
-    } else if (create) {
+    }
+    if (auto allowed = refuse_host_files(next.lexically_relative(canonical_root)); !allowed) {
+      return Error{allowed.error()};
+    }
+    if (!exists) {
+      if (!create) return Error{"No such folder: " + next.string()};
       fs::create_directory(next, error);
       if (error) return Error{"Unable to create folder " + next.string() + ": " + system_error_text(error)};
-    } else {
-      return Error{"No such folder: " + next.string()};
     }
     current = next;
   }
@@ -176,7 +198,7 @@ Result<fs::path> make_folder_inside(const fs::path& root, std::string_view relat
   return walk_inside(canonical_root.value(), checked.value(), true);
 }
 
-Result<void> write_file_inside(const fs::path& root, std::string_view relative, std::string_view bytes) {
+Result<FileReplacement> FileReplacement::begin(const fs::path& root, std::string_view relative) {
   auto checked = checked_relative(relative);
   if (!checked) return Error{checked.error()};
   const fs::path relative_path = checked.value();
@@ -186,39 +208,76 @@ Result<void> write_file_inside(const fs::path& root, std::string_view relative, 
   auto folder = walk_inside(canonical_root.value(), relative_path.parent_path(), false);
   if (!folder) return Error{folder.error()};
 
-  const fs::path target = folder.value() / relative_path.filename();
+  fs::path target = folder.value() / relative_path.filename();
+  if (auto allowed = refuse_host_files(target.lexically_relative(canonical_root.value())); !allowed) {
+    return Error{allowed.error()};
+  }
   std::error_code error;
   if (fs::is_directory(fs::symlink_status(target, error))) return Error{"Is a folder: " + target.string()};
 
-  // Write beside the target and rename over it, so a failed write never leaves half a file.
   std::random_device random;
-  const fs::path temporary = target.string() + ".tmp-" + std::to_string(random());
+  fs::path temporary = target.string() + ".tmp-" + std::to_string(random());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Error{"Unable to write " + target.string() + ": " + std::strerror(errno)};
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+  return FileReplacement(fd, std::move(target), std::move(temporary));
+}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)) {}
+
+FileReplacement::~FileReplacement() { discard(); }
+
+void FileReplacement::discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  std::error_code ignored;
+  fs::remove(temporary_, ignored);
+}
+
+Result<void> FileReplacement::append(std::string_view bytes) {
+  if (fd_ < 0) return Error{"The write of " + target_.string() + " is over"};
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const std::string reason = std::strerror(errno);
-      ::close(fd);
-      fs::remove(temporary, error);
-      return Error{"Unable to write " + target.string() + ": " + reason};
+      discard();
+      return Error{"Unable to write " + target_.string() + ": " + reason};
     }
-    written += static_cast<std::size_t>(n);
-  }
-  const bool synced = ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!synced || !closed) {
-    fs::remove(temporary, error);
-    return Error{"Unable to write " + target.string() + ": " + std::strerror(errno)};
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return Error{"Unable to write " + target.string() + ": " + system_error_text(error)};
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return success();
+}
+
+Result<void> FileReplacement::commit() {
+  if (fd_ < 0) return Error{"The write of " + target_.string() + " is over"};
+  const bool synced = ::fsync(fd_) == 0;
+  const int sync_error = errno;
+  const bool closed = ::close(fd_) == 0;
+  const int close_error = errno;
+  fd_ = -1;
+  std::error_code error;
+  if (!synced || !closed) {
+    fs::remove(temporary_, error);
+    return Error{"Unable to write " + target_.string() + ": " + std::strerror(synced ? close_error : sync_error)};
+  }
+  fs::rename(temporary_, target_, error);
+  if (error) {
+    const std::string reason = system_error_text(error);
+    fs::remove(temporary_, error);
+    return Error{"Unable to write " + target_.string() + ": " + reason};
+  }
+  return success();
+}
+
+Result<void> write_file_inside(const fs::path& root, std::string_view relative, std::string_view bytes) {
+  auto replacement = FileReplacement::begin(root, relative);
+  if (!replacement) return Error{replacement.error()};
+  if (auto appended = replacement.value().append(bytes); !appended) return appended;
+  return replacement.value().commit();
 }
 
 }  // namespace quorix_telu

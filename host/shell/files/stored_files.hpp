@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "result.hpp"
 
@@ -37,10 +38,41 @@ Result<std::optional<ByteRange>> parse_byte_range(std::string_view header, std::
 // The content type of a stored file: from its extension, else from its first bytes.
 std::string stored_file_content_type(const std::filesystem::path& path, std::string_view first_bytes);
 
-// Creates a folder (with parents) at a path relative to root; refused outside root.
+// The two below refuse paths outside root and the host's own files in it: the database
+// (`pelmacori.db*`), the instance lock and hand-over socket, and the web view's folder.
+
+// Creates a folder (with parents) at a path relative to root.
 Result<std::filesystem::path> make_folder_inside(const std::filesystem::path& root, std::string_view relative);
 
-// Replaces a whole file at a path relative to root (its folder must exist); refused outside.
+// The replacement of a whole file at a path relative to root (its folder must exist), its
+// bytes given in parts: they go to a temporary file beside the target, which takes the
+// target's place only when committed, so a failed or abandoned write never leaves half a file.
+class FileReplacement {
+ public:
+  static Result<FileReplacement> begin(const std::filesystem::path& root, std::string_view relative);
+
+  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement& operator=(FileReplacement&&) = delete;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();  // an uncommitted write leaves nothing behind
+
+  // A failure ends the write.
+  Result<void> append(std::string_view bytes);
+  // Flushes the bytes to disk and puts the file in place; the write is over either way.
+  Result<void> commit();
+
+ private:
+  FileReplacement(int fd, std::filesystem::path target, std::filesystem::path temporary)
+      : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)) {}
+  void discard();
+
+  int fd_ = -1;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+};
+
+// Replaces a whole file at a path relative to root at once.
 Result<void> write_file_inside(const std::filesystem::path& root, std::string_view relative,
                                std::string_view bytes);
 

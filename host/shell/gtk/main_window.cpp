@@ -1,6 +1,10 @@
 #include "shell/gtk/main_window.hpp"
 
 #include <dirent.h>
+#include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -10,6 +14,8 @@
 #include "shell/bridge/command_thread.hpp"
 #include "shell/bridge/navigation_rules.hpp"
 #include "shell/bridge/shell_api_script.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/page_call.hpp"
 #include "shell/gtk/print_dialog.hpp"
 #include "shell/gtk/scheme_handlers.hpp"
 
@@ -33,11 +39,6 @@ struct EventTarget {
   WebKitWebView* view = nullptr;
 };
 
-struct PendingEvent {
-  std::shared_ptr<EventTarget> target;
-  std::string script;
-};
-
 }  // namespace
 
 struct MainWindow::Internals {
@@ -49,8 +50,9 @@ struct MainWindow::Internals {
   WebKitWebView* view = nullptr;
   std::shared_ptr<EventTarget> event_target = std::make_shared<EventTarget>();
   std::unique_ptr<PageBridge> bridge;
-  // Declared after the bridge, so it finishes its queue and ends before the bridge goes.
+  // Declared after the bridge, so they finish their queues and end before the bridge goes.
   std::unique_ptr<CommandThread> commands = std::make_unique<CommandThread>();
+  std::unique_ptr<CommandThread> files = std::make_unique<CommandThread>();
   bool view_handed_to_automation = false;
   // While the page finishes its pending work before the window closes: the call's
   // cancellable and the timer that closes the window anyway.
@@ -86,66 +88,33 @@ char* accepted_message_text(Internals* self, JSCValue* message, WebKitScriptMess
   return jsc_value_to_string(message);
 }
 
-// Main thread only: the reply and its script context belong to it.
-void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeReply& answer) {
-  if (answer.ok) {
-    JSCValue* value = jsc_value_new_string(context, answer.body.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
-  } else {
-    webkit_script_message_reply_return_error_message(reply, answer.body.c_str());
-  }
+// Hands an accepted call to a worker thread, its text moved along without a copy (a file's
+// bytes or a document can weigh many MiB), and answers it back on the main thread.
+using BridgeChannel = BridgeReply (PageBridge::*)(std::string_view) const;
+
+void answer_off_main_thread(Internals* self, CommandThread& thread, BridgeChannel channel, JSCValue* message,
+                            WebKitScriptMessageReply* reply) {
+  char* text = accepted_message_text(self, message, reply);
+  if (!text) return;
+  const PageBridge* bridge = self->bridge.get();
+  answer_on_thread(thread, reply, jsc_value_get_context(message),
+                   [bridge, channel, call = std::shared_ptr<char>(text, g_free)] { return (bridge->*channel)(call.get()); });
 }
 
+// The shell's services (paths, folders, files), on the files thread: a large file never holds
+// the window.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer user_data) {
   auto* self = static_cast<Internals*>(user_data);
-  char* text = accepted_message_text(self, message, reply);
-  if (!text) return TRUE;
-  const BridgeReply answer = self->bridge->handle(text);
-  g_free(text);
-  send_reply(reply, jsc_value_get_context(message), answer);
+  answer_off_main_thread(self, *self->files, &PageBridge::handle, message, reply);
   return TRUE;
 }
 
-// A command call on its way: run on the command thread, answered back on the main thread.
-struct PendingCommand {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  std::string message;
-  BridgeReply answer;
-
-  PendingCommand(WebKitScriptMessageReply* r, JSCContext* c, std::string m)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))), message(std::move(m)) {}
-  ~PendingCommand() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
-  PendingCommand(const PendingCommand&) = delete;
-  PendingCommand& operator=(const PendingCommand&) = delete;
-};
-
+// The host's commands: run one at a time, in the page's order, on the command thread.
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer user_data) {
   auto* self = static_cast<Internals*>(user_data);
-  char* text = accepted_message_text(self, message, reply);
-  if (!text) return TRUE;
-  auto pending = std::make_shared<PendingCommand>(reply, jsc_value_get_context(message), text);
-  g_free(text);
-  PageBridge* bridge = self->bridge.get();
-  self->commands->post([pending, bridge] {
-    pending->answer = bridge->run_command(pending->message);
-    pending->message = std::string();  // the document's text is not kept until the reply
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* job = static_cast<std::shared_ptr<PendingCommand>*>(data);
-          send_reply((*job)->reply, (*job)->context, (*job)->answer);
-          return G_SOURCE_REMOVE;
-        },
-        new std::shared_ptr<PendingCommand>(pending),
-        [](gpointer data) { delete static_cast<std::shared_ptr<PendingCommand>*>(data); });
-  });
+  answer_off_main_thread(self, *self->commands, &PageBridge::run_command, message, reply);
   return TRUE;
 }
 
@@ -331,6 +300,7 @@ WebKitWebContext* create_web_context(const std::filesystem::path& app_data_dir) 
 MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
                        const std::filesystem::path& app_data_dir, MainWindowOptions options)
     : internals_(std::make_unique<Internals>()) {
+  mark_main_thread();
   Internals* self = internals_.get();
   self->options = std::move(options);
   self->app_data_dir = app_data_dir;
@@ -417,24 +387,40 @@ PageEventSink MainWindow::event_sink() const {
   std::shared_ptr<EventTarget> target = internals_->event_target;
   return [target](const std::string& event, const std::string& payload_json) -> Result<void> {
     if (!nlohmann::json::accept(payload_json)) return Error{"Event payload is not JSON"};
-    auto* pending = new PendingEvent{target, event_delivery_script(event, payload_json)};
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* job = static_cast<PendingEvent*>(data);
-          if (job->target->view) {
-            webkit_web_view_evaluate_javascript(job->target->view, job->script.c_str(),
-                                                static_cast<gssize>(job->script.size()), nullptr, nullptr, nullptr,
-                                                nullptr, nullptr);
-          }
-          return G_SOURCE_REMOVE;
-        },
-        pending, [](gpointer data) { delete static_cast<PendingEvent*>(data); });
+    post_to_main_thread([target, script = event_delivery_script(event, payload_json)] {
+      if (target->view) {
+        webkit_web_view_evaluate_javascript(target->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+      }
+    });
     return success();
   };
 }
 
 void MainWindow::install_bridge(std::unique_ptr<PageBridge> bridge) { internals_->bridge = std::move(bridge); }
+
+void MainWindow::raise(const std::string& startup_id) {
+  GtkWidget* widget = internals_->window;
+  if (!widget) return;
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (!startup_id.empty()) {
+    gtk_window_set_startup_id(window, startup_id.c_str());  // presents the mapped window with its time
+    return;
+  }
+#ifdef GDK_WINDOWING_X11
+  // Without a launcher's time, the X server's own time keeps focus-stealing prevention from
+  // refusing the request.
+  if (GdkWindow* surface = gtk_widget_get_window(widget); surface && GDK_IS_X11_WINDOW(surface)) {
+    gtk_window_present_with_time(window, gdk_x11_get_server_time(surface));
+    return;
+  }
+#endif
+  gtk_window_present(window);
+}
+
+void MainWindow::hide() {
+  if (internals_->window) gtk_widget_hide(internals_->window);
+}
 
 void MainWindow::load_page() {
   if (internals_->view) webkit_web_view_load_uri(internals_->view, "app://localhost/");

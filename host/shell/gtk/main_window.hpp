@@ -42,6 +42,12 @@ class MainWindow {
 
   void load_page();
 
+  // Brings the window forward with the focus; a launcher's startup id lets the window
+  // manager allow it.
+  void raise(const std::string& startup_id);
+
+  void hide();
+
  public:
   struct Internals;  // GTK callbacks reach it through user data
 

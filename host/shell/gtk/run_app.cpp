@@ -2,37 +2,84 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "app/host.hpp"
 #include "app/host_app_handle.hpp"
+#include "app/instance_lock.hpp"
 #include "reminders/notifier.hpp"
 #include "shell/gtk/app_context.hpp"
+#include "shell/gtk/instance_handover.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/process_clock.hpp"
+#include "shell/gtk/start_dialogs.hpp"
+#include "store/state_db.hpp"
 
 namespace quorix_telu {
 namespace {
 
+// How long a second start tries to reach a running instance that may still be starting.
+constexpr std::chrono::milliseconds kHandoverConnectWait{5000};
+
 struct Runtime {
   RunOptions options;
   std::int64_t process_start_ms = 0;
-  std::optional<HostStates> states;          // the managed copy, handed to the commands
-  std::optional<HostStates> hook_states;     // the setup hook's copy
+  std::filesystem::path app_data_dir;
+  std::optional<InstanceLock> instance_lock;  // held until the process ends
+  std::optional<HostStates> states;           // the managed copy, handed to the commands
+  std::optional<HostStates> hook_states;      // the setup hook's copy
   std::optional<AppContext> context;
   std::unique_ptr<MainWindow> window;
+  std::unique_ptr<HandoverListener> handover;
   AppHandlePtr app_handle;
   bool activated = false;
 };
+
+// One instance per application-data folder: before anything opens the database or the web
+// view's storage. Answers the exit status when this start must not go on: it handed over to
+// the running instance, or told the user that one runs.
+std::optional<int> claim_app_data_dir(Runtime& runtime) {
+  // A folder that cannot be made is the setup hook's to report.
+  (void)create_app_data_dir(runtime.app_data_dir);
+  auto lock = InstanceLock::try_acquire(runtime.app_data_dir);
+  if (!lock) {
+    g_warning("Starting without the single-instance lock: %s", lock.error().c_str());
+    return std::nullopt;
+  }
+  if (lock.value().held()) {
+    runtime.instance_lock.emplace(std::move(lock.value()));
+    return std::nullopt;
+  }
+  const char* startup_id = g_getenv("DESKTOP_STARTUP_ID");
+  if (!startup_id) startup_id = g_getenv("XDG_ACTIVATION_TOKEN");
+  if (hand_over_to_running_instance(runtime.app_data_dir, startup_id ? startup_id : "", kHandoverConnectWait)) {
+    return 0;
+  }
+  show_already_open_dialog(runtime.app_data_dir);
+  return 1;
+}
+
+// A second start asks this window to come forward.
+void listen_for_second_starts(Runtime* runtime) {
+  if (!runtime->instance_lock) return;
+  auto listener = HandoverListener::listen(runtime->app_data_dir, [runtime](const std::string& startup_id) {
+    if (runtime->window) runtime->window->raise(startup_id);
+  });
+  if (!listener) {
+    g_warning("A second start cannot hand over to this window: %s", listener.error().c_str());
+    return;
+  }
+  runtime->handover = std::move(listener.value());
+}
 
 void on_activate(GtkApplication* application, gpointer user_data) {
   auto* runtime = static_cast<Runtime*>(user_data);
   if (runtime->activated) return;  // one window only
   runtime->activated = true;
-
-  auto app_data_dir = resolve_app_data_dir();
-  if (!app_data_dir) fatal_error("Unable to resolve the application data folder: " + app_data_dir.error());
+  const std::filesystem::path& app_data_dir = runtime->app_data_dir;
 
   auto url_opener = std::make_shared<GioUrlOpener>();
   MainWindowOptions window_options;
@@ -47,20 +94,25 @@ void on_activate(GtkApplication* application, gpointer user_data) {
       g_warning("Unable to open %s: %s", url.c_str(), opened.error().c_str());
     }
   };
-  runtime->window =
-      std::make_unique<MainWindow>(application, *runtime->context, app_data_dir.value(), std::move(window_options));
+  runtime->window = std::make_unique<MainWindow>(application, *runtime->context, app_data_dir, std::move(window_options));
   runtime->app_handle = std::make_shared<HostAppHandle>(std::make_shared<LibnotifyNotifier>("Quorix Telu"),
                                                         url_opener, runtime->window->event_sink());
 
   // The window exists; the hook runs once before the page can make its first call.
-  if (auto hooked = setup_hook(app_data_dir.value(), runtime->app_handle, *runtime->hook_states); !hooked) {
+  SetupStep failed_step = SetupStep::folder;
+  if (auto hooked = setup_hook(app_data_dir, runtime->app_handle, *runtime->hook_states, &failed_step); !hooked) {
+    if (failed_step == SetupStep::database) {
+      runtime->window->hide();
+      show_unopenable_database_dialog(app_data_dir / kStateDbFileName, hooked.error());
+    }
     fatal_error("setup failed: " + hooked.error());
   }
   runtime->window->install_bridge(std::make_unique<PageBridge>(
-      app_data_dir.value(), [runtime](const std::string& name, nlohmann::json args) {
+      app_data_dir, [runtime](const std::string& name, nlohmann::json args) {
         const CommandReply reply = command_dispatcher(name, std::move(args), *runtime->states, runtime->app_handle);
         return BridgeReply{reply.ok, reply.body};
       }));
+  listen_for_second_starts(runtime);
   runtime->window->load_page();
 }
 
@@ -72,19 +124,26 @@ int run_app(const RunOptions& options) {
   runtime.options = options;
   runtime.process_start_ms = process_start_unix_ms();
 
+  auto app_data_dir = resolve_app_data_dir();
+  if (!app_data_dir) fatal_error("Unable to resolve the application data folder: " + app_data_dir.error());
+  runtime.app_data_dir = app_data_dir.value();
+  if (const auto refused = claim_app_data_dir(runtime)) return *refused;
+
   runtime.states.emplace(create_host_states());
   runtime.hook_states.emplace(*runtime.states);
   runtime.context.emplace(build_app_context_on_own_thread(embedded_assets()));
 
   // No application identifier for GTK: it would register the program on the session bus
-  // (starting a bus first where none runs) only to offer single-instance and remote activation,
-  // which this program does not use. The identifier still names the data folder.
+  // (starting a bus first where none runs) only to offer single-instance and remote activation;
+  // the instance lock and the hand-over socket in the data folder do that without a bus. The
+  // identifier still names the data folder.
   GtkApplication* application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &runtime);
   // Our own flags are read by main; GTK sees none of them.
   char program_name[] = "quorix-telu";
   char* arguments[] = {program_name, nullptr};
   const int status = g_application_run(G_APPLICATION(application), 1, arguments);
+  runtime.handover.reset();
   runtime.window.reset();
   g_object_unref(application);
   if (status != 0) fatal_error("running the application failed: exit status " + std::to_string(status));

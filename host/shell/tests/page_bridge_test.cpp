@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "shell/bridge/shell_api_script.hpp"
 #include "temp_folder.hpp"
@@ -55,7 +57,9 @@ TEST_F(PageBridgeTest, EveryMalformedOrFailingCallStillGetsOneRejection) {
   for (const std::string& message : std::vector<std::string>
        {std::string("not json"), std::string("[]"), json({{"op", 3}}).dump(), json({{"op", "invoke"}}).dump(),
         json({{"op", "launchMissiles"}}).dump(), json({{"op", "join"}, {"parts", {1, 2}}}).dump(),
-        json({{"op", "mkdir"}}).dump(), json({{"op", "writeFile"}, {"path", "a.bin"}, {"data", "%%%"}}).dump()}) {
+        json({{"op", "mkdir"}}).dump(), json({{"op", "writeFile"}, {"path", "a.bin"}, {"data", "AAAA"}}).dump(),
+        json({{"op", "writeFileBegin"}}).dump(), json({{"op", "writeFilePart"}, {"id", -1}, {"data", "AAAA"}}).dump(),
+        json({{"op", "writeFileEnd"}, {"id", 99}}).dump()}) {
     const BridgeReply reply = bridge.handle(message);
     EXPECT_FALSE(reply.ok) << message;
     EXPECT_FALSE(reply.body.empty()) << message;
@@ -76,16 +80,52 @@ TEST_F(PageBridgeTest, PathServices) {
   EXPECT_EQ(json::parse(send({{"op", "join"}, {"parts", {"/data/app/", "x/"}}}).body), "/data/app/x");
 }
 
-TEST_F(PageBridgeTest, FolderAndFileWritesAreScopedToTheAppDataFolder) {
+// A file's bytes come in parts; the file takes its place whole, or not at all.
+TEST_F(PageBridgeTest, FilesAreWrittenInPartsInsideTheAppDataFolder) {
+  const auto begin = [&](const std::string& path) { return send({{"op", "writeFileBegin"}, {"path", path}}); };
+  const auto part = [&](const json& id, const std::string& base64) {
+    return send({{"op", "writeFilePart"}, {"id", id}, {"data", base64}});
+  };
+  const auto end = [&](const json& id) { return send({{"op", "writeFileEnd"}, {"id", id}}); };
+  const auto files_in = [](const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto proofs = temp_.path() / "attachments/fac-1";
+
   EXPECT_TRUE(send({{"op", "mkdir"}, {"path", "attachments/fac-1"}}).ok);
-  const BridgeReply written =
-      send({{"op", "writeFile"}, {"path", "attachments/fac-1/proof-1.png"}, {"data", "AAH/aGk="}});
-  ASSERT_TRUE(written.ok) << written.body;
-  EXPECT_EQ(written.body, "null");
-  EXPECT_EQ(read_text(temp_.path() / "attachments/fac-1/proof-1.png"), std::string("\x00\x01\xffhi", 5));
+  const BridgeReply started = begin("attachments/fac-1/proof-1.png");
+  ASSERT_TRUE(started.ok) << started.body;
+  const json id = json::parse(started.body);
+  EXPECT_TRUE(part(id, "AAH/").ok);
+  EXPECT_FALSE(std::filesystem::exists(proofs / "proof-1.png")) << "not in place before its end";
+  EXPECT_TRUE(part(id, "aGk=").ok);
+  const BridgeReply ended = end(id);
+  ASSERT_TRUE(ended.ok) << ended.body;
+  EXPECT_EQ(ended.body, "null");
+  EXPECT_EQ(read_text(proofs / "proof-1.png"), std::string("\x00\x01\xffhi", 5));
+  EXPECT_FALSE(end(id).ok) << "a write ends once";
+
+  // An aborted write, one whose bytes are not Base64, and one left open when the bridge goes:
+  // the file in place stays as it was and no part is left beside it.
+  const json aborted = json::parse(begin("attachments/fac-1/proof-1.png").body);
+  EXPECT_TRUE(part(aborted, "eHh4").ok);
+  EXPECT_TRUE(send({{"op", "writeFileAbort"}, {"id", aborted}}).ok);
+  const json broken = json::parse(begin("attachments/fac-1/proof-1.png").body);
+  EXPECT_FALSE(part(broken, "%%%").ok);
+  EXPECT_FALSE(part(broken, "eHh4").ok) << "a failed part ends its write";
+  {
+    PageBridge other(temp_.path(), [](const std::string&, json) { return BridgeReply{}; });
+    EXPECT_TRUE(other.handle(json({{"op", "writeFileBegin"}, {"path", "attachments/fac-1/left.png"}}).dump()).ok);
+  }
+  EXPECT_EQ(read_text(proofs / "proof-1.png"), std::string("\x00\x01\xffhi", 5));
+  EXPECT_EQ(files_in(proofs), std::vector<std::string>{"proof-1.png"});
 
   EXPECT_FALSE(send({{"op", "mkdir"}, {"path", "../outside"}}).ok);
-  EXPECT_FALSE(send({{"op", "writeFile"}, {"path", "/tmp/evil.txt"}, {"data", ""}}).ok);
+  EXPECT_FALSE(begin("/tmp/evil.txt").ok);
+  EXPECT_FALSE(begin("pelmacori.db").ok);
   EXPECT_FALSE(std::filesystem::exists(temp_.path().parent_path() / "outside"));
 }
 

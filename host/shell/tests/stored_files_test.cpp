@@ -141,5 +141,32 @@ TEST_F(StoredFiles, FileWritesReplaceWholeFilesInsideOnly) {
   EXPECT_EQ(read_text(root() / "attachments/link-out.txt"), "mine");
 }
 
+// The database, its SQLite companions, the instance's own files and the web view's storage are
+// never the page's to replace, however the path is written.
+TEST_F(StoredFiles, TheHostsOwnFilesAreNotWritable) {
+  write_text(root() / "pelmacori.db", "database");
+  write_text(root() / "webview/localstorage/app.sqlite3", "storage");
+  fs::create_symlink(root() / "webview", root() / "attachments/web");
+  const std::vector<std::string> refused_writes{
+      "pelmacori.db",     "./pelmacori.db",        "attachments/../pelmacori.db", "pelmacori.db-journal",
+      "pelmacori.db-wal", "pelmacori.db-shm",      "quorix-telu.lock",            "quorix-telu.sock",
+      "webview/x",        "webview/localstorage/app.sqlite3", "attachments/web/x",
+  };
+  for (const auto& path : refused_writes) EXPECT_FALSE(write_file_inside(root(), path, "page").ok()) << path;
+  for (const std::string path : {"webview/new", "attachments/web/new"}) {
+    EXPECT_FALSE(make_folder_inside(root(), path).ok()) << path;
+  }
+  EXPECT_EQ(read_text(root() / "pelmacori.db"), "database");
+  EXPECT_EQ(read_text(root() / "webview/localstorage/app.sqlite3"), "storage");
+  EXPECT_FALSE(fs::exists(root() / "webview/new"));
+  EXPECT_FALSE(fs::exists(root() / "quorix-telu.lock"));
+
+  // Names that only look alike stay the page's.
+  ASSERT_TRUE(make_folder_inside(root(), "attachments/pelmacori.db").ok());
+  for (const std::string path : {"attachments/pelmacori.db/x", "attachments/webview", "pelmacori.txt"}) {
+    EXPECT_TRUE(write_file_inside(root(), path, "page").ok()) << path;
+  }
+}
+
 }  // namespace
 }  // namespace quorix_telu

@@ -3,10 +3,48 @@
   x11.py close WINDOW_ID   asks the window to close (a WM_DELETE_WINDOW client message, as a
                            close button sends)
   x11.py unfocus           gives the keyboard focus to the root window, as when the user turns
-                           to another application"""
+                           to another application
+  x11.py focused           prints the id of the window that has the keyboard focus
+  x11.py ping WINDOW_ID    pings the window as a window manager does to tell a hung one
+                           (_NET_WM_PING, answered by the window's main thread) every 50 ms
+                           until standard input closes, then prints the round trips in ms as
+                           JSON; a ping unanswered for 30 s ends the run"""
+import json
+import select
 import sys
+import time
 
 from Xlib import X, display, protocol
+
+
+def ping_until_stdin_closes(screen, window):
+    root = screen.screen().root
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)  # where the answers go
+    protocols = screen.intern_atom("WM_PROTOCOLS")
+    ping = screen.intern_atom("_NET_WM_PING")
+    round_trips = []
+    stamp = 0
+    while True:
+        stamp += 1
+        sent = time.monotonic()
+        data = (32, [ping, stamp, window.id, 0, 0])
+        window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols, data=data))
+        screen.flush()
+        answered = False
+        while not answered and time.monotonic() - sent < 30:
+            select.select([screen.fileno()], [], [], 0.5)
+            while screen.pending_events():
+                event = screen.next_event()
+                fields = getattr(event, "data", None)
+                if event.type == X.ClientMessage and fields and fields[1][0] == ping and fields[1][1] == stamp:
+                    answered = True
+        if not answered:
+            break
+        round_trips.append((time.monotonic() - sent) * 1000)
+        if select.select([sys.stdin], [], [], 0.05)[0] and not sys.stdin.read(1):
+            break
+    print(json.dumps(round_trips))
+
 
 screen = display.Display()
 command = sys.argv[1]
@@ -18,6 +56,11 @@ if command == "close":
     window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols, data=data))
 elif command == "unfocus":
     screen.set_input_focus(screen.screen().root, X.RevertToPointerRoot, X.CurrentTime)
+elif command == "ping":
+    ping_until_stdin_closes(screen, screen.create_resource_object("window", int(sys.argv[2], 0)))
+elif command == "focused":
+    focus = screen.get_input_focus().focus
+    print(focus if isinstance(focus, int) else focus.id)
 else:
     sys.exit(f"unknown command {command}")
 screen.sync()

@@ -1,0 +1,16 @@
+#pragma once
+// The French dialogs of a start that cannot go on. Each also writes its text on standard
+// error and returns once the user has closed it (at once when there is no display).
+
+#include <filesystem>
+#include <string>
+
+namespace quorix_telu {
+
+// Another instance holds the application-data folder and could not be brought forward.
+void show_already_open_dialog(const std::filesystem::path& app_data_dir);
+
+// The database file exists but SQLite cannot open it; nothing was written to it.
+void show_unopenable_database_dialog(const std::filesystem::path& db_path, const std::string& sqlite_reason);
+
+}  // namespace quorix_telu

@@ -1,0 +1,33 @@
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { randomUUID } from "node:crypto";
+import { dirname, join } from "node:path";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { processesMarked } from "./desktop.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+// Every process a window suite starts (display, buses, driver, window, web view, accessibility
+// services) inherits the run's marker: once the suite has ended, none may be left.
+test("a window suite leaves no process behind", async () => {
+  const mark = randomUUID();
+  // A run of its own, not a part of this one: without the runner's context variable.
+  const { NODE_TEST_CONTEXT: _, ...env } = process.env;
+  const run = spawn(join(here, "with-display.sh"), [process.execPath, "--test", join(here, "fixtures/window-round.suite.mjs")], {
+    env: { ...env, QT_E2E_RUN: mark },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  run.stdout.on("data", (chunk) => (output += chunk));
+  run.stderr.on("data", (chunk) => (output += chunk));
+  const status = await new Promise((resolve) => run.once("exit", resolve));
+  assert.equal(status, 0, output);
+  assert.match(output, /# pass 1/, output);
+  // Processes that lost their bus or display end on their own within a moment.
+  let left = processesMarked("QT_E2E_RUN", mark);
+  for (const until = Date.now() + 5_000; left.length > 0 && Date.now() < until; left = processesMarked("QT_E2E_RUN", mark)) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  assert.deepEqual(left, []);
+});
