@@ -63,6 +63,10 @@ KeptStateReader::Text KeptStateReader::read(const std::filesystem::path& path, c
       return nullptr;
     }
     if (reply_ && version_ == version) return reply_;
+    // Let go of the old reply before the new one is made: when nobody else holds it, its
+    // memory serves the new one instead of fresh pages.
+    reply_.reset();
+    version_.reset();
 
     Statement statement = prepare(db, kReadStateRowSql);
     if (!statement) return nullptr;

@@ -18,36 +18,34 @@
 namespace quorix_telu {
 namespace {
 
-// The compact sorted text of the last document seen, keyed on the exact text stored. A stale
-// entry only costs a miss: the key is the text itself, never a time or a counter.
+// The compact sorted text of the last document seen, keyed on the stored text's revision (the
+// store's 128-bit hash that names that exact text). A stale entry only costs a miss: the key
+// names the text itself, never a time or a counter; and no copy of a 2 MiB text is kept for it.
 class SortedTextCache {
  public:
   using Text = std::shared_ptr<const std::string>;
 
-  Text find(std::string_view stored) const {
-    auto entry = current();
-    if (entry.stored && *entry.stored == stored) return entry.sorted;
-    return nullptr;
+  Text find(const std::string& revision) const {
+    std::lock_guard lock(mutex_);
+    return revision == revision_ ? sorted_ : nullptr;
   }
 
-  void remember(Text stored, Text sorted) {
+  void forget() {
     std::lock_guard lock(mutex_);
-    entry_ = {std::move(stored), std::move(sorted)};
+    revision_.clear();
+    sorted_.reset();
+  }
+
+  void remember(std::string revision, Text sorted) {
+    std::lock_guard lock(mutex_);
+    revision_ = std::move(revision);
+    sorted_ = std::move(sorted);
   }
 
  private:
-  struct Entry {
-    Text stored;
-    Text sorted;
-  };
-
-  Entry current() const {
-    std::lock_guard lock(mutex_);
-    return entry_;
-  }
-
   mutable std::mutex mutex_;
-  Entry entry_;
+  std::string revision_;
+  Text sorted_;
 };
 
 SortedTextCache& sorted_text_cache() {
@@ -114,12 +112,13 @@ std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServe
     auto sorted = reader.read(*path, [](std::optional<std::string_view> text) -> Text {
       if (!text) return std::make_shared<const std::string>(kEmptyObjectText);
       auto& cache = sorted_text_cache();
-      if (auto kept = cache.find(*text)) return kept;
+      std::string revision = document_revision(*text);
+      if (auto kept = cache.find(revision)) return kept;
+      cache.forget();  // as the reader did: the old text's memory may serve the new one
       auto written = stored_json_as_sorted_text(*text);
       if (!written) return nullptr;
       auto fresh = std::make_shared<const std::string>(std::move(*written));
-      auto stored = *text == *fresh ? fresh : std::make_shared<const std::string>(*text);
-      cache.remember(std::move(stored), fresh);
+      cache.remember(std::move(revision), fresh);
       return fresh;
     });
     if (!sorted) return std::nullopt;
@@ -153,8 +152,8 @@ HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest
     if (!path) return HttpResponse::empty(500);
     // The stored text is already compact and sorted: it is its own reply to the next GET. Kept
     // before the write so the GET a notice wakes finds it; an entry for text never stored is
-    // never found, as entries are keyed on the stored text.
-    sorted_text_cache().remember(text, text);
+    // never found, as entries are keyed on the stored text's revision.
+    sorted_text_cache().remember(document_revision(*text), text);
     // The desktop's write goes through the same call, so this write moves the revision the
     // desktop checks before it writes.
     if (!store_document(*path, *text, std::nullopt, state, "lan_put")) return HttpResponse::empty(500);

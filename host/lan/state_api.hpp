@@ -2,8 +2,9 @@
 // The stored document over HTTP: reading it as a JSON value, and the GET and PUT handlers of
 // /api/lan/state. The GET reads over a connection kept open, and reads the row again only when
 // SQLite's data version says the database changed; the compact sorted text of the last
-// document seen is kept, keyed on the exact stored text, so a row rewritten with the same text
-// is not parsed and re-written either. The other calls open their own connection.
+// document seen is kept, keyed on the stored text's revision (the store's hash naming that
+// exact text), so a row rewritten with the same text, or the text a PUT just stored, is not
+// parsed and re-written either. The other calls open their own connection.
 
 #include <memory>
 #include <optional>

@@ -155,6 +155,18 @@ describe("clients and settings screens", () => {
     const me = await fetch(`${base}/api/lan/me`, { headers: { authorization: `Bearer ${token}` } });
     assert.equal(me.status, 200);
 
+    // Someone guesses the PIN: after five wrong ones pairing is refused, and the panel says so
+    // within seconds, with the time the block ends.
+    for (let guess = 0; guess < 5; guess += 1) assert.equal((await pair(String(1000 + guess))).status, 401);
+    assert.equal((await pair("2468")).status, 429);
+    const blocked = await driver.wait(until.elementLocated(By.css(".lan-pairing-blocked")), 15_000, "the block shown");
+    assert.match(await blocked.getText(), /^Appairage bloqué jusqu'à \d\d:\d\d:\d\d: trop d'essais avec un code ou un PIN erroné\.$/);
+    assert.equal(
+      await driver.findElement(By.css(".lan-pairing-refused")).getText(),
+      "6 tentatives d'appairage refusées (code ou PIN erroné)",
+    );
+    await screenshot(driver, "settings-lan-pairing-blocked");
+
     await click(driver, "button", "Désactiver");
     await waitForState(driver, "Inactif");
     await assert.rejects(fetch(`${base}/api/lan/health`));

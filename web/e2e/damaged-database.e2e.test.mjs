@@ -40,7 +40,7 @@ describe("a database the window cannot open", () => {
         writeFileSync(dbPath, damaged);
 
         const dialog = await readDialogOf(appBinary, [], { ...process.env, ...profile.env });
-        assert.equal(dialog.status, 101);
+        assert.equal(dialog.status, 101, dialog.log);
         assert.deepEqual(dialog.texts, [
           "Le fichier de données ne peut pas être ouvert",
           `Fichier : ${dbPath}\nRaison donnée par SQLite : ${reason}\n\n` +

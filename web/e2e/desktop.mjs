@@ -79,7 +79,7 @@ export async function waitForExit(pid, timeoutMs) {
 /**
  * Starts a program on a session bus of its own with accessibility on, reads the texts of the
  * first dialog it shows, presses the dialog's button of that name and waits for the program to
- * end. Answers { texts, status }.
+ * end. Answers { texts, status, log } (log: what the program and the bus wrote on standard error).
  */
 export function readDialogOf(command, args, env, button = "Fermer") {
   const { NO_AT_BRIDGE: _, ...accessibleEnv } = env;
@@ -102,7 +102,7 @@ export function readDialogOf(command, args, env, button = "Fermer") {
       }
       try {
         // The last line: services the bus starts may write to the same output first.
-        resolve(JSON.parse(out.trim().split("\n").at(-1)));
+        resolve({ ...JSON.parse(out.trim().split("\n").at(-1)), log: err });
       } catch {
         reject(new Error(`the dialog reader answered ${JSON.stringify(out)}\n${err}`));
       }

@@ -83,7 +83,10 @@ export async function launchApp(profile, extraEnv = {}) {
     } catch {
       // already gone
     }
+    process.off("exit", endDriverGroup);
   };
+  // A script that ends without stop() (an uncaught error in a benchmark) still ends the group.
+  process.on("exit", endDriverGroup);
   driverProcess.stdout.on("data", (chunk) => output.push(String(chunk)));
   driverProcess.stderr.on("data", (chunk) => output.push(String(chunk)));
   const url = `http://127.0.0.1:${port}`;

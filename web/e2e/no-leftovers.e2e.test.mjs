@@ -8,13 +8,12 @@ import { processesMarked } from "./desktop.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-// Every process a window suite starts (display, buses, driver, window, web view, accessibility
-// services) inherits the run's marker: once the suite has ended, none may be left.
-test("a window suite leaves no process behind", async () => {
-  const mark = randomUUID();
+// Runs a node script on a display of its own, with a marker in its environment that every
+// process it starts inherits; answers its exit status and output.
+async function markedRun(mark, args) {
   // A run of its own, not a part of this one: without the runner's context variable.
   const { NODE_TEST_CONTEXT: _, ...env } = process.env;
-  const run = spawn(join(here, "with-display.sh"), [process.execPath, "--test", join(here, "fixtures/window-round.suite.mjs")], {
+  const run = spawn(join(here, "with-display.sh"), [process.execPath, ...args], {
     env: { ...env, QT_E2E_RUN: mark },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -22,12 +21,30 @@ test("a window suite leaves no process behind", async () => {
   run.stdout.on("data", (chunk) => (output += chunk));
   run.stderr.on("data", (chunk) => (output += chunk));
   const status = await new Promise((resolve) => run.once("exit", resolve));
-  assert.equal(status, 0, output);
-  assert.match(output, /# pass 1/, output);
-  // Processes that lost their bus or display end on their own within a moment.
-  let left = processesMarked("QT_E2E_RUN", mark);
-  for (const until = Date.now() + 5_000; left.length > 0 && Date.now() < until; left = processesMarked("QT_E2E_RUN", mark)) {
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-  assert.deepEqual(left, []);
-});
+  return { status, output };
+}
+
+// Every process a run starts (display, buses, driver, window, web view, accessibility
+// services) carries the run's marker: once the run has ended, none may be left.
+const runs = [
+  { what: "a window suite", args: ["--test", join(here, "fixtures/window-round.suite.mjs")], passes: true },
+  { what: "a script that dies without stopping its window", args: [join(here, "fixtures/dies-without-stop.mjs")], passes: false },
+];
+for (const { what, args, passes } of runs) {
+  test(`${what} leaves no process behind`, async () => {
+    const mark = randomUUID();
+    const { status, output } = await markedRun(mark, args);
+    if (passes) {
+      assert.equal(status, 0, output);
+      assert.match(output, /# pass 1/, output);
+    } else {
+      assert.match(output, /died without stopping its window/, output);
+    }
+    // Processes that lost their bus or display end on their own within a moment.
+    let left = processesMarked("QT_E2E_RUN", mark);
+    for (const until = Date.now() + 5_000; left.length > 0 && Date.now() < until; left = processesMarked("QT_E2E_RUN", mark)) {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    assert.deepEqual(left, []);
+  });
+}

@@ -45,7 +45,7 @@ describe("one running window per application-data folder", () => {
     } finally {
       process.kill(pid, "SIGCONT");
     }
-    assert.equal(dialog.status, 1);
+    assert.equal(dialog.status, 1, dialog.log);
     assert.equal(dialog.texts[0], "Quorix Telu est déjà ouvert");
     assert.match(dialog.texts[1], /Une autre fenêtre de Quorix Telu utilise déjà les données de ce dossier/);
     assert.ok(dialog.texts[1].includes(profile.appDataDir), dialog.texts[1]);

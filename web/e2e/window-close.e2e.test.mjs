@@ -48,7 +48,12 @@ describe("closing the window", () => {
     const profile = makeProfile();
     const app = await launchApp(profile);
     try {
-      await inPage(app.driver, `__QUORIX_SHELL__.onBeforeClose(() => new Promise(() => {}));`);
+      // The page keeps the promise's resolver: a promise nothing can reach is collected, and the
+      // window rightly stops waiting for it.
+      await inPage(
+        app.driver,
+        `__QUORIX_SHELL__.onBeforeClose(() => new Promise((resolve) => { window.__neverResolved = resolve; }));`,
+      );
       const took = await closeAsTheUserDoes(app);
       // It did wait for the page, and then closed anyway (a loaded machine adds its own delay).
       assert.ok(took >= 1500 && took < 6000, `the window closed after ${took} ms`);

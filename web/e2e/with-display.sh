@@ -15,4 +15,10 @@ for _ in $(seq 1 200); do
 done
 [ -s "$number_file" ] || { echo "with-display: Xvfb gave no display number" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$number_file")"
+# The display is named once its sockets exist; wait until it answers a client as well, as
+# windows started at once on a loaded machine were refused.
+for _ in $(seq 1 100); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.05
+done
 dbus-run-session -- "$@"

@@ -193,7 +193,8 @@ TEST_F(Dispatcher, WhatsappReplyKeepsItsKeyOrder) {
 TEST_F(Dispatcher, LanStatusRepliesAndLockErrors) {
   const std::string initial =
       R"({"enabled":false,"starting":false,"host":"0.0.0.0","port":8787,"lanUrl":null,"lanUrls":[],)"
-      R"("pairCode":null,"tokenIssued":false,"networkWarning":null,"lastError":null})";
+      R"("pairCode":null,"tokenIssued":false,"networkWarning":null,"lastError":null,)"
+      R"("pairingBlockedUntil":null,"failedPairings":0})";
   auto reply = call("get_lan_server_status", R"({"state":{"enabled":true}})");
   ASSERT_TRUE(reply.ok);
   EXPECT_EQ(reply.body, initial);

@@ -120,10 +120,14 @@ void BM_RepeatedGet2MiB(benchmark::State& bench) {
   const std::string request = "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                               kTestToken + "\r\n\r\n";
   server.desktop_write(edited_document());
-  for (auto _ : bench) {
+  auto get = [&] {
     conn.send(request);
     const auto reply = conn.read_reply(std::chrono::seconds(30));
-    if (!reply || reply->status != 200) return bench.SkipWithError("no document");
+    return reply && reply->status == 200;
+  };
+  if (!get()) return bench.SkipWithError("no document");  // the first GET after the save is not this one
+  for (auto _ : bench) {
+    if (!get()) return bench.SkipWithError("no document");
   }
   finish(bench);
 }
