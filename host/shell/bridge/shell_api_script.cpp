@@ -97,15 +97,23 @@ constexpr const char* kScript = R"JS((() => {
   };
   Object.defineProperty(window, "__QUORIX_SHELL__", { value: Object.freeze(shell) });
 
+  // Start-up times for the benchmarks: the first frame, and the frame that shows the document the
+  // page loaded (the page marks the moment it has put it on screen).
   const processStart = __PROCESS_START_MS__;
   if (window.top === window && processStart > 0) {
-    window.addEventListener("load", () => {
-      requestAnimationFrame(() =>
-        requestAnimationFrame(() =>
-          console.info("quorix-telu: first render " + (Date.now() - processStart) + " ms after process start"),
-        ),
-      );
-    });
+    const log = (what) => console.info("quorix-telu: " + what);
+    const sinceStart = (epochMs) => Math.round(epochMs - processStart) + " ms after process start";
+    const afterPaint = (run) => requestAnimationFrame(() => setTimeout(run, 0));
+    window.addEventListener("load", () => afterPaint(() => log("first render " + sinceStart(Date.now()))));
+    new PerformanceObserver((entries, observer) => {
+      const mark = entries.getEntriesByName("quorix-telu:document-shown")[0];
+      if (!mark) return;
+      observer.disconnect();
+      const shownAt = performance.timeOrigin + mark.startTime;
+      const invoices = mark.detail && mark.detail.invoices;
+      afterPaint(() => log("document painted " + sinceStart(Date.now()) + " (" + invoices + " invoices; in the page " +
+        sinceStart(shownAt) + ")"));
+    }).observe({ type: "mark" });
   }
 })();
 )JS";
