@@ -12,6 +12,14 @@ constexpr const char* kScript = R"JS((() => {
   // Commands travel on a channel of their own: the host runs them off the window's thread.
   const send = (channel, message) => channel.postMessage(JSON.stringify(message)).then((reply) => JSON.parse(reply));
   const call = (message) => send(handlers.ipc, message);
+  // The read answers a header line ({revision, stored}) and then the stored text as it stands,
+  // which the page parses itself: the text is never escaped into a reply and parsed twice.
+  const readDocument = () =>
+    handlers.command.postMessage(JSON.stringify({ cmd: "read_persisted_app_state", args: {} })).then((reply) => {
+      const end = reply.indexOf("\n");
+      const header = JSON.parse(reply.slice(0, end));
+      return { text: header.stored ? reply.slice(end + 1) : null, revision: header.revision };
+    });
 
   const listeners = new Map();
   Object.defineProperty(window, "__QUORIX_SHELL_EVENT__", {
@@ -50,7 +58,8 @@ constexpr const char* kScript = R"JS((() => {
   };
 
   const shell = {
-    invoke: (cmd, args) => send(handlers.command, { cmd: String(cmd), args: args ?? {} }),
+    invoke: (cmd, args) =>
+      cmd === "read_persisted_app_state" ? readDocument() : send(handlers.command, { cmd: String(cmd), args: args ?? {} }),
     listen: (event, handler) => {
       const name = String(event);
       if (!listeners.has(name)) listeners.set(name, new Set());
