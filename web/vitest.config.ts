@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({
@@ -9,5 +10,8 @@ export default defineConfig({
     // generous, and speed is measured by the benchmarks instead.
     testTimeout: 30_000,
     hookTimeout: 30_000,
+    // The test run shares the machine with the window and browser suites: a worker per core
+    // made workers start so slowly that the pool gave up on them (a fixed 60 s).
+    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
   },
 });

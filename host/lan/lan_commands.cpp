@@ -5,10 +5,10 @@
 #include <system_error>
 #include <thread>
 
+#include "lan/api/lan_random.hpp"
 #include "lan/lan_addresses.hpp"
-#include "lan/lan_random.hpp"
 #include "lan/lan_server_thread.hpp"
-#include "lan/text_rules.hpp"
+#include "text/text_rules.hpp"
 
 namespace quorix_telu {
 namespace {

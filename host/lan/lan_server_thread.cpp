@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "lan/http_server.hpp"
-#include "lan/lan_routes.hpp"
+#include "lan/api/lan_routes.hpp"
+#include "lan/http/http_server.hpp"
 
 namespace quorix_telu {
 namespace {

@@ -1,26 +1,11 @@
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { requestClose, waitForExit, windowIdOf } from "./desktop.mjs";
+import { holdWriteLock } from "./documents.mjs";
 import { inPage, launchApp, makeProfile } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
-
-// Another program holding the database's write lock, through SQLite's own shell.
-async function holdWriteLock(dbPath) {
-  const holder = spawn("sqlite3", [dbPath], { stdio: ["pipe", "pipe", "inherit"] });
-  const exited = new Promise((resolve) => holder.once("exit", resolve));
-  await new Promise((resolve, reject) => {
-    holder.once("error", reject);
-    holder.stdout.on("data", (chunk) => String(chunk).includes("locked") && resolve());
-    holder.stdin.write("BEGIN EXCLUSIVE;\n.print locked\n");
-  });
-  return async () => {
-    holder.stdin.end("COMMIT;\n");
-    await exited;
-  };
-}
 
 describe("command calls run off the window's thread", () => {
   const profile = makeProfile();

@@ -144,3 +144,17 @@ export function pingWindow(windowId) {
     },
   };
 }
+
+/** Runs xdotool and returns what it printed. */
+export function xdotool(...args) {
+  return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+}
+
+/** The X11 id of GTK's print dialog on the display, or null while none is shown. */
+export function printDialog() {
+  try {
+    return xdotool("search", "--onlyvisible", "--name", "^Print$").split("\n")[0] || null;
+  } catch {
+    return null; // xdotool exits 1 when nothing matches
+  }
+}

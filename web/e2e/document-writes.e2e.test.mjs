@@ -2,13 +2,13 @@
 // second write is never undone by the desktop's write-back of its first, and a save that meets a
 // database locked past the busy timeout is shown as unsaved until it lands after the lock.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { By, until } from "selenium-webdriver";
-import { appDocument, client, largeDocument, openWithDocument, storedText } from "./documents.mjs";
+import { appDocument, client, holdWriteLock, largeDocument, openWithDocument, storedText } from "./documents.mjs";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { APP_ORIGIN, freePort, inPage, screenshotOf, waitFor } from "./harness.mjs";
+import { APP_ORIGIN, inPage, screenshotOf, waitFor } from "./harness.mjs";
+import { startAndPair } from "./lan-pairing.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -30,32 +30,8 @@ async function clickButton(driver, text) {
   await button.click();
 }
 
-/** Holds SQLite's exclusive lock on the file until the returned function is called. */
-async function holdLock(dbPath) {
-  const holder = spawn("sqlite3", [dbPath], { stdio: ["pipe", "pipe", "inherit"] });
-  const exited = new Promise((resolve) => holder.once("exit", resolve));
-  await new Promise((resolve, reject) => {
-    holder.once("error", reject);
-    holder.stdout.on("data", (chunk) => String(chunk).includes("locked") && resolve());
-    holder.stdin.write("BEGIN EXCLUSIVE;\n.print locked\n");
-  });
-  return async () => {
-    holder.stdin.end("COMMIT;\n");
-    await exited;
-  };
-}
-
 async function pairedPhone(driver) {
-  const port = await freePort();
-  const status = await inPage(driver, `return __QUORIX_SHELL__.invoke("start_lan_server", { pin: "2468", port: arguments[0] })`, port);
-  assert.equal(status.enabled, true);
-  const base = `http://127.0.0.1:${port}`;
-  const pairing = await fetch(`${base}/api/lan/pair`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ code: status.pairCode, pin: "2468" }),
-  });
-  const { token } = await pairing.json();
+  const { base, token } = await startAndPair(driver);
   return async (document) => {
     const reply = await fetch(`${base}/api/lan/state`, {
       method: "PUT",
@@ -109,7 +85,7 @@ describe("document writes in the window", () => {
 
     const savedToasts = () => driver.findElements(By.xpath('//*[@data-sonner-toast][contains(., "Réglages enregistrés")]'));
     const notice = () => driver.findElements(By.css(".persistence-notice")).then((found) => (found[0] ? found[0].getText() : ""));
-    const release = await holdLock(join(app.profile.appDataDir, "pelmacori.db"));
+    const release = await holdWriteLock(join(app.profile.appDataDir, "pelmacori.db"));
     let released = false;
     try {
       await name.clear();

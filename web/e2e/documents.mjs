@@ -1,7 +1,7 @@
 // Stored documents for the window's tests and benchmarks, and the way to put one in the store.
 // The generated records are written as the phone or an older version would store them, without
 // totals: the desktop recomputes totals and orders when it loads them.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { join } from "node:path";
 import { inPage, waitForFrame, APP_ORIGIN } from "./harness.mjs";
 
@@ -136,4 +136,20 @@ export function storedTextOnDisk(appDataDir) {
   return execFileSync("sqlite3", [join(appDataDir, "pelmacori.db"), "SELECT state_json FROM app_state_store WHERE id = 1"], {
     encoding: "utf8",
   }).replace(/\n$/, "");
+}
+
+/** Holds SQLite's exclusive lock on the database file, through SQLite's own shell, until the
+ * returned function is called: another program writing to it. */
+export async function holdWriteLock(dbPath) {
+  const holder = spawn("sqlite3", [dbPath], { stdio: ["pipe", "pipe", "inherit"] });
+  const exited = new Promise((resolve) => holder.once("exit", resolve));
+  await new Promise((resolve, reject) => {
+    holder.once("error", reject);
+    holder.stdout.on("data", (chunk) => String(chunk).includes("locked") && resolve());
+    holder.stdin.write("BEGIN EXCLUSIVE;\n.print locked\n");
+  });
+  return async () => {
+    holder.stdin.end("COMMIT;\n");
+    await exited;
+  };
 }

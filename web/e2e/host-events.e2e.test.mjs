@@ -1,30 +1,18 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { freePort, inPage, launchApp, makeProfile } from "./harness.mjs";
+import { inPage, launchApp, makeProfile } from "./harness.mjs";
+import { startAndPair } from "./lan-pairing.mjs";
 
 test("a phone's write reaches the page as desktop-app-state-changed, sent from the server's thread", async () => {
   const profile = makeProfile();
   const app = await launchApp(profile);
   try {
-    const port = await freePort();
-    const status = await inPage(
-      app.driver,
-      `window.seenEvents = [];
+    const { base, token } = await startAndPair(app.driver, {
+      setup: `window.seenEvents = [];
        window.keptEvents = [];
        window.stopListening = await __QUORIX_SHELL__.listen("desktop-app-state-changed", (p) => window.seenEvents.push(p));
-       await __QUORIX_SHELL__.listen("desktop-app-state-changed", (p) => window.keptEvents.push(p));
-       return __QUORIX_SHELL__.invoke("start_lan_server", { pin: "2468", port: arguments[0] });`,
-      port,
-    );
-    assert.equal(status.enabled, true);
-    const base = `http://127.0.0.1:${port}`;
-    const pairing = await fetch(`${base}/api/lan/pair`, {
-      method: "POST",
-      headers: { "content-type": "application/json" },
-      body: JSON.stringify({ code: status.pairCode, pin: "2468" }),
+       await __QUORIX_SHELL__.listen("desktop-app-state-changed", (p) => window.keptEvents.push(p));`,
     });
-    assert.equal(pairing.status, 200);
-    const { token } = await pairing.json();
     const putDocument = () =>
       fetch(`${base}/api/lan/state`, {
         method: "PUT",

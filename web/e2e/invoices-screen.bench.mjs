@@ -7,7 +7,7 @@
 // than the wall-clock figures.
 // Run: QT_APP_BINARY=build/host/shell/quorix-telu web/e2e/with-display.sh node web/e2e/invoices-screen.bench.mjs
 import { By, Key, until } from "selenium-webdriver";
-import { PAINTED, appPid, idleFrames, mainThreadCpuMs, median, summary, timeKeyPresses, webProcessPid } from "./bench/stats.mjs";
+import { PAINTED, idleFrames, mainThreadCpuMs, median, summary, timeKeyPresses, webProcessPid } from "./bench/stats.mjs";
 import { largeDocument, openWithDocument } from "./documents.mjs";
 import { APP_ORIGIN, inPage, launchApp, makeProfile } from "./harness.mjs";
 
@@ -55,7 +55,7 @@ const app = await launchApp(profile);
 try {
   const { driver } = app;
   await driver.manage().setTimeouts({ script: 300_000 }); // a loaded machine is slow, not wrong
-  const webPid = webProcessPid(appPid(app.driverPid));
+  const webPid = webProcessPid(app.appPid());
   await driver.get(`${APP_ORIGIN}/settings`);
   await openWithDocument(driver, largeDocument(5000, 1000), "/invoices");
   await driver.wait(until.elementLocated(By.xpath('//button[normalize-space()="Toutes (5000)"]')), 60_000);

@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { PNG } from "pngjs";
 import { By, until } from "selenium-webdriver";
-import { grabScreen, windowGeometry, windowIdOf } from "./desktop.mjs";
+import { grabScreen, printDialog, windowGeometry, windowIdOf, xdotool } from "./desktop.mjs";
 import { appDocument, client, invoice, openWithDocument } from "./documents.mjs";
 import { appBinary, appProcessIn, launchApp, makeProfile, screenshotOf, waitFor } from "./harness.mjs";
 
@@ -21,18 +21,6 @@ const document = appDocument({
   clients: [client("c1", "Atelier Bennani"), client("c2", "Menuiserie Alami")],
   invoices: [invoice("0001", "c1", 1200, 0, "2026-03-01"), invoice("0002", "c2", 800, 200, "2026-03-04")],
 });
-
-function xdotool(...args) {
-  return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
-}
-
-function printDialog() {
-  try {
-    return xdotool("search", "--onlyvisible", "--name", "^Print$").split("\n")[0] || null;
-  } catch {
-    return null; // xdotool exits 1 when nothing matches
-  }
-}
 
 /** Where the window lies on the screen, once it has its full size (it is first mapped small). */
 function windowOrigin(windowId) {

@@ -13,6 +13,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import { build } from "vite";
+import { printDialog, xdotool } from "./desktop.mjs";
 import { waitFor } from "./harness.mjs";
 
 const probeBinary = process.env.QT_PRINT_PROBE;
@@ -81,18 +82,6 @@ function writePage(folder, bundle, design, paperSize) {
     '<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>Quorix Telu</title></head>' +
       '<body><h1>APPLICATION PAGE</h1><script src="/print.js"></script><script src="/invoice.js"></script></body></html>',
   );
-}
-
-function xdotool(...args) {
-  return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
-}
-
-function printDialog() {
-  try {
-    return xdotool("search", "--onlyvisible", "--name", "^Print$").split("\n")[0] || null;
-  } catch {
-    return null; // xdotool exits 1 when nothing matches
-  }
 }
 
 // GTK has finished writing the file once its size holds still.

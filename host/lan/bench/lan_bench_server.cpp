@@ -10,10 +10,10 @@
 #include <random>
 #include <thread>
 
+#include "lan/api/lan_routes.hpp"
 #include "lan/bench/sample_document.hpp"
-#include "lan/json_writer.hpp"
-#include "lan/http_server.hpp"
-#include "lan/lan_routes.hpp"
+#include "lan/http/http_server.hpp"
+#include "lan/json/json_writer.hpp"
 #include "lan/lan_state.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"

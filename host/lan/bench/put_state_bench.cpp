@@ -13,9 +13,9 @@
 
 #include "bench_runs.hpp"
 #include "lan/bench/sample_document.hpp"
-#include "lan/json_reader.hpp"
-#include "lan/json_writer.hpp"
-#include "lan/sorted_json_text.hpp"
+#include "lan/json/json_reader.hpp"
+#include "lan/json/json_writer.hpp"
+#include "lan/json/sorted_json_text.hpp"
 #include "lan/tests/data_api_fixture.hpp"
 
 namespace quorix_telu::testing {

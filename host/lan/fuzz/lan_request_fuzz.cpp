@@ -20,12 +20,12 @@
 #include <string_view>
 #include <thread>
 
-#include "lan/http_server.hpp"
-#include "lan/json_reader.hpp"
-#include "lan/json_writer.hpp"
-#include "lan/sorted_json_text.hpp"
-#include "lan/stored_json.hpp"
-#include "lan/lan_routes.hpp"
+#include "lan/api/lan_routes.hpp"
+#include "lan/http/http_server.hpp"
+#include "lan/json/json_reader.hpp"
+#include "lan/json/json_writer.hpp"
+#include "lan/json/sorted_json_text.hpp"
+#include "lan/json/stored_json.hpp"
 #include "lan/lan_state.hpp"
 #include "store/state_db.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lan/companion_files.hpp"
+#include "lan/api/companion_files.hpp"
 #include "lan/tests/data_api_fixture.hpp"
 
 namespace quorix_telu::testing {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "lan/http_server.hpp"
-#include "lan/lan_routes.hpp"
+#include "lan/api/lan_routes.hpp"
+#include "lan/http/http_server.hpp"
 #include "lan/lan_state.hpp"
 #include "lan/tests/raw_http_client.hpp"
 #include "store/app_state_store.hpp"

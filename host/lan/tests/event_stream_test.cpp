@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "lan/event_stream.hpp"
+#include "lan/api/event_stream.hpp"
 #include "lan/tests/data_api_fixture.hpp"
 
 namespace quorix_telu::testing {

@@ -5,8 +5,8 @@
 #include <future>
 #include <thread>
 
-#include "lan/http_refusals.hpp"
-#include "lan/http_server.hpp"
+#include "lan/http/http_refusals.hpp"
+#include "lan/http/http_server.hpp"
 #include "lan_test_client.hpp"
 
 namespace quorix_telu {

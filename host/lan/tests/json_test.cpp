@@ -6,12 +6,12 @@
 #include <random>
 #include <string>
 
-#include "lan/fast_json_reader.hpp"
-#include "lan/flat_json_builder.hpp"
-#include "lan/json_reader.hpp"
-#include "lan/json_writer.hpp"
-#include "lan/sorted_json_text.hpp"
-#include "lan/stored_json.hpp"
+#include "lan/json/fast_json_reader.hpp"
+#include "lan/json/flat_json_builder.hpp"
+#include "lan/json/json_reader.hpp"
+#include "lan/json/json_writer.hpp"
+#include "lan/json/sorted_json_text.hpp"
+#include "lan/json/stored_json.hpp"
 
 namespace quorix_telu {
 namespace {

@@ -7,11 +7,11 @@
 #include <regex>
 #include <set>
 
-#include "lan/host_check.hpp"
+#include "lan/api/lan_random.hpp"
+#include "lan/api/pair_throttle.hpp"
+#include "lan/http/host_check.hpp"
 #include "lan/lan_addresses.hpp"
-#include "lan/lan_random.hpp"
-#include "lan/pair_throttle.hpp"
-#include "lan/text_rules.hpp"
+#include "text/text_rules.hpp"
 
 namespace quorix_telu {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lan/api/status_page.hpp"
 #include "lan/lan_commands.hpp"
-#include "lan/status_page.hpp"
 #include "lan/tests/data_api_fixture.hpp"
 #include "lan_test_client.hpp"
 

@@ -42,13 +42,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lan/http_server.hpp"
-#include "lan/lan_random.hpp"
-#include "lan/lan_routes.hpp"
+#include "lan/api/lan_random.hpp"
+#include "lan/api/lan_routes.hpp"
+#include "lan/http/http_server.hpp"
 #include "lan/lan_state.hpp"
-#include "lan/text_rules.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
+#include "text/text_rules.hpp"
 
 using namespace quorix_telu;
 

@@ -292,6 +292,10 @@ WebKitWebContext* create_web_context(const std::filesystem::path& app_data_dir) 
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // The screens are French whatever the system's language: so are the web view's own controls
+  // (a date field reads day/month/year).
+  const gchar* const languages[] = {"fr-MA", "fr", nullptr};
+  webkit_web_context_set_preferred_languages(context, languages);
   return context;
 }
 

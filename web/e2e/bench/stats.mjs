@@ -14,14 +14,6 @@ export function spread(values, digits = 1) {
   return `min ${f(Math.min(...values))} / median ${f(median(values))} / max ${f(Math.max(...values))}`;
 }
 
-// The application's own process under WebKitWebDriver (its child named quorix-telu).
-export function appPid(driverPid) {
-  const children = execFileSync("ps", ["-o", "pid=,comm=", "--ppid", String(driverPid)], { encoding: "utf8" });
-  const line = children.split("\n").find((l) => (l.trim().split(/\s+/)[1] ?? "").startsWith("quorix-telu"));
-  if (!line) throw new Error("the application's process was not found");
-  return Number(line.trim().split(/\s+/)[0]);
-}
-
 // CPU time the process's main thread has used so far, in milliseconds (nanosecond counter).
 export function mainThreadCpuMs(pid) {
   return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, "utf8").split(" ")[0]) / 1e6;

@@ -14,7 +14,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { inPage, launchApp, makeProfile } from "../harness.mjs";
 import { sampleDocument } from "./sample-document.mjs";
-import { appPid, mainThreadCpuMs, median, spread } from "./stats.mjs";
+import { mainThreadCpuMs, median, spread } from "./stats.mjs";
 
 const SAVES = 30;
 const INVOICES = 1280; // about 1 MiB of text
@@ -59,7 +59,7 @@ async function oneRun(storeBench) {
     let result;
     try {
       await app.driver.manage().setTimeouts({ script: 300_000 }); // a loaded machine is slow, not wrong
-      const pid = appPid(app.driverPid);
+      const pid = app.appPid();
       await inPage(app.driver, `window.benchDoc = arguments[0]; window.benchEdits = 0;`, sampleDocument({ invoices: INVOICES }));
       await inPage(app.driver, SAVE_IN_PAGE, 3); // warm-up
       const cpuBefore = mainThreadCpuMs(pid);

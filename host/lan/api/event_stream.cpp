@@ -1,0 +1,238 @@
+#include "lan/api/event_stream.hpp"
+
+#include <atomic>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+
+#include "lan/api/pairing_api.hpp"
+#include "text/text_rules.hpp"
+
+
+namespace quorix_telu {
+namespace asio = boost::asio;
+
+namespace {
+
+std::atomic<std::int64_t> g_keepalive_ms{kLanKeepaliveInterval.count()};
+
+constexpr std::string_view kMessagePrefix = "event: state\ndata: ";
+constexpr std::string_view kMessageSuffix = "\n\n";
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form decoding: "+" is a space, "%XX" a byte; a malformed escape stays as written.
+std::string form_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
+               hex_digit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void set_lan_keepalive_interval(std::chrono::milliseconds interval) {
+  g_keepalive_ms.store(interval.count());
+}
+
+std::chrono::milliseconds lan_keepalive_interval() {
+  return std::chrono::milliseconds(g_keepalive_ms.load());
+}
+
+std::string lan_event_message(std::string_view data) {
+  std::string out;
+  out.reserve(kMessagePrefix.size() + data.size() + kMessageSuffix.size());
+  out.append(kMessagePrefix).append(data).append(kMessageSuffix);
+  return out;
+}
+
+std::string lan_greeting_text(std::uint64_t at_millis) {
+  return "{\"at\":" + std::to_string(at_millis) + ",\"type\":\"connected\"}";
+}
+
+std::string lan_lagged_text(std::uint64_t at_millis) {
+  return "{\"at\":" + std::to_string(at_millis) +
+         ",\"source\":\"lagged\",\"type\":\"state_changed\"}";
+}
+
+LanEventsQueryResult read_lan_events_query(std::string_view query_string) {
+  LanEventsQuery query;
+  while (!query_string.empty()) {
+    auto amp = query_string.find('&');
+    auto pair = query_string.substr(0, amp);
+    query_string = amp == std::string_view::npos ? std::string_view{} : query_string.substr(amp + 1);
+    if (pair.empty()) continue;
+    auto eq = pair.find('=');
+    auto name = form_decode(pair.substr(0, eq));
+    if (name != "token") continue;
+    if (query.token) return {std::nullopt, "duplicate field `token`"};
+    query.token = eq == std::string_view::npos ? std::string{} : form_decode(pair.substr(eq + 1));
+  }
+  return {std::move(query), {}};
+}
+
+std::optional<bool> lan_query_token_matches(const LanServerState& state,
+                                            const std::optional<std::string>& token) {
+  if (!token) return false;
+  auto presented = trim_unicode_whitespace(*token);
+  if (presented.empty()) return false;
+  auto auth = state.auth->lock();
+  if (!auth) return std::nullopt;
+  const auto& held = (*auth)->token;
+  return held.has_value() && constant_time_equals(*held, presented);
+}
+
+void handle_lan_events(const LanServerState& state, TokenStreams& streams, const HttpExchangePtr& exchange) {
+  const auto& request = exchange->request();
+  auto query = read_lan_events_query(request.query);
+  if (!query.query) {
+    exchange->respond(HttpResponse::text(400, "Failed to deserialize query string: " + query.error));
+    return;
+  }
+  auto query_ok = lan_query_token_matches(state, query.query->token);
+  if (!query_ok) {
+    exchange->respond(HttpResponse::empty(500));
+    return;
+  }
+  std::string opened_with;
+  if (*query_ok) {
+    opened_with = trim_unicode_whitespace(*query.query->token);
+  } else {
+    if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
+      exchange->respond(HttpResponse::empty(static_cast<unsigned>(refused)));
+      return;
+    }
+    opened_with = std::string(*presented_bearer_token(request.headers));
+  }
+  // Subscribe before the head goes out, so no notice after the answer is missed.
+  auto receiver = state.events->subscribe();
+  auto body = exchange->start_stream(
+      200, {{"content-type", "text/event-stream"}, {"cache-control", "no-cache"}});
+  auto stream = std::make_shared<LanEventStream>(std::move(receiver), body, lan_keepalive_interval());
+  stream->start();
+  streams.add(opened_with, body);
+  // A pairing between the token check and the line above found nothing to end: look again.
+  if (!is_current_lan_token(state, opened_with)) body->finish();
+}
+
+LanEventStream::LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body,
+                               std::chrono::milliseconds interval)
+    : executor_(body->executor()), body_(std::move(body)), interval_(interval) {
+  receiver_.emplace(std::move(receiver));
+  keepalive_.emplace(executor_);
+}
+
+void LanEventStream::start() {
+  auto self = shared_from_this();
+  // The body keeps the stream alive until it closes, whoever closes it.
+  body_->on_closed([self] { self->end(); });
+  asio::dispatch(executor_, [self] {
+    if (self->ended_) return;
+    self->send(std::make_shared<const std::string>(lan_greeting_text(unix_millis_now())));
+  });
+}
+
+void LanEventStream::stop() {
+  asio::dispatch(executor_, [self = shared_from_this()] { self->end(); });
+}
+
+void LanEventStream::pump() {
+  if (ended_ || writing_ || waiting_) return;
+  auto received = receiver_->try_recv();
+  using Status = LanEventReceiver::Status;
+  switch (received.status) {
+    case Status::message:
+      send(std::move(received.message));
+      break;
+    case Status::lagged:
+      send(std::make_shared<const std::string>(lan_lagged_text(unix_millis_now())));
+      break;
+    case Status::closed: {
+      auto body = body_;
+      end();
+      body->finish();
+      break;
+    }
+    case Status::empty:
+      wait_for_news();
+      break;
+  }
+}
+
+void LanEventStream::wait_for_news() {
+  waiting_ = true;
+  // Runs on the sender's thread: only hop over to the body's strand.
+  receiver_->on_ready([weak = weak_from_this(), body = std::weak_ptr<HttpBodyStream>(body_)] {
+    auto live_body = body.lock();
+    if (!live_body) return;
+    live_body->post([weak] {
+      if (auto self = weak.lock()) {
+        self->waiting_ = false;
+        self->pump();
+      }
+    });
+  });
+}
+
+void LanEventStream::send(std::shared_ptr<const std::string> text) {
+  writing_ = true;
+  in_flight_ = std::move(text);
+  arm_keepalive();
+  std::vector<asio::const_buffer> piece;
+  if (in_flight_) {
+    piece = {asio::buffer(kMessagePrefix), asio::buffer(*in_flight_), asio::buffer(kMessageSuffix)};
+  } else {
+    piece = {asio::buffer(kLanKeepaliveComment)};
+  }
+  auto body = body_;  // a write that fails at once ends the stream inside this call
+  body->write(std::move(piece), [self = shared_from_this()](bool ok) {
+    asio::dispatch(self->executor_, [self, ok] { self->on_written(ok); });
+  });
+}
+
+void LanEventStream::on_written(bool ok) {
+  writing_ = false;
+  in_flight_.reset();
+  if (!ok) {
+    end();
+    return;
+  }
+  pump();
+}
+
+void LanEventStream::arm_keepalive() {
+  keepalive_->expires_after(interval_);
+  keepalive_->async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+    if (ec) return;  // restarted or ended
+    auto self = weak.lock();
+    if (!self || self->ended_) return;
+    // A write in progress restarted the interval already; only silence earns a comment.
+    if (!self->writing_) self->send(nullptr);
+  });
+}
+
+void LanEventStream::end() {
+  if (ended_) return;
+  ended_ = true;
+  // Nothing may hold the server's executor once the stream is over.
+  keepalive_.reset();
+  receiver_.reset();  // drops the subscription and any pending wake-up
+  body_.reset();
+}
+
+}  // namespace quorix_telu

@@ -1,0 +1,85 @@
+#pragma once
+// The live change-notice stream of /api/lan/events. Each open stream owns one subscription to
+// the LAN event channel and forwards every notice to its client as a server-sent event, one
+// write at a time. Notices are shared, never copied per stream: a message goes out as three
+// buffers (fixed prefix, the shared text, fixed suffix). A client that stops reading holds at
+// most one message; the channel drops what it cannot keep, and the stream later tells the
+// client with a "lagged" notice, so no stream grows memory or holds up the senders.
+
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lan/api/token_streams.hpp"
+#include "lan/http/http_exchange.hpp"
+#include "lan/lan_state.hpp"
+
+namespace quorix_telu {
+
+inline constexpr std::chrono::milliseconds kLanKeepaliveInterval{20'000};
+
+// The keep-alive interval of streams opened from now on (tests shorten it).
+void set_lan_keepalive_interval(std::chrono::milliseconds interval);
+std::chrono::milliseconds lan_keepalive_interval();
+
+// Wire forms of the stream's pieces.
+std::string lan_event_message(std::string_view data);
+std::string lan_greeting_text(std::uint64_t at_millis);
+std::string lan_lagged_text(std::uint64_t at_millis);
+inline constexpr std::string_view kLanKeepaliveComment = ": keepalive\n\n";
+
+// The `token` query parameter: nothing when absent. A query naming it twice is refused with
+// the reader's message (the caller answers 400 with it).
+struct LanEventsQuery {
+  std::optional<std::string> token;
+};
+struct LanEventsQueryResult {
+  std::optional<LanEventsQuery> query;
+  std::string error;  // set when `query` is empty
+};
+LanEventsQueryResult read_lan_events_query(std::string_view query_string);
+
+// Whether a query token opens the stream by itself: non-blank after trimming and equal to the
+// held token. Nothing when the pairing data's lock is broken (status 500).
+std::optional<bool> lan_query_token_matches(const LanServerState& state,
+                                            const std::optional<std::string>& token);
+
+// GET /api/lan/events: the query token or the Bearer header, then the stream, which ends when
+// a pairing replaces the token that opened it.
+void handle_lan_events(const LanServerState& state, TokenStreams& streams, const HttpExchangePtr& exchange);
+
+class LanEventStream : public std::enable_shared_from_this<LanEventStream> {
+ public:
+  // Sends the greeting and starts forwarding.
+  void start();
+  // Stops forwarding; the body is released.
+  void stop();
+
+  LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body,
+                 std::chrono::milliseconds interval);
+
+ private:
+  void pump();
+  void wait_for_news();
+  void send(std::shared_ptr<const std::string> text);  // null: the keep-alive comment
+  void on_written(bool ok);
+  void arm_keepalive();
+  void end();
+
+  boost::asio::any_io_executor executor_;    // the body's strand
+  std::optional<boost::asio::steady_timer> keepalive_;  // dropped when the stream ends
+  std::optional<LanEventReceiver> receiver_;  // dropped when the stream ends
+  HttpBodyStreamPtr body_;
+  std::chrono::milliseconds interval_;
+  bool writing_ = false;
+  bool waiting_ = false;
+  bool ended_ = false;
+  std::shared_ptr<const std::string> in_flight_;  // the text being written, kept alive
+};
+
+}  // namespace quorix_telu

@@ -1,0 +1,167 @@
+#include "lan/api/state_api.hpp"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "lan/api/kept_state_reader.hpp"
+#include "lan/api/pairing_api.hpp"
+#include "lan/json/json_writer.hpp"
+#include "lan/json/sorted_json_text.hpp"
+#include "lan/json/stored_json.hpp"
+#include "store/app_state_store.hpp"
+#include "store/state_db.hpp"
+
+namespace quorix_telu {
+namespace {
+
+// The compact sorted text of the last document seen, keyed on the stored text's revision (the
+// store's 128-bit hash that names that exact text). A stale entry only costs a miss: the key
+// names the text itself, never a time or a counter; and no copy of a 2 MiB text is kept for it.
+class SortedTextCache {
+ public:
+  using Text = std::shared_ptr<const std::string>;
+
+  Text find(const std::string& revision) const {
+    std::lock_guard lock(mutex_);
+    return revision == revision_ ? sorted_ : nullptr;
+  }
+
+  void forget() {
+    std::lock_guard lock(mutex_);
+    revision_.clear();
+    sorted_.reset();
+  }
+
+  void remember(std::string revision, Text sorted) {
+    std::lock_guard lock(mutex_);
+    revision_ = std::move(revision);
+    sorted_ = std::move(sorted);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string revision_;
+  Text sorted_;
+};
+
+SortedTextCache& sorted_text_cache() {
+  static SortedTextCache cache;
+  return cache;
+}
+
+std::optional<std::filesystem::path> lan_db_path(const LanServerState& state) {
+  auto held = state.db_path->lock();
+  if (!held) return std::nullopt;
+  return **held;
+}
+
+// The stored row's text; nothing on any store failure, an empty optional text for no row.
+std::optional<std::optional<std::string>> read_stored_text(const LanServerState& state) {
+  auto path = lan_db_path(state);
+  if (!path) return std::nullopt;
+  auto db = open_state_db(*path);
+  if (!db) return std::nullopt;
+  auto row = read_state_row(db.value().get());
+  if (!row) return std::nullopt;
+  return std::move(row.value());
+}
+
+constexpr const char* kEmptyObjectText = "{}";
+constexpr const char* kSavedReply = "{\"ok\":true,\"saved\":true}";
+
+void tell_desktop(const LanServerState& state) {
+  AppHandlePtr app;
+  {
+    auto held = state.app_handle->lock();
+    if (!held) return;
+    app = **held;
+  }
+  if (!app) return;
+  const std::string payload =
+      "{\"source\":\"lan_put\",\"at\":" + std::to_string(unix_millis_now()) + "}";
+  try {
+    (void)app->emit_event("desktop-app-state-changed", payload);
+  } catch (...) {
+    // The document is stored and the phone answered either way.
+  }
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> load_state_value(const LanServerState& state) {
+  try {
+    auto text = read_stored_text(state);
+    if (!text) return std::nullopt;
+    if (!*text) return nlohmann::json::object();
+    return parse_stored_json(**text);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServerState& state) {
+  using Text = std::shared_ptr<const std::string>;
+  static KeptStateReader reader;
+  try {
+    auto path = lan_db_path(state);
+    if (!path) return std::nullopt;
+    auto sorted = reader.read(*path, [](std::optional<std::string_view> text) -> Text {
+      if (!text) return std::make_shared<const std::string>(kEmptyObjectText);
+      auto& cache = sorted_text_cache();
+      std::string revision = document_revision(*text);
+      if (auto kept = cache.find(revision)) return kept;
+      cache.forget();  // as the reader did: the old text's memory may serve the new one
+      auto written = stored_json_as_sorted_text(*text);
+      if (!written) return nullptr;
+      auto fresh = std::make_shared<const std::string>(std::move(*written));
+      cache.remember(std::move(revision), fresh);
+      return fresh;
+    });
+    if (!sorted) return std::nullopt;
+    return sorted;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest& request) {
+  if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
+    return HttpResponse::empty(static_cast<unsigned>(refused));
+  }
+  auto text = load_state_text(state);
+  if (!text) return HttpResponse::empty(500);
+  HttpResponse reply = HttpResponse::json(std::move(*text));  // shared with the cache, not copied
+  // The whole business document: no cache on the way or on the phone may keep a copy.
+  reply.headers.emplace_back("Cache-Control", "no-store");
+  return reply;
+}
+
+HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest& request) {
+  if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
+    return HttpResponse::empty(static_cast<unsigned>(refused));
+  }
+  // The body as compact sorted text: exactly what is stored, and an object iff it opens so.
+  const std::shared_ptr<const std::string>& text = request.json_text;
+  if (!text || text->empty() || text->front() != '{') return HttpResponse::empty(400);
+  try {
+    auto path = lan_db_path(state);
+    if (!path) return HttpResponse::empty(500);
+    // The stored text is already compact and sorted: it is its own reply to the next GET. Kept
+    // before the write so the GET a notice wakes finds it; an entry for text never stored is
+    // never found, as entries are keyed on the stored text's revision.
+    sorted_text_cache().remember(document_revision(*text), text);
+    // The desktop's write goes through the same call, so this write moves the revision the
+    // desktop checks before it writes.
+    if (!store_document(*path, *text, std::nullopt, state, "lan_put")) return HttpResponse::empty(500);
+  } catch (...) {
+    return HttpResponse::empty(500);
+  }
+  tell_desktop(state);
+  return HttpResponse::json(kSavedReply);
+}
+
+}  // namespace quorix_telu

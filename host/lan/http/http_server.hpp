@@ -1,0 +1,68 @@
+#pragma once
+// The HTTP/1.1 server under the LAN routes: a listener, one session per connection, all
+// asynchronous on a multi-threaded io_context, so an open stream never holds a thread.
+// Beast stays inside http_server.cpp.
+//
+// Every request must name this server in its Host (see host_check.hpp); others get 421.
+//
+// Limits: the request head must arrive within `header_timeout` of the connection going
+// idle; bodies are read within `body_timeout`; at most `max_connections` are open, and at
+// most `max_connections_per_address` from any one client address (more are closed at once).
+// Once seven eighths of the places are taken, each new connection closes the connection that
+// has waited longest for a request among those that never showed the router's credentials.
+// Bodies are read only while their bytes fit a budget shared by all connections: one for
+// requests that show the credentials, a smaller one for all others (503 when full).
+//
+// shutdown() stops accepting, closes idle connections, lets answers in progress finish, ends
+// open streams, and force-closes whatever is left after `shutdown_grace`; run() then returns.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lan/http/router.hpp"
+#include "result.hpp"
+
+namespace quorix_telu {
+
+struct HttpServerOptions {
+  unsigned threads = 0;  // 0: max(2, hardware threads)
+  std::size_t max_connections = 512;
+  std::size_t max_connections_per_address = 64;
+  // Twice the body limit (2 MiB) for requests with credentials, once for all the others.
+  std::size_t credentialed_body_budget = 2 * 2'097'152;
+  std::size_t open_body_budget = 2'097'152;
+  std::chrono::milliseconds header_timeout{30'000};
+  std::chrono::milliseconds body_timeout{60'000};
+  std::chrono::milliseconds write_timeout{60'000};
+  std::chrono::milliseconds shutdown_grace{3'000};
+};
+
+class HttpServer {
+ public:
+  explicit HttpServer(Router router, HttpServerOptions options = {});
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Opens the listening socket. The error is the platform's description (e.g. "Address
+  // already in use").
+  Result<void> listen(const std::string& address, std::uint16_t port);
+  std::uint16_t port() const;
+
+  // Serves on this thread and threads-1 more until shutdown() has run its course.
+  void run();
+
+  // Any thread, any time, more than once.
+  void shutdown();
+
+  std::size_t open_connections() const;
+
+  struct Core;
+
+ private:
+  std::unique_ptr<Core> core_;
+};
+
+}  // namespace quorix_telu

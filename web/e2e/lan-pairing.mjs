@@ -1,0 +1,27 @@
+// A phone's side of the LAN server without a browser: the window starts the server through its
+// shell, and the test pairs over HTTP on 127.0.0.1.
+import assert from "node:assert/strict";
+import { freePort, inPage } from "./harness.mjs";
+
+/** Starts the window's LAN server on a free port and pairs with it; the page may run `setup`
+ * (a function body) first. Returns the server's address and the bearer token. */
+export async function startAndPair(driver, { pin = "2468", setup = "" } = {}) {
+  const port = await freePort();
+  const status = await inPage(
+    driver,
+    `${setup}
+     return __QUORIX_SHELL__.invoke("start_lan_server", { pin: arguments[0], port: arguments[1] });`,
+    pin,
+    port,
+  );
+  assert.equal(status.enabled, true);
+  const base = `http://127.0.0.1:${port}`;
+  const pairing = await fetch(`${base}/api/lan/pair`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ code: status.pairCode, pin }),
+  });
+  assert.equal(pairing.status, 200);
+  const { token } = await pairing.json();
+  return { base, token };
+}
