@@ -15,7 +15,7 @@ done
 echo "== window: a whole save from the page"
 (cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" \
   e2e/with-display.sh node e2e/bench/window-save.mjs "$build_dir/host/store/store_bench")
-echo "== window: start-up and idle memory"
+echo "== window: start to the painted stored document, and memory"
 "$root/host/shell/tools/measure-startup-memory.sh" "$build_dir/host/shell/quorix-telu"
 echo "== front-end (vitest bench)"
 (cd "$root/web" && npx vitest bench --run)

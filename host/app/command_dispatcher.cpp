@@ -33,12 +33,16 @@ CommandReply reply_status(const Result<LanServerStatus>& status) {
   return status ? resolved(lan_status_reply_body(status.value())) : rejected(status.error());
 }
 
-// {"text": the stored text or null, "revision": its revision}
-std::string stored_document_json(StoredDocument stored) {
-  json reply = json::object();
-  reply["text"] = stored.text ? json(std::move(*stored.text)) : json(nullptr);
-  reply["revision"] = std::move(stored.revision);
-  return reply.dump();
+// A one-line header, {"revision": the stored revision, "stored": whether a text is stored}, then
+// the stored text as it stands: the page parses the text once, and a text that is not JSON
+// reaches it as it is (the store has checked that it is UTF-8). The header's JSON holds no line
+// break, so the first one ends it.
+CommandReply stored_document_reply(const StoredDocument& stored) {
+  std::string reply = json{{"revision", stored.revision}, {"stored", stored.text.has_value()}}.dump();
+  reply.reserve(reply.size() + 1 + (stored.text ? stored.text->size() : 0));
+  reply += '\n';
+  if (stored.text) reply += *stored.text;
+  return resolved(std::move(reply));
 }
 
 // {"saved": whether the text was stored, "revision": the revision stored now}
@@ -58,7 +62,7 @@ CommandReply run_command(const std::string& name, json& args_json, const HostSta
   if (name == "read_persisted_app_state") {
     auto stored = read_persisted_app_state(states.store);
     if (!stored) return rejected(stored.error());
-    return resolved(stored_document_json(std::move(stored.value())));
+    return stored_document_reply(stored.value());
   }
   if (name == "write_persisted_app_state") {
     auto text = args.text("appStateJson");

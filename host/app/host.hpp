@@ -43,7 +43,7 @@ Result<void> setup_hook(const std::filesystem::path& app_data_dir, const AppHand
 
 struct CommandReply {
   bool ok = false;
-  std::string body;  // ok: the reply's JSON text; otherwise the rejection text
+  std::string body;  // ok: the reply's JSON text (a read: a header line, then the stored text); else the refusal
 };
 
 // Handles one call of the page, its arguments already parsed: texts are moved out of

@@ -120,16 +120,40 @@ TEST_F(Dispatcher, PortBelow1024IsLeftToTheBody) {
   EXPECT_EQ(reply.body.rfind("invalid args", 0), std::string::npos) << reply.body;
 }
 
+// A read answers a header line and then the stored text exactly as it is stored.
+std::string read_reply(const std::string& text) {
+  return R"({"revision":")" + document_revision(text) + R"(","stored":true})" + "\n" + text;
+}
+
 TEST_F(Dispatcher, DocumentRoundTripWithItsRevision) {
   init_store();
-  EXPECT_EQ(call("read_persisted_app_state").body, R"({"revision":"","text":null})");
+  EXPECT_EQ(call("read_persisted_app_state").body, "{\"revision\":\"\",\"stored\":false}\n");
   const std::string text = "{\"version\":1,\"name\":\"Caf\u00e9\"}";
   auto written = call("write_persisted_app_state", nlohmann::json{{"appStateJson", text}, {"baseRevision", ""}}.dump());
   ASSERT_TRUE(written.ok) << written.body;
   EXPECT_EQ(nlohmann::json::parse(written.body), (nlohmann::json{{"saved", true}, {"revision", document_revision(text)}}));
   auto read = call("read_persisted_app_state", R"({"state":"ignored"})");
   ASSERT_TRUE(read.ok) << read.body;
-  EXPECT_EQ(nlohmann::json::parse(read.body), (nlohmann::json{{"text", text}, {"revision", document_revision(text)}}));
+  EXPECT_EQ(read.body, read_reply(text));
+}
+
+// Whatever is stored reaches the page as it is, for the page to load or to call broken; only a
+// text that is not UTF-8 cannot become the page's text: the store refuses to read it.
+TEST_F(Dispatcher, StoredTextIsAnsweredAsItStands) {
+  init_store();
+  const std::string stored[] = {"not json {", std::string("{\"a\":\"\0\"}\n\n", 10), "\"\\u00e9\\n\" \t", ""};
+  for (const std::string& text : stored) {
+    ASSERT_TRUE(call("write_persisted_app_state", nlohmann::json{{"appStateJson", text}}.dump()).ok);
+    auto read = call("read_persisted_app_state");
+    ASSERT_TRUE(read.ok) << read.body;
+    EXPECT_EQ(read.body, read_reply(text));
+  }
+  auto db = open_state_db(dir / "pelmacori.db");
+  ASSERT_TRUE(db.ok());
+  ASSERT_TRUE(write_state_document(db.value().get(), "{\"name\":\"\xC3\"}", "1", std::nullopt).ok());
+  auto refused = call("read_persisted_app_state");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.body, "Stored state_json is not valid UTF-8 text");
 }
 
 // A write based on a revision that is no longer stored is answered, not rejected: the page
@@ -140,7 +164,7 @@ TEST_F(Dispatcher, StaleBaseRevisionIsRefusedWithTheStoredOne) {
   auto stale = call("write_persisted_app_state", R"({"appStateJson":"desktop","baseRevision":""})");
   ASSERT_TRUE(stale.ok) << stale.body;
   EXPECT_EQ(nlohmann::json::parse(stale.body), (nlohmann::json{{"saved", false}, {"revision", document_revision("phone")}}));
-  EXPECT_EQ(nlohmann::json::parse(call("read_persisted_app_state").body)["text"], "phone");
+  EXPECT_EQ(call("read_persisted_app_state").body, read_reply("phone"));
   auto unchecked = call("write_persisted_app_state", R"({"appStateJson":"desktop","baseRevision":null})");
   EXPECT_EQ(nlohmann::json::parse(unchecked.body)["saved"], true);
   auto refused = call("write_persisted_app_state", R"({"appStateJson":"x","baseRevision":7})");

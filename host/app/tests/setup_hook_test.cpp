@@ -72,7 +72,7 @@ TEST_F(SetupHook, FirstStartCreatesAPrivateFolderTheDatabaseAndItsTable) {
   EXPECT_EQ(**commands_copy.lan.db_path->lock(), std::optional<std::filesystem::path>(app_dir / "pelmacori.db"));
   EXPECT_EQ(**commands_copy.lan.app_handle->lock(), app);
   EXPECT_EQ(command_dispatcher("read_persisted_app_state", nlohmann::json::object(), commands_copy, app).body,
-            R"({"revision":"","text":null})");
+            "{\"revision\":\"\",\"stored\":false}\n");
   EXPECT_FALSE(get_lan_server_status(commands_copy.lan).value().enabled);
 }
 
@@ -84,7 +84,7 @@ TEST_F(SetupHook, ExistingFolderKeepsItsDocument) {
   HostStates next_start = create_host_states();
   ASSERT_TRUE(setup_hook(app_dir, app, next_start).ok());
   auto read = command_dispatcher("read_persisted_app_state", nlohmann::json::object(), next_start, app);
-  EXPECT_EQ(nlohmann::json::parse(read.body)["text"], "kept");
+  EXPECT_TRUE(read.body.ends_with("\nkept")) << read.body;
 }
 
 TEST_F(SetupHook, FolderThatCannotBeCreatedFailsBeforeAnyPathIsStored) {

@@ -12,6 +12,14 @@ constexpr const char* kScript = R"JS((() => {
   // Commands travel on a channel of their own: the host runs them off the window's thread.
   const send = (channel, message) => channel.postMessage(JSON.stringify(message)).then((reply) => JSON.parse(reply));
   const call = (message) => send(handlers.ipc, message);
+  // The read answers a header line ({revision, stored}) and then the stored text as it stands,
+  // which the page parses itself: the text is never escaped into a reply and parsed twice.
+  const readDocument = () =>
+    handlers.command.postMessage(JSON.stringify({ cmd: "read_persisted_app_state", args: {} })).then((reply) => {
+      const end = reply.indexOf("\n");
+      const header = JSON.parse(reply.slice(0, end));
+      return { text: header.stored ? reply.slice(end + 1) : null, revision: header.revision };
+    });
 
   const listeners = new Map();
   Object.defineProperty(window, "__QUORIX_SHELL_EVENT__", {
@@ -50,7 +58,8 @@ constexpr const char* kScript = R"JS((() => {
   };
 
   const shell = {
-    invoke: (cmd, args) => send(handlers.command, { cmd: String(cmd), args: args ?? {} }),
+    invoke: (cmd, args) =>
+      cmd === "read_persisted_app_state" ? readDocument() : send(handlers.command, { cmd: String(cmd), args: args ?? {} }),
     listen: (event, handler) => {
       const name = String(event);
       if (!listeners.has(name)) listeners.set(name, new Set());
@@ -97,15 +106,23 @@ constexpr const char* kScript = R"JS((() => {
   };
   Object.defineProperty(window, "__QUORIX_SHELL__", { value: Object.freeze(shell) });
 
+  // Start-up times for the benchmarks: the first frame, and the frame that shows the document the
+  // page loaded (the page marks the moment it has put it on screen).
   const processStart = __PROCESS_START_MS__;
   if (window.top === window && processStart > 0) {
-    window.addEventListener("load", () => {
-      requestAnimationFrame(() =>
-        requestAnimationFrame(() =>
-          console.info("quorix-telu: first render " + (Date.now() - processStart) + " ms after process start"),
-        ),
-      );
-    });
+    const log = (what) => console.info("quorix-telu: " + what);
+    const sinceStart = (epochMs) => Math.round(epochMs - processStart) + " ms after process start";
+    const afterPaint = (run) => requestAnimationFrame(() => setTimeout(run, 0));
+    window.addEventListener("load", () => afterPaint(() => log("first render " + sinceStart(Date.now()))));
+    new PerformanceObserver((entries, observer) => {
+      const mark = entries.getEntriesByName("quorix-telu:document-shown")[0];
+      if (!mark) return;
+      observer.disconnect();
+      const shownAt = performance.timeOrigin + mark.startTime;
+      const invoices = mark.detail && mark.detail.invoices;
+      afterPaint(() => log("document painted " + sinceStart(Date.now()) + " (" + invoices + " invoices; in the page " +
+        sinceStart(shownAt) + ")"));
+    }).observe({ type: "mark" });
   }
 })();
 )JS";

@@ -52,7 +52,10 @@ class PendingCall {
 
 void send_page_reply(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeReply& answer) {
   if (answer.ok) {
-    JSCValue* value = jsc_value_new_string(context, answer.body.c_str());
+    // By length: a stored text is handed on as it stands, even with a NUL inside.
+    GBytes* bytes = g_bytes_new_static(answer.body.data(), answer.body.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   } else {

@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
-# Start-up and idle memory of the real window with a stored document: each run makes a fresh
-# profile whose database holds a 1,000-invoice document, starts the application on a private
-# Xvfb, waits until the page has loaded the document (it writes it back right after loading,
-# which sets the row's time), lets the idle page settle, then sums the proportional set size
-# (PSS) of the window, web and network processes and of Xvfb. Three runs; prints each and the
-# min / median / max. Run with nothing else using WebKit: PSS splits shared pages between all
-# processes that map them, so a second WebKit program makes the figure look smaller.
+# Start-up and idle memory of the real window. Each run makes a fresh profile, starts the
+# application on a private virtual display and session bus (with-display.sh: nothing outlives
+# the script), and reads from the page's own log:
+#   - the time from the process's start to the frame that shows the stored 1,000-invoice,
+#     300-client document in the editor (the page marks the commit that shows it);
+#   - the first frame of the page, and when the web process started (the timeline).
+# After the page settles it sums the proportional set size (PSS) of the application's process
+# tree: the window, web and network processes, without the virtual display. Memory is read
+# without sharing with other programs: the libraries the tree links are run from private
+# copies, so no other program maps their pages; what the tree still maps from the system's
+# files (libraries loaded at run time: GL, GIO modules...) is reported apart, and other WebKit
+# programs on the machine are named, as they share those.
+# Three runs with the stored document, then three with none stored: the difference is the
+# document's own memory. Prints each run and the min / median / max.
 # Usage: measure-startup-memory.sh <path to quorix-telu> [settle seconds, default 5]
 set -euo pipefail
 app=$(realpath "$1")
 settle=${2:-5}
 root=$(cd "$(dirname "$0")/../../.." && pwd)
+if [ -z "${QT_MEASURE_ON_DISPLAY:-}" ]; then
+  QT_MEASURE_ON_DISPLAY=1 exec "$root/web/e2e/with-display.sh" "$0" "$app" "$settle"
+fi
+
 work=$(mktemp -d)
 trap 'stop_run; rm -rf "$work"' EXIT
+webkit_dir=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1
+
+# Private copies of every library the window, web and network processes link.
+mkdir -p "$work/lib"
+ldd "$app" "$webkit_dir/WebKitWebProcess" "$webkit_dir/WebKitNetworkProcess" |
+  awk '$2 == "=>" && $3 ~ /^\// {print $3}' | sort -u | while read -r lib; do
+  cp -L "$lib" "$work/lib/"
+done
 
 node "$root/web/e2e/bench/sample-document.mjs" "$work/document.json"
+document_bytes=$(stat -c %s "$work/document.json")
 create_sql="CREATE TABLE IF NOT EXISTS app_state_store (id INTEGER PRIMARY KEY CHECK (id = 1), state_json TEXT NOT NULL, updated_at TEXT NOT NULL)"
 
 descendants() {
@@ -22,54 +42,106 @@ descendants() {
   echo "$pid"
   for child in $(ps -o pid= --ppid "$pid"); do descendants "$child"; done
 }
+# PSS in KiB: all of it, and the part mapped from files outside the private copies.
 pss_kb() { awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup" 2>/dev/null || echo 0; }
+shared_file_pss_kb() {
+  awk -v private="$work/lib/" '
+    /^[0-9a-f]+-[0-9a-f]+ / {path = $6; shared = path ~ /^\// && index(path, private) != 1 && path !~ /^\/(dev|memfd|SYSV)/}
+    /^Pss:/ && shared {sum += $2}
+    END {print sum + 0}' "/proc/$1/smaps" 2>/dev/null || echo 0
+}
+start_ticks() { awk '{sub(/.*\) /, ""); print $20}' "/proc/$1/stat"; }
+
+other_webkit_processes() {
+  local ours=" $* " pid comm
+  ps -eo pid=,comm= | while read -r pid comm; do
+    case $comm in WebKit*) [[ $ours == *" $pid "* ]] || echo "$pid $comm" ;; esac
+  done
+}
 
 stop_run() {
   [ -n "${app_pid:-}" ] && { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
-  [ -n "${xvfb_pid:-}" ] && { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
-  app_pid= xvfb_pid=
+  app_pid=
 }
 
+# One start; prints "<painted ms> <first render ms> <web process start ms> <tree MiB> <shared-file MiB>".
 one_run() {
-  local profile=$work/run-$1 db log
+  local name=$1 with_document=$2 profile db log
+  profile=$work/$name
   db=$profile/data/com.pelmacori.desktop/pelmacori.db
   log=$profile/app.log
   mkdir -p "$(dirname "$db")"
-  sqlite3 "$db" "$create_sql; INSERT INTO app_state_store VALUES (1, CAST(readfile('$work/document.json') AS TEXT), '0')"
-
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$profile/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 200); do [ -s "$profile/display" ] && break; sleep 0.05; done
-  DISPLAY=":$(head -n 1 "$profile/display")" HOME=$profile XDG_DATA_HOME=$profile/data \
-    XDG_CACHE_HOME=$profile/cache XDG_CONFIG_HOME=$profile/config NO_AT_BRIDGE=1 "$app" >"$log" 2>&1 &
+  if [ "$with_document" = yes ]; then
+    sqlite3 "$db" "$create_sql; INSERT INTO app_state_store VALUES (1, CAST(readfile('$work/document.json') AS TEXT), '0')"
+  fi
+  LD_LIBRARY_PATH=$work/lib HOME=$profile XDG_DATA_HOME=$profile/data XDG_CACHE_HOME=$profile/cache \
+    XDG_CONFIG_HOME=$profile/config NO_AT_BRIDGE=1 "$app" >"$log" 2>&1 &
   app_pid=$!
-
-  for _ in $(seq 300); do
-    [ "$(sqlite3 "$db" "SELECT updated_at FROM app_state_store" 2>/dev/null)" != 0 ] && grep -q "first render" "$log" && break
-    sleep 0.1
+  for _ in $(seq 600); do
+    grep -q "document painted" "$log" && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.05
   done
-  local render
-  render=$(grep -o "first render [0-9]* ms" "$log" | grep -o "[0-9]*") || { echo "no first render logged"; cat "$log"; exit 1; }
-  [ "$(sqlite3 "$db" "SELECT updated_at FROM app_state_store")" != 0 ] || { echo "the page did not load the document"; exit 1; }
+  local painted render invoices
+  painted=$(grep -o "document painted [0-9]* ms" "$log" | grep -o "[0-9]*") || {
+    echo "no painted document logged" >&2
+    cat "$log" >&2
+    exit 1
+  }
+  invoices=$(grep -o "document painted .*([0-9]* invoices" "$log" | grep -o "([0-9]*" | tr -d "(")
+  local expected=0
+  [ "$with_document" = yes ] && expected=1000
+  [ "$invoices" = "$expected" ] || { echo "the page showed $invoices invoices, not $expected" >&2; exit 1; }
+  render=$(grep -o "first render [0-9]* ms" "$log" | grep -o "[0-9]*")
   sleep "$settle"
 
-  local total=0 pss
-  for pid in $(descendants "$app_pid") "$xvfb_pid"; do
+  local pids total=0 shared=0 pss web_ms=0 ticks_per_second
+  pids=$(descendants "$app_pid")
+  ticks_per_second=$(getconf CLK_TCK)
+  for pid in $pids; do
     pss=$(pss_kb "$pid")
     total=$((total + pss))
-    printf '    %-22s %7.1f MiB\n' "$(cat "/proc/$pid/comm")" "$(echo "$pss / 1024" | bc -l)" >>"$work/detail-$1"
+    shared=$((shared + $(shared_file_pss_kb "$pid")))
+    printf '    %-22s %7.1f MiB\n' "$(cat "/proc/$pid/comm")" "$(echo "$pss / 1024" | bc -l)" >>"$work/detail-$name"
+    if [ "$(cat "/proc/$pid/comm")" = WebKitWebProces ]; then
+      web_ms=$(( ($(start_ticks "$pid") - $(start_ticks "$app_pid")) * 1000 / ticks_per_second ))
+    fi
   done
+  # shellcheck disable=SC2086
+  other_webkit_processes $pids >"$work/others-$name"
   stop_run
-  echo "$render $(echo "$total / 1024" | bc -l)"
+  echo "$painted $render $web_ms $(echo "$total / 1024" | bc -l) $(echo "$shared / 1024" | bc -l)"
 }
 
-: >"$work/runs"
-for run in 1 2 3; do
-  one_run "$run" >>"$work/runs"
-  read -r ms mib < <(tail -n 1 "$work/runs")
-  printf 'run %d: first render %d ms after process start; PSS %.1f MiB\n' "$run" "$ms" "$mib"
-  cat "$work/detail-$run"
-done
 spread() { sort -g | awk '{v[NR] = $1} END {printf "min %.1f / median %.1f / max %.1f", v[1], v[2], v[3]}'; }
-echo "first render after process start (ms): $(cut -d' ' -f1 "$work/runs" | spread)  (goal under 600)"
-echo "PSS, window + web + network + Xvfb (MiB): $(cut -d' ' -f2 "$work/runs" | spread)  (goal at most 190)"
+column() { cut -d' ' -f"$1" "$2" | spread; }
+
+for kind in document empty; do
+  with=yes
+  [ "$kind" = empty ] && with=no
+  : >"$work/runs-$kind"
+  for run in 1 2 3; do
+    one_run "$kind-$run" "$with" >>"$work/runs-$kind"
+    read -r painted render web mib shared < <(tail -n 1 "$work/runs-$kind")
+    printf '%s run %d: document painted %d ms after process start (first render %d ms, web process started at %d ms);' \
+      "$kind" "$run" "$painted" "$render" "$web"
+    printf ' tree PSS %.1f MiB (%.1f MiB of it from system files still shared)\n' "$mib" "$shared"
+    cat "$work/detail-$kind-$run"
+    if [ -s "$work/others-$kind-$run" ]; then
+      echo "    warning: other WebKit processes ran and share the system's files: $(tr '\n' ' ' <"$work/others-$kind-$run")"
+    fi
+  done
+done
+
+echo "Stored document: $document_bytes bytes (1,000 invoices, 300 clients); libraries from private copies; 3 runs each"
+echo "process start to the stored document painted (ms): $(column 1 "$work/runs-document")  (goal at most 1000)"
+echo "  first render (ms):                              $(column 2 "$work/runs-document")"
+echo "  web process started (ms):                       $(column 3 "$work/runs-document")"
+echo "tree PSS with the document (MiB):                 $(column 4 "$work/runs-document")"
+echo "  of it from system files still shared (MiB):     $(column 5 "$work/runs-document")"
+echo "tree PSS with no document stored (MiB):           $(column 4 "$work/runs-empty")"
+# Runs paired in order of size; the three differences sorted.
+paste -d' ' <(cut -d' ' -f4 "$work/runs-document" | sort -g) <(cut -d' ' -f4 "$work/runs-empty" | sort -g) |
+  awk '{print ($1 - $2) * 1048576 / 1e6}' | sort -g >"$work/differences"
+printf "the document's own memory (MB): %s  (goal at most %.1f, 10 times its text)\n" \
+  "$(spread <"$work/differences")" "$(echo "$document_bytes * 10 / 1000000" | bc -l)"

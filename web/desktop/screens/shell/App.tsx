@@ -3,6 +3,7 @@ import { Router } from "wouter";
 import { AppStoreProvider, PersistenceNotice } from "../../store";
 import type { AppStore } from "../../store/appStore";
 import { AppRoutes } from "./AppRoutes";
+import { DocumentShownMark } from "./DocumentShownMark";
 import { Toasts } from "./Toasts";
 
 /** The whole window: theme, document store, routes and the toast area. */
@@ -15,6 +16,7 @@ export function App({ store }: { store?: AppStore }) {
           <AppRoutes />
         </Router>
         <Toasts />
+        <DocumentShownMark />
       </AppStoreProvider>
     </ThemeProvider>
   );
