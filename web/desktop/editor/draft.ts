@@ -1,6 +1,6 @@
 // The new invoice's work kept in web storage, so it survives leaving the screen and restarts.
 // Storage may be full, refused or hold anything: every failure here counts as no draft.
-import { isPlainObject, withoutUndefined } from "../store/values";
+import { isPlainObject, withoutUndefined } from "../store/document/values";
 import {
   emptyRow,
   SERVICE_FIELDS,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { documentWith, invoice } from "../store/testSupport";
-import type { Service } from "../store/types";
+import { documentWith, invoice } from "../store/document/testSupport";
+import type { Service } from "../store/document/types";
 import {
   addRow,
   applyService,

@@ -1,9 +1,9 @@
 // The invoice editor's working state as plain data, the operations that change it and the
 // values derived from it. No React, no timers: the session and the screen build on these.
-import { calendarYearOf } from "../store/dates";
-import { cleanLineItems, formatInvoiceNumber, lineAmount } from "../store/rules";
-import type { AppState, Invoice, InvoiceInput, LineItem, LineItemInput, Service } from "../store/types";
-import { readNumber, trimmedOrAbsent, withoutUndefined } from "../store/values";
+import { calendarYearOf } from "../store/document/dates";
+import { cleanLineItems, formatInvoiceNumber, lineAmount } from "../store/document/rules";
+import type { AppState, Invoice, InvoiceInput, LineItem, LineItemInput, Service } from "../store/document/types";
+import { readNumber, trimmedOrAbsent, withoutUndefined } from "../store/document/values";
 import { evaluatePriceExpression } from "./priceExpression";
 
 /** The row fields a service's defaults may fill. */

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createMemoryStore, type MemoryStore } from "../store/memoryStore";
-import { client, documentWith, invoice, line } from "../store/testSupport";
-import type { AppState, Invoice } from "../store/types";
+import { client, documentWith, invoice, line } from "../store/document/testSupport";
+import type { AppState, Invoice } from "../store/document/types";
 import { DRAFT_STORAGE_KEY, type DraftStorage } from "./draft";
 import { AUTOSAVE_DELAY_MS, openEditorSession, type EditorSession } from "./editorSession";
 

@@ -1,8 +1,8 @@
 // One opening of the invoice editor: its working state, the draft mirror and the autosave that
 // creates the invoice once and then updates it. Plain TypeScript with the platform's timers, so
 // the whole timing is tested without React.
-import { clientById } from "../store/rules";
-import type { AppState, Client, Invoice, InvoiceInput, Service } from "../store/types";
+import { clientById } from "../store/document/rules";
+import type { AppState, Client, Invoice, InvoiceInput, Service } from "../store/document/types";
 import { readDraft, removeDraft, writeDraft, type DraftStorage } from "./draft";
 import {
   addRow,

@@ -1,6 +1,6 @@
 // Whether what the editor shows is in the document, and the document on the host; when it is
 // not, why. The save indicator, the rail and the progress strip all say this one thing.
-import type { Invoice } from "../store/types";
+import type { Invoice } from "../store/document/types";
 import { isSavableIssueDate, type RowSummary } from "./editorModel";
 import type { EditorSnapshot } from "./editorSession";
 import type { Persistence } from "../store";

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { localDateText } from "../store/dates";
+import { localDateText } from "../store/document/dates";
 import { getShell, useAppStore } from "../store";
 import type { DraftStorage } from "./draft";
 import { openEditorSession, type EditorSession } from "./editorSession";

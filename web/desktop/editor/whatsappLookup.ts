@@ -1,6 +1,6 @@
 // The rail's WhatsApp lookup: which clients to suggest for a typed name or number, and which
 // phone a send goes to.
-import type { Client } from "../store/types";
+import type { Client } from "../store/document/types";
 
 export const MAX_SUGGESTIONS = 6;
 /** Fewer digits than this cannot be a phone number to send to. */

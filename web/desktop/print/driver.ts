@@ -1,7 +1,7 @@
 // Prints a finished page from inside the window without showing it: through a hidden frame, or,
 // when that fails, through a window of its own.
-import { getShell } from "../store/shell";
-import type { Client, Invoice, Settings } from "../store/types";
+import { preparePrintPaper } from "../store/host/print";
+import type { Client, Invoice, Settings } from "../store/document/types";
 import { paperDimensions } from "./paper";
 import { getPrintTemplate } from "./registry";
 
@@ -100,6 +100,6 @@ export function printInvoice(invoice: Invoice, client: Client, settings: Setting
   const template = getPrintTemplate(settings.printTemplateId);
   const page = template.render(invoice, client, settings);
   // The desktop window presets its print dialog with the design's paper.
-  getShell()?.preparePrint?.(paperDimensions(settings.paperSize).cssSize);
+  preparePrintPaper(paperDimensions(settings.paperSize).cssSize);
   printInvoiceDocument(page);
 }

@@ -1,7 +1,7 @@
 // The small text functions the printed pages and the screens show amounts, dates and lines with.
-import { parseIsoDateTime } from "../store/dates";
-import { lineQuantity } from "../store/rules";
-import { readNumber } from "../store/values";
+import { parseIsoDateTime } from "../store/document/dates";
+import { lineQuantity } from "../store/document/rules";
+import { readNumber } from "../store/document/values";
 import { html, type Html } from "./html";
 import { textOf } from "./text";
 

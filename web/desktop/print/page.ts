@@ -1,7 +1,7 @@
 // The frame every design's page is built on, and the content all four read from the document.
-import { lineAmount } from "../store/rules";
-import type { Client, Invoice, LineItem, Settings } from "../store/types";
-import { readNumber } from "../store/values";
+import { lineAmount } from "../store/document/rules";
+import type { Client, Invoice, LineItem, Settings } from "../store/document/types";
+import { readNumber } from "../store/document/values";
 import { formatAmount, formatLocalDate } from "./format";
 import { fixedMarkup, html, type Html } from "./html";
 import { paperDimensions, type PaperDimensions } from "./paper";

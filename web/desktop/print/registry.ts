@@ -1,5 +1,5 @@
 // The four print designs, in the order the pickers list them, with the editor preview's palette.
-import type { Client, Invoice, Settings } from "../store/types";
+import type { Client, Invoice, Settings } from "../store/document/types";
 import { renderCachetMarocain } from "./designs/cachetMarocain";
 import { renderClassicPro } from "./designs/classicPro";
 import { renderProMinimal } from "./designs/proMinimal";

@@ -1,8 +1,8 @@
 // A stored invoice, its client and settings for the print tests and benchmark.
-import { defaultSettings } from "../store/defaults";
-import { computeInvoiceTotals } from "../store/rules";
-import { invoice } from "../store/testSupport";
-import type { Client, Invoice, LineItem, Settings } from "../store/types";
+import { defaultSettings } from "../store/document/defaults";
+import { computeInvoiceTotals } from "../store/document/rules";
+import { invoice } from "../store/document/testSupport";
+import type { Client, Invoice, LineItem, Settings } from "../store/document/types";
 
 export const PRINT_DAY = new Date(2026, 2, 5, 10, 0, 0);
 

@@ -4,10 +4,10 @@ import { StrictMode, type ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { AppStoreProvider } from "./AppStoreProvider";
 import { createAppStore } from "./appStore";
-import { hostBridge } from "./bridge";
-import { createFakeShell } from "./fakeShell";
+import { hostBridge } from "./host/bridge";
+import { createFakeShell } from "./host/fakeShell";
 import { WEB_STORAGE_KEY } from "./persistence";
-import { createTestEnv } from "./testSupport";
+import { createTestEnv } from "./document/testSupport";
 import { useAppStore } from "./useAppStore";
 
 afterEach(() => {

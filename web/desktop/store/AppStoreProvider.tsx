@@ -1,13 +1,13 @@
 import { createContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import { toast } from "sonner";
 import { createAppStore, type AppActions, type AppStore, type AppStoreDeps } from "./appStore";
-import { hostBridge } from "./bridge";
-import { getCopy, type CopyDictionary } from "./copy";
-import { systemEnv } from "./env";
+import { hostBridge } from "./host/bridge";
+import { getCopy, type CopyDictionary } from "./document/copy";
+import { systemEnv } from "./document/env";
 import { browserStorage } from "./persistence";
 import type { Persistence } from "./persistenceState";
-import { getShell } from "./shell";
-import type { AppState } from "./types";
+import { getShell } from "./host/shell";
+import type { AppState } from "./document/types";
 
 export interface AppStoreValue extends AppActions {
   hydrated: boolean;

@@ -4,9 +4,9 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { AppStoreProvider } from "./AppStoreProvider";
 import { createAppStore } from "./appStore";
-import { hostBridge } from "./bridge";
+import { hostBridge } from "./host/bridge";
 import type { Timers } from "./documentSync";
-import { createFakeHost } from "./fakeHost";
+import { createFakeHost } from "./host/fakeHost";
 import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY, serializeAppState } from "./persistence";
 import {
   CONFIRM_REPLACE_LABEL,
@@ -16,7 +16,7 @@ import {
   REPLACE_STORED_LABEL,
   RESTORE_LABEL,
 } from "./PersistenceNotice";
-import { createTestEnv, documentWith } from "./testSupport";
+import { createTestEnv, documentWith } from "./document/testSupport";
 
 afterEach(() => {
   cleanup();

@@ -7,13 +7,13 @@ import {
   REFUSED_CHANGES_TITLE,
   type AppStore,
 } from "./appStore";
-import { hostBridge } from "./bridge";
-import { createDefaultAppState } from "./defaults";
+import { hostBridge } from "./host/bridge";
+import { createDefaultAppState } from "./document/defaults";
 import { RETRY_DELAYS_MS, type Timers } from "./documentSync";
-import { createFakeHost, type FakeHost } from "./fakeHost";
+import { createFakeHost, type FakeHost } from "./host/fakeHost";
 import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY, serializeAppState, type StorageLike } from "./persistence";
-import { client, createTestEnv, documentWith, invoice, line, type TestEnv } from "./testSupport";
-import type { AppState } from "./types";
+import { client, createTestEnv, documentWith, invoice, line, type TestEnv } from "./document/testSupport";
+import type { AppState } from "./document/types";
 
 // Lets every pending promise and queued microtask run.
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));

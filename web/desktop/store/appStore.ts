@@ -1,14 +1,14 @@
 // The document's owner outside React: applies actions in call order, keeps the document in step
 // with the host (documentSync), and raises what follows each change. The React provider is a
 // thin layer over it.
-import * as actions from "./actions";
-import type { Outcome } from "./actions";
-import type { HostBridge } from "./bridge";
-import type { DocumentEnv } from "./env";
+import * as actions from "./document/actions";
+import type { Outcome } from "./document/actions";
+import type { HostBridge } from "./host/bridge";
+import type { DocumentEnv } from "./document/env";
 import { createDocumentSync, type SyncView, type Timers } from "./documentSync";
 import { writeWebCopySync, writeWebStorageCopy, type StorageLike } from "./persistence";
 import type { Persistence } from "./persistenceState";
-import { buildReminderSnapshot } from "./reminders";
+import { buildReminderSnapshot } from "./document/reminders";
 import type {
   ActionResult,
   AppState,
@@ -20,7 +20,7 @@ import type {
   PaymentInput,
   ServiceInput,
   Settings,
-} from "./types";
+} from "./document/types";
 
 export interface Toaster {
   success(title: string, options?: { description?: string }): unknown;

@@ -3,11 +3,11 @@
 // Leaves out: React's rendering, the call to the host and the host's write (a whole save from the
 // page in the real window is timed by web/e2e/bench/window-save.mjs under `make bench`).
 import { bench, describe } from "vitest";
-import * as actions from "./actions";
-import { migrateAppState } from "./migrate";
+import * as actions from "./document/actions";
+import { migrateAppState } from "./document/migrate";
 import { serializeAppState } from "./persistence";
-import { buildReminderSnapshot } from "./reminders";
-import { createTestEnv, largeDocument } from "./testSupport";
+import { buildReminderSnapshot } from "./document/reminders";
+import { createTestEnv, largeDocument } from "./document/testSupport";
 
 const env = createTestEnv("2026-03-05T10:00:00.000Z");
 const options = { time: 1500, warmupTime: 300 };

@@ -12,10 +12,10 @@
 // Failed writes are retried with a growing delay; a stored document that cannot be read holds
 // every write (and is read again with the same delays); one that is read but cannot be loaded is
 // never written over without the user's word.
-import type { Notice } from "./actions";
-import type { HostBridge, StoredDocumentRead } from "./bridge";
-import { createDefaultAppState } from "./defaults";
-import type { DocumentEnv } from "./env";
+import type { Notice } from "./document/actions";
+import type { HostBridge, StoredDocumentRead } from "./host/bridge";
+import { createDefaultAppState } from "./document/defaults";
+import type { DocumentEnv } from "./document/env";
 import {
   loadStoredText,
   readWebCopySync,
@@ -26,7 +26,7 @@ import {
 } from "./persistence";
 import { BLOCKED_REASONS, frenchReason, type BlockedCause, type Persistence } from "./persistenceState";
 import { replayChanges, runRecorded, type ChangeRun, type RecordedChange } from "./replay";
-import type { AppState } from "./types";
+import type { AppState } from "./document/types";
 
 /** Delays between attempts after a failed read or write; the last one repeats. */
 export const RETRY_DELAYS_MS = [1000, 2000, 4000, 8000, 15000, 30000] as const;

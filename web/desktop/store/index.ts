@@ -1,15 +1,15 @@
 // The store's public face for screens, the editor and the print designs.
-export type * from "./types";
+export type * from "./document/types";
 export { AppStoreProvider, type AppStoreValue } from "./AppStoreProvider";
 export { useAppStore, usePersistence } from "./useAppStore";
 export { PersistenceNotice } from "./PersistenceNotice";
 export type { Persistence, BlockedCause } from "./persistenceState";
 export type { AppActions } from "./appStore";
-export { defaultAppState, defaultSettings, createDefaultAppState, DEFAULT_FOOTER_NOTE } from "./defaults";
-export { roundMoney } from "./money";
-export { isPlainObject, readNumber, textOf } from "./values";
-export { makeRecordId, timestampNow } from "./env";
-export { localDateText } from "./dates";
+export { defaultAppState, defaultSettings, createDefaultAppState, DEFAULT_FOOTER_NOTE } from "./document/defaults";
+export { roundMoney } from "./document/money";
+export { isPlainObject, readNumber, textOf } from "./document/values";
+export { makeRecordId, timestampNow } from "./document/env";
+export { localDateText } from "./document/dates";
 export {
   applyInvoiceList,
   cleanLineItems,
@@ -21,11 +21,11 @@ export {
   rememberServices,
   sortInvoices,
   withTotals,
-} from "./rules";
-export { buildReminderSnapshot } from "./reminders";
-export { buildWhatsappMessage } from "./whatsappMessage";
-export { getCopy, type CopyDictionary } from "./copy";
-export { toWhatsappPhone, whatsappChatLink } from "./phone";
+} from "./document/rules";
+export { buildReminderSnapshot } from "./document/reminders";
+export { buildWhatsappMessage } from "./document/whatsappMessage";
+export { getCopy, type CopyDictionary } from "./document/copy";
+export { toWhatsappPhone, whatsappChatLink } from "./document/phone";
 export {
   defaultLanStatus,
   getLanServerStatus,
@@ -37,7 +37,7 @@ export {
   stopLanServer,
   syncReminderSnapshot,
   writePersistedAppState,
-} from "./bridge";
+} from "./host/bridge";
 export { browserStorage } from "./persistence";
-export { readFileAsDataUrl, saveAttachmentFile, type PickedFile, type SavedAttachment } from "./attachments";
-export { getShell, isInShell, type BeforeCloseHandler, type QuorixShell } from "./shell";
+export { readFileAsDataUrl, saveAttachmentFile, type PickedFile, type SavedAttachment } from "./host/attachments";
+export { getShell, isInShell, type BeforeCloseHandler, type QuorixShell } from "./host/shell";

@@ -1,9 +1,9 @@
 // A document store over an in-memory host, for component tests of the screens.
 import { createAppStore, type AppStore } from "./appStore";
-import type { HostBridge } from "./bridge";
+import type { HostBridge } from "./host/bridge";
 import { serializeAppState } from "./persistence";
-import { createTestEnv, type TestEnv } from "./testSupport";
-import type { AppState } from "./types";
+import { createTestEnv, type TestEnv } from "./document/testSupport";
+import type { AppState } from "./document/types";
 
 export interface MemoryStore {
   store: AppStore;

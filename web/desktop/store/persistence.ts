@@ -1,8 +1,8 @@
 // Where the document comes from at start and where each change goes.
-import type { DocumentEnv } from "./env";
-import { logFailure } from "./log";
-import { migrateAppState } from "./migrate";
-import type { AppState } from "./types";
+import type { DocumentEnv } from "./document/env";
+import { logFailure } from "./host/log";
+import { migrateAppState } from "./document/migrate";
+import type { AppState } from "./document/types";
 
 export const WEB_STORAGE_KEY = "pelmacori.app.v1";
 

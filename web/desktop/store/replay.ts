@@ -2,9 +2,9 @@
 // again to a newer document: the one a phone stored meanwhile. The clock readings and record
 // identifiers of its first run are kept and given back when it runs again, so a replayed change
 // makes the same records (an invoice keeps its identifier, a payment its time).
-import type { Outcome } from "./actions";
-import type { DocumentEnv, IdPrefix } from "./env";
-import type { AppState } from "./types";
+import type { Outcome } from "./document/actions";
+import type { DocumentEnv, IdPrefix } from "./document/env";
+import type { AppState } from "./document/types";
 
 export type ChangeRun = (state: AppState, env: DocumentEnv) => Outcome<unknown>;
 

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { toast } from "sonner";
 import { useAppStore } from "../../store";
-import type { Client } from "../../store/types";
+import type { Client } from "../../store/document/types";
 import { DialogButtons, Field, Modal } from "./Modal";
 
 export interface NewClientDialogProps {

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { toast } from "sonner";
 import { useAppStore } from "../../store";
-import { trimmedOrAbsent } from "../../store/values";
+import { trimmedOrAbsent } from "../../store/document/values";
 import { DialogButtons, Field, Modal } from "./Modal";
 
 const emptyForm = { name: "", price: "", qty: "1", unit: "", note: "" };

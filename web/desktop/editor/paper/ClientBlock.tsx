@@ -1,6 +1,6 @@
 import { X } from "lucide-react";
 import type { CSSProperties } from "react";
-import type { Client } from "../../store/types";
+import type { Client } from "../../store/document/types";
 import type { EditorSession, EditorSnapshot } from "../editorSession";
 import { CACHET_GREEN, type PaperPalette } from "../paperPalette";
 import { ClientSearch } from "./ClientSearch";

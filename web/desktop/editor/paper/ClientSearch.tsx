@@ -1,6 +1,6 @@
 import { Plus } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
-import type { Client } from "../../store/types";
+import type { Client } from "../../store/document/types";
 import { matchingClients } from "../editorView";
 import { useDelayedClose } from "../useDelayedClose";
 

@@ -1,6 +1,6 @@
 import type { CSSProperties } from "react";
 import { Plus } from "lucide-react";
-import type { AppState } from "../../store/types";
+import type { AppState } from "../../store/document/types";
 import type { EditorSession, EditorSnapshot } from "../editorSession";
 import { inlineAlertText, type EditorView } from "../editorView";
 import { paperMaxWidth, paperPalette, type PaperPalette } from "../paperPalette";

@@ -1,6 +1,6 @@
 import { Plus } from "lucide-react";
 import { memo } from "react";
-import type { Service } from "../../store/types";
+import type { Service } from "../../store/document/types";
 import { serviceChipMeta } from "../editorView";
 
 export interface ItemStripProps {

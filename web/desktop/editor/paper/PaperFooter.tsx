@@ -1,5 +1,5 @@
 import { formatDateNumeric } from "../../print";
-import type { Settings } from "../../store/types";
+import type { Settings } from "../../store/document/types";
 import type { EditorSnapshot } from "../editorSession";
 import { saveIndicatorText, type EditorView } from "../editorView";
 import type { PaperPalette } from "../paperPalette";

@@ -1,5 +1,5 @@
 import type { CSSProperties } from "react";
-import type { Settings } from "../../store/types";
+import type { Settings } from "../../store/document/types";
 import { businessAddressLine, identifiersLine } from "../editorView";
 import { CACHET_GOLD, CACHET_GREEN, type PaperPalette } from "../paperPalette";
 import { BusinessName } from "./BusinessName";

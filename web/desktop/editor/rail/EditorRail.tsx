@@ -4,7 +4,7 @@ import { toast } from "sonner";
 import { useLocation } from "wouter";
 import { printInvoice, printTemplateList } from "../../print";
 import { buildWhatsappMessage, openWhatsapp, useAppStore } from "../../store";
-import type { AppState } from "../../store/types";
+import type { AppState } from "../../store/document/types";
 import type { EditorSession, EditorSnapshot } from "../editorSession";
 import { needsAttention, railSaveLine, readinessLine, type EditorView } from "../editorView";
 import { availableShortcuts, type ShortcutAction } from "../shortcuts";

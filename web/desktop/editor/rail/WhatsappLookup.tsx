@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef } from "react";
-import type { Client } from "../../store/types";
+import type { Client } from "../../store/document/types";
 import { useDelayedClose } from "../useDelayedClose";
 import { rankWhatsappSuggestions } from "../whatsappLookup";
 

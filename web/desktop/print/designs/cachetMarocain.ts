@@ -1,5 +1,5 @@
 // Cachet Marocain: a deep green header band, a gold ornament, green and gold accents, a footer band.
-import type { Client, Invoice, Settings } from "../../store/types";
+import type { Client, Invoice, Settings } from "../../store/document/types";
 import {
   businessBlock,
   clientBlock,

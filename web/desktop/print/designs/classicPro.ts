@@ -1,5 +1,5 @@
 // Classic Pro: warm browns and greys on white, a beige table head, a green-framed total box.
-import type { Client, Invoice, Settings } from "../../store/types";
+import type { Client, Invoice, Settings } from "../../store/document/types";
 import {
   businessBlock,
   clientBlock,

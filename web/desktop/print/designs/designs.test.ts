@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
-import type { Client, Invoice, Settings } from "../../store/types";
+import type { Client, Invoice, Settings } from "../../store/document/types";
 import { getPrintTemplate } from "../registry";
 import { PRINT_DAY, printClient, printInvoiceFixture, printSettings } from "../testSupport";
 import { renderCachetMarocain } from "./cachetMarocain";

@@ -2,7 +2,7 @@
 // Hostile text in every printed field of every design: the parsed page holds only the design's
 // own elements, and each field shows exactly the text that was typed.
 import { describe, expect, it } from "vitest";
-import type { Client, Invoice, Settings } from "../../store/types";
+import type { Client, Invoice, Settings } from "../../store/document/types";
 import { printTemplateList } from "../registry";
 import { printClient, printInvoiceFixture, printSettings } from "../testSupport";
 

@@ -1,5 +1,5 @@
 // Pro Minimal: black and greys on white, a light large number, an inverted total box.
-import type { Client, Invoice, Settings } from "../../store/types";
+import type { Client, Invoice, Settings } from "../../store/document/types";
 import {
   businessBlock,
   clientBlock,

@@ -1,5 +1,5 @@
 // Vintage Atelier: a serif page on cream paper in browns and old gold, framed by a thin gold border.
-import type { Client, Invoice, Settings } from "../../store/types";
+import type { Client, Invoice, Settings } from "../../store/document/types";
 import {
   businessBlock,
   clientBlock,

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { client, invoice } from "../../store/testSupport";
+import { client, invoice } from "../../store/document/testSupport";
 import type { Client } from "../../store";
 import { deleteClientWithCheck, saveClientForm, type ClientStoreActions } from "./clientActions";
 import { clientFormOf, emptyListMessage, filterClients, newClientForm, totalsByClient, totalsOf } from "./clientsQuery";

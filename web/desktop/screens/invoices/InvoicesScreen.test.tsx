@@ -4,8 +4,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { Router } from "wouter";
 import { memoryLocation } from "wouter/memory-location";
 import { AppStoreProvider, type AppState } from "../../store";
-import { withTotals } from "../../store/rules";
-import { client, documentWith, invoice, line } from "../../store/testSupport";
+import { withTotals } from "../../store/document/rules";
+import { client, documentWith, invoice, line } from "../../store/document/testSupport";
 import { createMemoryStore } from "../../store/memoryStore";
 import { InvoicesScreen } from "./InvoicesScreen";
 
@@ -14,7 +14,7 @@ vi.mock("sonner", () => ({ toast }));
 const printInvoice = vi.hoisted(() => vi.fn());
 vi.mock("../../print", async (original) => ({ ...(await original<object>()), printInvoice }));
 const openWhatsapp = vi.hoisted(() => vi.fn());
-vi.mock("../../store/bridge", async (original) => ({ ...(await original<object>()), openWhatsapp }));
+vi.mock("../../store/host/bridge", async (original) => ({ ...(await original<object>()), openWhatsapp }));
 
 afterEach(() => {
   cleanup();

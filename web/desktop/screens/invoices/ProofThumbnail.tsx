@@ -1,15 +1,8 @@
 // The latest payment proof of an invoice, when it is one the screen may show (see proofImage).
 import { useEffect, useState } from "react";
-import { getShell } from "../../store";
-import { logFailure } from "../../store/log";
+import { storedFileUrl } from "../../store/host/attachments";
+import { logFailure } from "../../store/host/log";
 import { proofSource } from "./proofImage";
-
-async function fileProofUrl(relativePath: string): Promise<string | null> {
-  const shell = getShell();
-  if (!shell) return null;
-  const absolute = await shell.join(await shell.appDataDir(), ...relativePath.split("/"));
-  return shell.fileUrl(absolute);
-}
 
 export function ProofThumbnail({ image }: { image: unknown }) {
   const source = proofSource(image);
@@ -21,7 +14,7 @@ export function ProofThumbnail({ image }: { image: unknown }) {
     setFileUrl(null);
     if (filePath === null) return;
     let live = true;
-    fileProofUrl(filePath).then(
+    storedFileUrl(filePath).then(
       (url) => live && setFileUrl(url),
       (error) => logFailure("proof_image_url_error", error),
     );

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
-import * as actions from "../../store/actions";
+import * as actions from "../../store/document/actions";
 import { clientById, type AppState, type PaymentInput } from "../../store";
-import { client, createTestEnv, documentWith, invoice, line } from "../../store/testSupport";
-import { withTotals } from "../../store/rules";
+import { client, createTestEnv, documentWith, invoice, line } from "../../store/document/testSupport";
+import { withTotals } from "../../store/document/rules";
 import { BULK_PAYMENT_NOTE, markSelectedPaid } from "./bulkActions";
 import { keepVisible, toggleAllResults, toggleSelected } from "./selection";
 

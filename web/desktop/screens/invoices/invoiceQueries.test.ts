@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { client, invoice } from "../../store/testSupport";
+import { client, invoice } from "../../store/document/testSupport";
 import type { Invoice } from "../../store";
 import {
   countInvoices,

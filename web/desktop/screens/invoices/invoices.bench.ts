@@ -1,10 +1,10 @@
 // The invoices screen's own work on a large document, apart from drawing: indexing, ordering,
 // one search key press, and marking a selection paid through the store's actions.
 import { bench, describe } from "vitest";
-import * as actions from "../../store/actions";
-import { migrateAppState } from "../../store/migrate";
+import * as actions from "../../store/document/actions";
+import { migrateAppState } from "../../store/document/migrate";
 import { serializeAppState } from "../../store/persistence";
-import { createTestEnv, largeDocument } from "../../store/testSupport";
+import { createTestEnv, largeDocument } from "../../store/document/testSupport";
 import type { AppState, PaymentInput } from "../../store";
 import { markSelectedPaid } from "./bulkActions";
 import { countInvoices, filterEntries, indexInvoices, sortEntries, toSearchKey } from "./invoiceQueries";

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
-import * as actions from "../../store/actions";
-import { withTotals } from "../../store/rules";
-import { createFakeShell } from "../../store/fakeShell";
-import { client, createTestEnv, documentWith, invoice, line } from "../../store/testSupport";
+import * as actions from "../../store/document/actions";
+import { withTotals } from "../../store/document/rules";
+import { createFakeShell } from "../../store/host/fakeShell";
+import { client, createTestEnv, documentWith, invoice, line } from "../../store/document/testSupport";
 import { saveAttachmentFile, type AppState, type PaymentInput } from "../../store";
 import type { PaymentSubmission } from "../payment/paymentForm";
 import { PAYMENT_ADDED, PROOF_NOT_SAVED, recordPayment, type RecordPaymentDeps } from "./recordPayment";

@@ -3,13 +3,13 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { AppStoreProvider, defaultSettings } from "../../store";
-import { documentWith } from "../../store/testSupport";
+import { documentWith } from "../../store/document/testSupport";
 import { createMemoryStore } from "../../store/memoryStore";
 import { createAppStore } from "../../store/appStore";
-import { hostBridge } from "../../store/bridge";
-import { createFakeHost } from "../../store/fakeHost";
+import { hostBridge } from "../../store/host/bridge";
+import { createFakeHost } from "../../store/host/fakeHost";
 import { serializeAppState } from "../../store/persistence";
-import { createTestEnv } from "../../store/testSupport";
+import { createTestEnv } from "../../store/document/testSupport";
 import { fakeLanBridge } from "./lan/lanTestSupport";
 import { SettingsPage } from "./SettingsPage";
 

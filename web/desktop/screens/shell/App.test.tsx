@@ -3,8 +3,8 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { toast } from "sonner";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { navigate } from "wouter/use-browser-location";
-import { documentWith, invoice } from "../../store/testSupport";
-import type { AppState } from "../../store/types";
+import { documentWith, invoice } from "../../store/document/testSupport";
+import type { AppState } from "../../store/document/types";
 import { App } from "./App";
 import { Card, CardContent } from "./cards";
 import { createMemoryStore } from "../../store/memoryStore";

@@ -1,14 +1,14 @@
 // The only place the page talks to the host; every call also works in a plain browser.
 import { asError, logFailure } from "./log";
-import { toWhatsappPhone, whatsappChatLink } from "./phone";
+import { toWhatsappPhone, whatsappChatLink } from "../document/phone";
 import { getShell } from "./shell";
 import type {
   AppStateChangedPayload,
   LanServerStatus,
   ReminderSnapshot,
   WhatsappLink,
-} from "./types";
-import { isPlainObject } from "./values";
+} from "../document/types";
+import { isPlainObject } from "../document/values";
 
 export const defaultLanStatus: Readonly<LanServerStatus> = Object.freeze({
   enabled: false,

@@ -52,6 +52,14 @@ export async function readFileAsDataUrl(file: PickedFile): Promise<string> {
   return `data:${mediaType};base64,${toBase64(bytes)}`;
 }
 
+/** Where the window loads a file stored under the application-data folder; null in a browser. */
+export async function storedFileUrl(relativePath: string): Promise<string | null> {
+  const shell = getShell();
+  if (!shell) return null;
+  const absolute = await shell.join(await shell.appDataDir(), ...relativePath.split("/"));
+  return shell.fileUrl(absolute);
+}
+
 export async function saveAttachmentFile(
   file: PickedFile,
   folderName: string,

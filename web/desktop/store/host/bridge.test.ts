@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { attachmentExtension, attachmentSubFolder, saveAttachmentFile } from "./attachments";
 import * as bridge from "./bridge";
-import { getCopy } from "./copy";
+import { getCopy } from "../document/copy";
 import { createFakeShell, type FakeShell } from "./fakeShell";
-import { toWhatsappPhone, whatsappChatLink } from "./phone";
+import { toWhatsappPhone, whatsappChatLink } from "../document/phone";
 import { getShell } from "./shell";
 
 let openWindow: ReturnType<typeof vi.fn>;
