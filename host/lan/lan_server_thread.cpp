@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "lan/api/lan_routes.hpp"
+#include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"
 
 namespace quorix_telu {

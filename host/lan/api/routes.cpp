@@ -1,13 +1,19 @@
-#include <memory>
+#include "lan/api/routes.hpp"
 
-#include "lan/api/companion_routes.hpp"
-#include "lan/api/data_routes.hpp"
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "lan/api/companion_api.hpp"
 #include "lan/api/event_stream.hpp"
 #include "lan/api/health_api.hpp"
-#include "lan/api/lan_routes.hpp"
+#include "lan/api/invoices_api.hpp"
 #include "lan/api/pair_throttle.hpp"
 #include "lan/api/pairing_api.hpp"
+#include "lan/api/state_api.hpp"
+#include "lan/api/state_preparer.hpp"
 #include "lan/api/status_page.hpp"
+#include "lan/api/token_streams.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -24,37 +30,70 @@ unsigned lan_request_credentials(const LanServerState& state, const HttpRequest&
   return *matched ? 0 : 401;
 }
 
-}  // namespace
-
-// Handlers that answer at once; the router hands each its own copy of the state.
-template <class Fn>
-RouteHandler answer_with(Fn fn) {
-  return [fn = std::move(fn)](const HttpExchangePtr& exchange) { exchange->respond(fn(exchange->request())); };
+// A handler that answers at once with `fn(bound..., request)`, or `fn(bound...)` when `fn`
+// reads nothing of the request. Each route keeps its own copies of `bound`.
+template <class Fn, class... Bound>
+RouteHandler answer(Fn fn, Bound... bound) {
+  return [fn, bound...](const HttpExchangePtr& exchange) {
+    if constexpr (std::is_invocable_v<const Fn&, const Bound&...>) {
+      exchange->respond(fn(bound...));
+    } else {
+      exchange->respond(fn(bound..., exchange->request()));
+    }
+  };
 }
+
+struct LanRoute {
+  const char* method;
+  const char* pattern;
+  RequestBody body;
+  RouteHandler handler;
+  Access access = Access::open;
+};
+
+}  // namespace
 
 Router build_lan_router(const LanServerState& state) {
   Router router;
   router.set_credential_check([state](const HttpRequest& request) { return lan_request_credentials(state, request); });
   auto throttle = std::make_shared<PairThrottle>();
+  // The server run's open event streams, which a pairing ends.
   auto streams = std::make_shared<TokenStreams>();
+  // Held by the document's GET route, so it lives as long as the server's routes.
+  auto preparer = std::make_shared<StatePreparer>(state);
 
-  // Registration order matters only among routes of one path.
-  add_companion_routes(router);
-  router.add("GET", "/api/lan/health", RequestBody::none,
-             answer_with([](const HttpRequest&) { return handle_lan_health(); }));
-  router.add("GET", "/api/lan/diagnostics", RequestBody::none,
-             answer_with([state](const HttpRequest&) { return handle_lan_diagnostics(state); }));
-  router.add("GET", "/api/lan/bootstrap", RequestBody::none,
-             answer_with([state](const HttpRequest&) { return handle_lan_bootstrap(state); }));
-  router.add("POST", "/api/lan/pair", RequestBody::json,
-             answer_with([state, throttle, streams](const HttpRequest& request) {
-               return handle_lan_pair(state, *throttle, *streams, request);
-             }));
-  router.add("GET", "/api/lan/me", RequestBody::none,
-             answer_with([state](const HttpRequest& request) { return handle_lan_me(state, request); }));
-  add_lan_data_routes(router, state, streams);
-  router.add("GET", "/companion", RequestBody::none,
-             answer_with([state](const HttpRequest&) { return serve_lan_status_page(state); }));
+  constexpr auto none = RequestBody::none;
+  const LanRoute routes[] = {
+      // The companion's page and files: fixed bytes, no token needed.
+      {"GET", "/", none, answer(serve_companion_page)},
+      {"GET", "/manifest.webmanifest", none, answer(serve_manifest)},
+      {"GET", "/sw.js", none, answer(serve_service_worker)},
+      {"GET", "/favicon.svg", none, answer(serve_favicon)},
+      {"GET", "/apple-touch-icon.png", none, answer(serve_apple_touch_icon)},
+      {"GET", "/pwa/icon/:filename", none,
+       answer([](const HttpRequest& request) { return serve_pwa_icon(request.params.at("filename")); })},
+      // Health and pairing.
+      {"GET", "/api/lan/health", none, answer(handle_lan_health)},
+      {"GET", "/api/lan/diagnostics", none, answer(handle_lan_diagnostics, state)},
+      {"GET", "/api/lan/bootstrap", none, answer(handle_lan_bootstrap, state)},
+      {"POST", "/api/lan/pair", RequestBody::json,
+       answer([state, throttle, streams](const HttpRequest& request) {
+         return handle_lan_pair(state, *throttle, *streams, request);
+       })},
+      {"GET", "/api/lan/me", none, answer(handle_lan_me, state)},
+      // The change notices (the one reply that streams), the document and the invoices.
+      {"GET", "/api/lan/events", none,
+       [state, streams](const HttpExchangePtr& exchange) { handle_lan_events(state, *streams, exchange); }},
+      {"GET", "/api/lan/state", none,
+       answer([state, preparer](const HttpRequest& request) { return handle_get_lan_state(state, request); })},
+      {"PUT", "/api/lan/state", RequestBody::json_as_sorted_text, answer(handle_put_lan_state, state), Access::token},
+      {"GET", "/api/lan/invoices", none, answer(handle_lan_invoices, state)},
+      {"GET", "/api/lan/invoices/:invoiceId", none, answer(handle_lan_invoice_detail, state)},
+      // The LAN status test page.
+      {"GET", "/companion", none, answer(serve_lan_status_page, state)},
+  };
+  // Order matters only among routes of one path.
+  for (const LanRoute& route : routes) router.add(route.method, route.pattern, route.body, route.handler, route.access);
   return router;
 }
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "lan/api/lan_routes.hpp"
+#include "lan/api/routes.hpp"
 #include "lan/bench/sample_document.hpp"
 #include "lan/http/http_server.hpp"
 #include "lan/json/json_writer.hpp"

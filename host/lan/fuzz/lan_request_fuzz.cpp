@@ -20,7 +20,7 @@
 #include <string_view>
 #include <thread>
 
-#include "lan/api/lan_routes.hpp"
+#include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"
 #include "lan/json/json_reader.hpp"
 #include "lan/json/json_writer.hpp"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "lan/api/lan_routes.hpp"
+#include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"
 #include "lan/lan_state.hpp"
 #include "lan/tests/raw_http_client.hpp"

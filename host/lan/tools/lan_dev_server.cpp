@@ -43,7 +43,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lan/api/lan_random.hpp"
-#include "lan/api/lan_routes.hpp"
+#include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"
 #include "lan/lan_state.hpp"
 #include "store/app_state_store.hpp"

@@ -1,5 +1,5 @@
 #pragma once
-// The LAN server's route table.
+// The LAN server's routes: one table of every path it answers (routes.cpp).
 
 #include "lan/http/router.hpp"
 #include "lan/lan_state.hpp"

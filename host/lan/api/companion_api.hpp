@@ -1,11 +1,10 @@
 #pragma once
-// The companion's page and files: fixed bytes built into the program, answered from memory
+// GET of the companion's page and files: fixed bytes built into the program, answered from memory
 // without reading anything of the request but the icon's file name. No token needed.
 
 #include <string>
 
 #include "lan/http/http_exchange.hpp"
-#include "lan/http/router.hpp"
 
 namespace quorix_telu {
 
@@ -16,9 +15,5 @@ HttpResponse serve_favicon();
 HttpResponse serve_apple_touch_icon();
 // "32.png", "128.png", "256.png" or "512.png" (exact bytes, case-sensitive); else 404.
 HttpResponse serve_pwa_icon(const std::string& filename);
-
-// Mounts "/", "/manifest.webmanifest", "/sw.js", "/favicon.svg", "/apple-touch-icon.png" and
-// "/pwa/icon/:filename" on `router`.
-void add_companion_routes(Router& router);
 
 }  // namespace quorix_telu

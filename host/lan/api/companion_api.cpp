@@ -1,4 +1,4 @@
-#include "lan/api/companion_routes.hpp"
+#include "lan/api/companion_api.hpp"
 
 #include <memory>
 #include <string_view>
@@ -27,12 +27,6 @@ constexpr const char* kWeekImmutable = "public, max-age=604800, immutable";
 const SharedText& icon_256() {
   static const SharedText icon = share(companion_files().icon_256);
   return icon;
-}
-
-// Answers with `serve()` and reads nothing of the request.
-template <class Serve>
-RouteHandler fixed_route(Serve serve) {
-  return [serve](const HttpExchangePtr& exchange) { exchange->respond(serve()); };
 }
 
 }  // namespace
@@ -74,17 +68,6 @@ HttpResponse serve_pwa_icon(const std::string& filename) {
   if (filename == "256.png") return fixed_reply(kPng, icon_256(), kWeekImmutable);
   if (filename == "512.png") return fixed_reply(kPng, icon_512, kWeekImmutable);
   return HttpResponse::empty(404);
-}
-
-void add_companion_routes(Router& router) {
-  router.add("GET", "/", RequestBody::none, fixed_route(serve_companion_page));
-  router.add("GET", "/manifest.webmanifest", RequestBody::none, fixed_route(serve_manifest));
-  router.add("GET", "/sw.js", RequestBody::none, fixed_route(serve_service_worker));
-  router.add("GET", "/favicon.svg", RequestBody::none, fixed_route(serve_favicon));
-  router.add("GET", "/apple-touch-icon.png", RequestBody::none, fixed_route(serve_apple_touch_icon));
-  router.add("GET", "/pwa/icon/:filename", RequestBody::none, [](const HttpExchangePtr& exchange) {
-    exchange->respond(serve_pwa_icon(exchange->request().params.at("filename")));
-  });
 }
 
 }  // namespace quorix_telu
