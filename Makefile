@@ -7,7 +7,7 @@ ifdef CI
 CMAKE_FLAGS += -DQT_WERROR=ON
 endif
 
-.PHONY: all deps check-deps configure build run test bench clean
+.PHONY: all deps check-deps configure build run test bench format clean
 
 all: build
 
@@ -32,6 +32,9 @@ test: deps build
 
 bench: deps build
 	./scripts/run-benchmarks.sh $(BUILD_DIR)
+
+format: deps
+	./scripts/format.sh
 
 clean:
 	rm -rf $(BUILD_DIR) web/desktop/dist

@@ -20,6 +20,8 @@ debian_packages=(
   # the window's glyphs (the invoice list's print and WhatsApp buttons are emoji)
   fonts-noto-color-emoji
   clang-14 libclang-rt-14-dev
+  # the C++ sources' formatting, checked by make test
+  clang-format
   # front end and browser tests
   webkit2gtk-driver chromium xdotool
   # checks of printed and generated PDF files
