@@ -20,10 +20,20 @@ constexpr const char* kScript = R"JS((() => {
       const header = JSON.parse(reply.slice(0, end));
       return { text: header.stored ? reply.slice(end + 1) : null, revision: header.revision };
     });
+  // The page's first command is the read of the document: it is sent now, while the page's own
+  // script still loads, and handed over when the first command the page makes is that read.
+  let earlyRead = window.top === window ? readDocument() : null;
+  if (earlyRead) earlyRead.catch(() => {}); // the page sees a failure when it takes the read
+  const takeEarlyRead = (cmd) => {
+    const early = earlyRead;
+    earlyRead = null;
+    return cmd === "read_persisted_app_state" ? early : null;
+  };
 
   const listeners = new Map();
   Object.defineProperty(window, "__QUORIX_SHELL_EVENT__", {
     value: (event, payload) => {
+      earlyRead = null; // a phone's write may have made it old: the page reads afresh
       for (const handler of Array.from(listeners.get(event) || [])) {
         try {
           handler(payload);
@@ -59,7 +69,8 @@ constexpr const char* kScript = R"JS((() => {
 
   const shell = {
     invoke: (cmd, args) =>
-      cmd === "read_persisted_app_state" ? readDocument() : send(handlers.command, { cmd: String(cmd), args: args ?? {} }),
+      takeEarlyRead(cmd) ??
+      (cmd === "read_persisted_app_state" ? readDocument() : send(handlers.command, { cmd: String(cmd), args: args ?? {} })),
     listen: (event, handler) => {
       const name = String(event);
       if (!listeners.has(name)) listeners.set(name, new Set());

@@ -19,7 +19,8 @@ import type { DocumentEnv } from "./document/env";
 import {
   loadStoredText,
   readWebCopySync,
-  readWebStorageDocument,
+  loadWebStorageText,
+  readWebStorageText,
   serializeAppState,
   type StorageLike,
   type WebCopySync,
@@ -89,6 +90,22 @@ export interface DocumentSync {
   discardCopy(): void;
 }
 
+/**
+ * What a previous session left in web storage. Its text is read at start; it is loaded as a
+ * document only when needed (it differs from the stored text, or nothing can be loaded from the
+ * host), so a start whose copy matches the stored document parses the document once.
+ */
+interface StartCopy {
+  text: string;
+  sync: WebCopySync | null;
+  state(): AppState | null;
+}
+
+function startCopyOf(text: string, sync: WebCopySync | null, env: DocumentEnv): StartCopy {
+  let loaded: AppState | null | undefined;
+  return { text, sync, state: () => (loaded === undefined ? (loaded = loadWebStorageText(text, env)) : loaded) };
+}
+
 interface Base {
   state: AppState;
   revision: string;
@@ -131,7 +148,8 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   let live = false;
   let session = 0;
   let pumpQueued = false;
-  let startCopy: { text: string; state: AppState; sync: WebCopySync | null } | null = null;
+  let startCopy: StartCopy | null = null;
+  let startSync: WebCopySync | null = null; // kept once the copy itself is let go
   let decided = false;
   let recovery: AppState | null = null;
   let idleWaiters: Array<() => void> = [];
@@ -158,7 +176,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
 
   // The copy says which stored revision it grew from, and whether the host holds it as it is.
   function keepWebCopy(withText: boolean): void {
-    const revision = base?.revision ?? blocked?.revision ?? startCopy?.sync?.revision ?? "";
+    const revision = base?.revision ?? blocked?.revision ?? startSync?.revision ?? "";
     events.onWebCopy({ revision, saved: canWrite() && !needsWrite() }, withText ? serializeAppState(shown) : null);
   }
 
@@ -212,7 +230,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   // What to show while the stored document cannot be used: this session's changes on the copy.
   function showFallback(): void {
     if (hydrated) return;
-    shown = replayChanges(startCopy?.state ?? createDefaultAppState(), pending, env).state;
+    shown = replayChanges(startCopy?.state() ?? createDefaultAppState(), pending, env).state;
     hydrated = true;
   }
 
@@ -220,18 +238,19 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   function decideStart(read: StoredDocumentRead & { kind: "stored" | "none" }, loaded: AppState | null): void {
     decided = true;
     const copy = startCopy;
+    startCopy = null; // decided: the copy's text and document are not needed any more
     if (read.kind === "none" || !loaded) {
       // Nothing stored: the copy (or the defaults) is the document, written at once.
-      setBase({ state: copy?.state ?? createDefaultAppState(), revision: read.revision }, null);
+      setBase({ state: copy?.state() ?? createDefaultAppState(), revision: read.revision }, null);
       return;
     }
-    const unsavedCopy = copy?.sync && !copy.sync.saved && copy.text !== read.text ? copy : null;
-    if (unsavedCopy && unsavedCopy.sync?.revision === read.revision) {
+    const unsaved = copy?.sync && !copy.sync.saved && copy.text !== read.text ? copy.state() : null;
+    if (unsaved && copy?.sync?.revision === read.revision) {
       // Nobody wrote since that copy was made from the stored document: its changes go on top.
-      pending.unshift(replaceWith(unsavedCopy.state, 0));
+      pending.unshift(replaceWith(unsaved, 0));
       events.onRecovered();
-    } else if (unsavedCopy) {
-      recovery = unsavedCopy.state;
+    } else if (unsaved) {
+      recovery = unsaved;
     }
     setBase({ state: loaded, revision: read.revision }, read.text);
   }
@@ -272,7 +291,8 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       setBase({ state: state ?? base?.state ?? shown, revision: answer.revision }, text);
     }
     hydrated = true;
-    const changed = before !== shown && serializeAppState(before) !== serializeAppState(shown);
+    // The first load always changes what is shown; later ones are compared by their text.
+    const changed = wasHydrated && before !== shown && serializeAppState(before) !== serializeAppState(shown);
     if (changed && wasHydrated && reloadFromPhone) events.onPhoneChangeShown();
     reloadFromPhone = false;
     publish(changed || !wasHydrated, wasBlocked);
@@ -374,8 +394,9 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       cancelRetry();
       reloadWanted = true;
       if (!decided && !startCopy) {
-        const copy = readWebStorageDocument(storage, env);
-        if (copy) startCopy = { ...copy, sync: readWebCopySync(storage) };
+        const text = readWebStorageText(storage);
+        startSync = text ? readWebCopySync(storage) : null;
+        if (text) startCopy = startCopyOf(text, startSync, env);
       }
       pump();
     },

@@ -26,18 +26,22 @@ export function serializeAppState(state: AppState): string {
   return JSON.stringify(state);
 }
 
-/** The web-storage copy when there is one that loads, with its text. */
-export function readWebStorageDocument(
-  storage: StorageLike | null,
-  env: DocumentEnv,
-): { text: string; state: AppState } | null {
+/** The web-storage copy's text, when there is one. */
+export function readWebStorageText(storage: StorageLike | null): string | null {
   try {
-    const text = storage?.getItem(WEB_STORAGE_KEY);
-    if (text) return { text, state: migrateAppState(JSON.parse(text), env) };
+    return storage?.getItem(WEB_STORAGE_KEY) || null;
   } catch {
-    // A copy that cannot be read is as good as none.
+    return null; // storage refused: as good as no copy
   }
-  return null;
+}
+
+/** The web-storage copy's text as a document, or null when it does not load. */
+export function loadWebStorageText(text: string, env: DocumentEnv): AppState | null {
+  try {
+    return migrateAppState(JSON.parse(text), env);
+  } catch {
+    return null; // a copy that cannot be read is as good as none
+  }
 }
 
 /** Storage may be full or refused; the host write of the same change still follows. */
