@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
-import { APP_ORIGIN, inPage, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
+import { APP_ORIGIN, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
 import { requestClose, waitForExit, windowIdOf } from "./desktop.mjs";
 import { storedText, storedTextOnDisk } from "./documents.mjs";
 import { windowForSuite } from "./window-suite.mjs";

@@ -1,6 +1,6 @@
 import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
 import { useLocation } from "wouter";
-import { useAppStore, usePersistence } from "../store";
+import { useAppStore, usePersistence } from "../store/useAppStore";
 import { NewClientDialog } from "./dialogs/NewClientDialog";
 import { NewItemDialog } from "./dialogs/NewItemDialog";
 import { summarizeRows } from "./editorModel";

@@ -1,4 +1,4 @@
-import { formatAmount } from "../print";
+import { formatAmount } from "../print/format";
 import type { EditorSnapshot } from "./editorSession";
 import { flowSteps, type EditorView } from "./editorView";
 

@@ -1,12 +1,12 @@
 // What the editor screen shows, derived from its state and the document: numbers, readiness
 // and the short texts of the strip, the rail and the paper.
-import { formatAmount } from "../print";
+import { formatAmount } from "../print/format";
 import { clientById, lineQuantity } from "../store/document/rules";
 import type { AppState, Client, Invoice, Service, Settings } from "../store/document/types";
 import { previewInvoiceNumber, type EvaluatedRow, type EditorRow, type RowSummary } from "./editorModel";
 import type { EditorSnapshot } from "./editorSession";
 import { deriveSaveState, type SaveState } from "./saveState";
-import type { Persistence } from "../store";
+import type { Persistence } from "../store/persistenceState";
 
 export interface EditorView {
   summary: RowSummary;

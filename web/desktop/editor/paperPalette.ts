@@ -1,6 +1,6 @@
 // The live preview's colours: the chosen design's palette, with the fixed colours of the
 // "cachet" arrangement, and the paper's width for the paper size.
-import { getPrintTemplate, type PrintTemplatePreview } from "../print";
+import { getPrintTemplate, type PrintTemplatePreview } from "../print/registry";
 import type { Settings } from "../store/document/types";
 
 export interface PaperPalette extends PrintTemplatePreview {

@@ -3,7 +3,7 @@
 import type { Invoice } from "../store/document/types";
 import { isSavableIssueDate, type RowSummary } from "./editorModel";
 import type { EditorSnapshot } from "./editorSession";
-import type { Persistence } from "../store";
+import type { Persistence } from "../store/persistenceState";
 
 export type SaveState =
   /** No client and nothing saved: nothing to say (the paper asks for a client). */

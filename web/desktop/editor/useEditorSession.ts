@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { localDateText } from "../store/document/dates";
-import { getShell, useAppStore } from "../store";
+import { getShell } from "../store/host/shell";
+import { useAppStore } from "../store/useAppStore";
 import type { DraftStorage } from "./draft";
 import { openEditorSession, type EditorSession } from "./editorSession";
 import { onNewInvoiceRequest, takeNewInvoiceRequest } from "./newInvoiceRequest";

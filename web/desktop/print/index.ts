@@ -1,4 +1,5 @@
-// Printing: the text helpers the screens share, paper sizes, the design registry and the driver.
+// The print room as one bundle, for the tests that print in a browser of their own (the page imports
+// the files themselves).
 export {
   escapeHtmlText,
   formatAmount,

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { toast } from "sonner";
-import { useAppStore } from "../../store";
+import { useAppStore } from "../../store/useAppStore";
 import type { Client } from "../../store/document/types";
 import { DialogButtons, Field, Modal } from "./Modal";
 

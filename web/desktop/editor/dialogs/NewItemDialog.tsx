@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { toast } from "sonner";
-import { useAppStore } from "../../store";
+import { useAppStore } from "../../store/useAppStore";
 import { trimmedOrAbsent } from "../../store/document/values";
 import { DialogButtons, Field, Modal } from "./Modal";
 

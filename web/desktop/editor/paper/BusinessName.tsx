@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type CSSProperties } from "react";
-import { useAppStore } from "../../store";
+import { useAppStore } from "../../store/useAppStore";
 
 const PLACEHOLDER_COLOUR = "#C0B4A0";
 

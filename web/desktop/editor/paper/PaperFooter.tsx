@@ -1,4 +1,4 @@
-import { formatDateNumeric } from "../../print";
+import { formatDateNumeric } from "../../print/format";
 import type { Settings } from "../../store/document/types";
 import type { EditorSnapshot } from "../editorSession";
 import { saveIndicatorText, type EditorView } from "../editorView";

@@ -1,4 +1,4 @@
-import { formatAmount } from "../../print";
+import { formatAmount } from "../../print/format";
 import type { PaperPalette } from "../paperPalette";
 
 export function TotalBox({ total, palette }: { total: number; palette: PaperPalette }) {

@@ -1,7 +1,7 @@
 // One client of the list: name and city, address, phone, totals, and its two buttons.
 import { memo } from "react";
-import type { Client } from "../../store";
-import { formatAmount } from "../../print";
+import type { Client } from "../../store/document/types";
+import { formatAmount } from "../../print/format";
 import { shownText, type ClientTotals } from "./clientsQuery";
 
 /** The two amount columns share the room as the others do, and never get narrower than their widest amount. */

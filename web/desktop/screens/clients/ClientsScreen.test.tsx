@@ -2,7 +2,7 @@
 import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { AppStoreProvider } from "../../store";
+import { AppStoreProvider } from "../../store/AppStoreProvider";
 import { client, documentWith, invoice, line } from "../../store/document/testSupport";
 import type { AppState } from "../../store/document/types";
 import { createMemoryStore } from "../../store/memoryStore";

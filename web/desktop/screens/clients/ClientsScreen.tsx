@@ -1,7 +1,8 @@
 // The clients screen: the list with each client's totals, a search, and the client modal.
 import { useCallback, useMemo, useState } from "react";
 import { toast } from "sonner";
-import { useAppStore, type Client } from "../../store";
+import type { Client } from "../../store/document/types";
+import { useAppStore } from "../../store/useAppStore";
 import { PaperTable } from "../shared/PaperTable";
 import { useAmountColumn, widestAmountText } from "../shared/useAmountColumn";
 import { WindowedRows } from "../shared/WindowedRows";

@@ -1,5 +1,5 @@
 // What the clients screen's buttons do, apart from drawing: saving the form and deleting.
-import type { ActionResult, Client, ClientInput } from "../../store";
+import type { ActionResult, Client, ClientInput } from "../../store/document/types";
 import type { Toasts } from "../toasts";
 import { blockedDeletionMessage, canSaveClientForm, clientInputOf, shownText, type ClientForm } from "./clientsQuery";
 

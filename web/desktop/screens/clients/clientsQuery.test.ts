@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { client, invoice } from "../../store/document/testSupport";
-import type { Client } from "../../store";
+import type { Client } from "../../store/document/types";
 import { deleteClientWithCheck, saveClientForm, type ClientStoreActions } from "./clientActions";
 import { clientFormOf, emptyListMessage, filterClients, newClientForm, totalsByClient, totalsOf } from "./clientsQuery";
 

@@ -1,5 +1,6 @@
 // The clients screen's listing, totals and form rules, as plain functions over the document.
-import { textOf, type Client, type ClientInput, type Invoice } from "../../store";
+import type { Client, ClientInput, Invoice } from "../../store/document/types";
+import { textOf } from "../../store/document/values";
 
 /** A value from the document shown as text: a phone may have written null or a number. */
 export const shownText = textOf;

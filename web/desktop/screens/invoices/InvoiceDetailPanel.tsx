@@ -1,7 +1,8 @@
 // One invoice at a time, under the list: its amounts, its payment state and its actions.
 import { useEffect, useRef } from "react";
-import { formatAmount, formatDayMonth } from "../../print";
-import { readNumber, textOf, type Client, type Invoice } from "../../store";
+import { formatAmount, formatDayMonth } from "../../print/format";
+import type { Client, Invoice } from "../../store/document/types";
+import { readNumber, textOf } from "../../store/document/values";
 import { isOverdue, statusClass, statusLabel } from "./invoiceQueries";
 import { ProofThumbnail } from "./ProofThumbnail";
 

@@ -2,8 +2,9 @@
 // included (so what is counted, selected and acted on in bulk is what the user sees). Only the
 // rows near the window are drawn; spacers keep the list as tall as all its rows.
 import { memo } from "react";
-import { formatAmount, formatDayMonth } from "../../print";
-import { readNumber, textOf, type Client, type Invoice } from "../../store";
+import { formatAmount, formatDayMonth } from "../../print/format";
+import type { Client, Invoice } from "../../store/document/types";
+import { readNumber, textOf } from "../../store/document/values";
 import { PaperTable } from "../shared/PaperTable";
 import { useAmountColumn } from "../shared/useAmountColumn";
 import { WindowedRows } from "../shared/WindowedRows";

@@ -3,7 +3,8 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { Router } from "wouter";
 import { memoryLocation } from "wouter/memory-location";
-import { AppStoreProvider, type AppState } from "../../store";
+import { AppStoreProvider } from "../../store/AppStoreProvider";
+import type { AppState } from "../../store/document/types";
 import { withTotals } from "../../store/document/rules";
 import { client, documentWith, invoice, line } from "../../store/document/testSupport";
 import { createMemoryStore } from "../../store/memoryStore";
@@ -12,7 +13,7 @@ import { InvoicesScreen } from "./InvoicesScreen";
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
 const printInvoice = vi.hoisted(() => vi.fn());
-vi.mock("../../print", async (original) => ({ ...(await original<object>()), printInvoice }));
+vi.mock("../../print/driver", async (original) => ({ ...(await original<object>()), printInvoice }));
 const openWhatsapp = vi.hoisted(() => vi.fn());
 vi.mock("../../store/host/bridge", async (original) => ({ ...(await original<object>()), openWhatsapp }));
 

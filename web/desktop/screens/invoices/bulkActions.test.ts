@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import * as actions from "../../store/document/actions";
-import { clientById, type AppState, type PaymentInput } from "../../store";
+import { clientById, withTotals } from "../../store/document/rules";
+import type { AppState, PaymentInput } from "../../store/document/types";
 import { client, createTestEnv, documentWith, invoice, line } from "../../store/document/testSupport";
-import { withTotals } from "../../store/document/rules";
 import { BULK_PAYMENT_NOTE, markSelectedPaid } from "./bulkActions";
 import { keepVisible, toggleAllResults, toggleSelected } from "./selection";
 

@@ -1,6 +1,6 @@
 // Bulk actions over the selected results. Each store call acts on the document the previous one
 // left, so the payments of one click all land; each call's own result is counted.
-import type { ActionResult, Invoice, PaymentInput } from "../../store";
+import type { ActionResult, Invoice, PaymentInput } from "../../store/document/types";
 import { hasRemaining } from "./invoiceQueries";
 
 export const BULK_PAYMENT_NOTE = "Paiement groupe depuis la liste";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { client, invoice } from "../../store/document/testSupport";
-import type { Invoice } from "../../store";
+import type { Invoice } from "../../store/document/types";
 import {
   countInvoices,
   filterEntries,

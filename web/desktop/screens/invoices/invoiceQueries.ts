@@ -1,6 +1,7 @@
 // What the invoices screen shows: status counts, the search, the status filter and the orders.
 // Plain functions over the document, so the screen only memoises and draws them.
-import { readNumber, textOf, type Client, type Invoice, type PaymentStatus } from "../../store";
+import type { Client, Invoice, PaymentStatus } from "../../store/document/types";
+import { readNumber, textOf } from "../../store/document/values";
 
 export type StatusFilter = "all" | "unpaid" | "partial" | "paid" | "overdue";
 export type SortOrder = "recent" | "oldest" | "amount-desc" | "amount-asc" | "remaining-desc";

@@ -5,7 +5,7 @@ import * as actions from "../../store/document/actions";
 import { migrateAppState } from "../../store/document/migrate";
 import { serializeAppState } from "../../store/persistence";
 import { createTestEnv, largeDocument } from "../../store/document/testSupport";
-import type { AppState, PaymentInput } from "../../store";
+import type { AppState, PaymentInput } from "../../store/document/types";
 import { markSelectedPaid } from "./bulkActions";
 import { countInvoices, filterEntries, indexInvoices, sortEntries, toSearchKey } from "./invoiceQueries";
 

@@ -1,7 +1,7 @@
 // Which stored proof images may be shown. A document can come from a phone, so an image record
 // is trusted only for a file under attachments/ (shown through the file protocol) or an inline
 // image; any other path or URL shows nothing.
-import { isPlainObject, textOf } from "../../store";
+import { isPlainObject, textOf } from "../../store/document/values";
 
 export type ProofSource = { kind: "inline"; url: string } | { kind: "file"; path: string };
 

@@ -1,7 +1,7 @@
 // The invoices screen's costly derived lists outlive one visit of the screen. The store gives
 // every change a new list, so the same list object always means the same results, and coming
 // back to the screen finds them ready.
-import type { Client, Invoice } from "../../store";
+import type { Client, Invoice } from "../../store/document/types";
 import {
   countInvoices,
   indexInvoices,

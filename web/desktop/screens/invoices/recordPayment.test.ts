@@ -3,7 +3,8 @@ import * as actions from "../../store/document/actions";
 import { withTotals } from "../../store/document/rules";
 import { createFakeShell } from "../../store/host/fakeShell";
 import { client, createTestEnv, documentWith, invoice, line } from "../../store/document/testSupport";
-import { saveAttachmentFile, type AppState, type PaymentInput } from "../../store";
+import type { AppState, PaymentInput } from "../../store/document/types";
+import { saveAttachmentFile } from "../../store/host/attachments";
 import type { PaymentSubmission } from "../payment/paymentForm";
 import { PAYMENT_ADDED, PROOF_NOT_SAVED, recordPayment, type RecordPaymentDeps } from "./recordPayment";
 

@@ -1,16 +1,9 @@
 // Records what the payment dialog collected: the proof image is saved first, so the payment can
 // carry it, then the store records the payment and the user hears how it went.
-import {
-  roundMoney,
-  textOf,
-  type ActionResult,
-  type ImageAttachment,
-  type Invoice,
-  type PaymentInput,
-  type PickedFile,
-  type RefusalReason,
-  type SavedAttachment,
-} from "../../store";
+import { roundMoney } from "../../store/document/money";
+import type { ActionResult, ImageAttachment, Invoice, PaymentInput, RefusalReason } from "../../store/document/types";
+import { textOf } from "../../store/document/values";
+import type { PickedFile, SavedAttachment } from "../../store/host/attachments";
 import type { PaymentSubmission } from "../payment/paymentForm";
 import type { Toasts } from "../toasts";
 

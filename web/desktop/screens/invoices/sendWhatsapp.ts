@@ -1,5 +1,7 @@
 // Sends one invoice's message to its client; only a sending the host confirmed is recorded.
-import { buildWhatsappMessage, textOf, type Client, type Invoice, type WhatsappLink } from "../../store";
+import type { Client, Invoice, WhatsappLink } from "../../store/document/types";
+import { textOf } from "../../store/document/values";
+import { buildWhatsappMessage } from "../../store/document/whatsappMessage";
 import type { Toasts } from "../toasts";
 
 export const WHATSAPP_OPENED = "WhatsApp ouvert";

@@ -1,7 +1,7 @@
 // The invoices screen's view state and what derives from it. Each derived value is computed again
 // only when its own inputs change: a key press in the search filters the already ordered list.
 import { useCallback, useEffect, useMemo, useState } from "react";
-import type { AppState } from "../../store";
+import type { AppState } from "../../store/document/types";
 import {
   filterEntries,
   toSearchKey,

@@ -2,7 +2,7 @@
 // proof image. It only collects and checks; its owner records the payment.
 import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { toast } from "sonner";
-import { formatAmount } from "../../print";
+import { formatAmount } from "../../print/format";
 import {
   buildSubmission,
   checkAmount,

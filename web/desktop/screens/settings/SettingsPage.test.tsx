@@ -2,14 +2,14 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { AppStoreProvider, defaultSettings } from "../../store";
-import { documentWith } from "../../store/document/testSupport";
+import { AppStoreProvider } from "../../store/AppStoreProvider";
+import { defaultSettings } from "../../store/document/defaults";
+import { createTestEnv, documentWith } from "../../store/document/testSupport";
 import { createMemoryStore } from "../../store/memoryStore";
 import { createAppStore } from "../../store/appStore";
 import { hostBridge } from "../../store/host/bridge";
 import { createFakeHost } from "../../store/host/fakeHost";
 import { serializeAppState } from "../../store/persistence";
-import { createTestEnv } from "../../store/document/testSupport";
 import { fakeLanBridge } from "./lan/lanTestSupport";
 import { SettingsPage } from "./SettingsPage";
 

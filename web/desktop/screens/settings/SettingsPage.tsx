@@ -1,8 +1,9 @@
 // The settings screen: business identity, invoicing defaults, the LAN companion and the language.
 import type { ReactNode } from "react";
 import { toast } from "sonner";
-import { printTemplateList } from "../../print";
-import { useAppStore, type Settings } from "../../store";
+import { printTemplateList } from "../../print/registry";
+import type { Settings } from "../../store/document/types";
+import { useAppStore } from "../../store/useAppStore";
 import type { Toasts } from "../toasts";
 import { LanCompanionPanel, type LanCompanionPanelProps } from "./lan/LanCompanionPanel";
 import {

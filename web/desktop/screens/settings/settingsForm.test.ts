@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { defaultSettings } from "../../store";
+import { defaultSettings } from "../../store/document/defaults";
 import { editSetting, fieldText, isTicked, reminderDaysFromInput, shownPaperSize, shownTemplateId } from "./settingsForm";
 
 describe("settings form rules", () => {

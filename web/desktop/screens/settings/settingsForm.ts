@@ -1,5 +1,5 @@
 // Rules of the settings screen's working copy: what each control shows and what an edit stores.
-import type { Settings } from "../../store";
+import type { Settings } from "../../store/document/types";
 
 export const PAPER_SIZES = ["A4", "A5", "Letter"] as const;
 

@@ -2,7 +2,7 @@
 // grid of its own (only the rows in view are drawn), so the width is measured once, from the
 // widest amount's text drawn hidden in the header, and given to the header and every row.
 import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
-import { formatAmount } from "../../print";
+import { formatAmount } from "../../print/format";
 
 /** A cell's padding on both sides (`.dt-cell`), and a pixel for rounding. */
 const CELL_PADDING = 33;

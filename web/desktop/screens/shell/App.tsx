@@ -1,6 +1,7 @@
 import { ThemeProvider } from "next-themes";
 import { Router } from "wouter";
-import { AppStoreProvider, PersistenceNotice } from "../../store";
+import { AppStoreProvider } from "../../store/AppStoreProvider";
+import { PersistenceNotice } from "../../store/PersistenceNotice";
 import type { AppStore } from "../../store/appStore";
 import { AppRoutes } from "./AppRoutes";
 import { DocumentShownMark } from "./DocumentShownMark";

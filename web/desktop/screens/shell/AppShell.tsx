@@ -2,7 +2,7 @@ import { useTheme } from "next-themes";
 import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { Link, useLocation } from "wouter";
 import { requestNewInvoice } from "../../editor/newInvoiceRequest";
-import { useAppStore } from "../../store";
+import { useAppStore } from "../../store/useAppStore";
 import { joinClassNames } from "./joinClassNames";
 import { LeaveDialog } from "./LeaveDialog";
 import { LeaveGuardProvider, type LeaveGuard } from "./leaveGuard";

@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef } from "react";
-import { useAppStore } from "../../store";
+import { useAppStore } from "../../store/useAppStore";
 
 /** Named in the page's performance timeline once the loaded document is on screen. */
 export const DOCUMENT_SHOWN_MARK = "quorix-telu:document-shown";

@@ -1,6 +1,7 @@
 // The settings screen's group that starts, stops and shows the LAN companion server.
 import { toast } from "sonner";
-import { browserStorage, getLanServerStatus, startLanServer, stopLanServer } from "../../../store";
+import { getLanServerStatus, startLanServer, stopLanServer } from "../../../store/host/bridge";
+import { browserStorage } from "../../../store/persistence";
 import type { Toasts } from "../../toasts";
 import { copyText, pageCopyDeps } from "./copyText";
 import type { LanBridge } from "./lanPanelActions";

@@ -1,6 +1,6 @@
 // The LAN server's state, addresses, pairing code and QR code, as the last status reply says.
 import { QRCodeSVG } from "qrcode.react";
-import type { LanServerStatus } from "../../../store";
+import type { LanServerStatus } from "../../../store/document/types";
 import {
   buildPairingUrl,
   fallbackUrls,

@@ -1,5 +1,5 @@
 // What the LAN panel reads from the server's status: presence of texts, addresses, pairing URL.
-import type { LanServerStatus, LanUrl } from "../../../store";
+import type { LanServerStatus, LanUrl } from "../../../store/document/types";
 
 export const DEFAULT_LAN_PORT = "8787";
 

@@ -1,6 +1,7 @@
 // Statuses and a scriptable bridge for the LAN panel's tests.
 import { vi } from "vitest";
-import { defaultLanStatus, type LanServerStatus } from "../../../store";
+import type { LanServerStatus } from "../../../store/document/types";
+import { defaultLanStatus } from "../../../store/host/bridge";
 import type { LanBridge } from "./lanPanelActions";
 
 export function lanStatus(fields: Partial<LanServerStatus> = {}): LanServerStatus {
