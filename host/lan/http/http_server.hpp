@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP/1.1 server under the LAN routes: a listener, one session per connection, all
 // asynchronous on a multi-threaded io_context, so an open stream never holds a thread.
-// Beast stays inside http_server.cpp.
+// Beast stays inside this room's listener, session and shared state (see beast.hpp).
 //
 // Every request must name this server in its Host (see host_check.hpp); others get 421.
 //
@@ -25,6 +25,10 @@
 #include "result.hpp"
 
 namespace quorix_telu {
+
+namespace http_detail {
+struct HttpSharedState;
+}
 
 struct HttpServerOptions {
   unsigned threads = 0;  // 0: max(2, hardware threads)
@@ -59,10 +63,8 @@ class HttpServer {
 
   std::size_t open_connections() const;
 
-  struct Core;
-
  private:
-  std::unique_ptr<Core> core_;
+  std::unique_ptr<http_detail::HttpSharedState> state_;
 };
 
 }  // namespace quorix_telu

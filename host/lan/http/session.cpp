@@ -1,0 +1,314 @@
+#include "lan/http/session.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "lan/http/host_check.hpp"
+#include "lan/http/http_refusals.hpp"
+#include "lan/http/session_handles.hpp"
+#include "lan/json/json_reader.hpp"
+#include "lan/json/sorted_json_text.hpp"
+
+namespace quorix_telu::http_detail {
+namespace {
+
+constexpr std::size_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kIdleBufferLimit = 4 * 1024;
+constexpr std::size_t kBodyReadSize = 64 * 1024;  // the most Beast reads at once
+constexpr std::size_t kMaxDrainBytes = 8 * 1024 * 1024;
+constexpr std::chrono::seconds kDrainTime{2};
+
+// A reply on its way out. The body is a view of `text`, which may be shared with a cache:
+// writing never copies it.
+struct OutgoingResponse {
+  std::shared_ptr<const std::string> text;
+  http::response<http::span_body<const char>> message;
+};
+
+// The one Host header, and the authority of a target in absolute form, must name this server.
+bool names_this_server(const http::request<http::string_body>& req, const tcp::endpoint& local) {
+  std::size_t hosts = 0;
+  for (const auto& field : req) {
+    if (field.name() != http::field::host) continue;
+    if (++hosts > 1 || !host_names_this_server(field.value(), local.address(), local.port())) return false;
+  }
+  if (hosts != 1) return false;
+  std::string_view target = req.target();
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (target.size() < scheme.size() || !beast::iequals(target.substr(0, scheme.size()), scheme)) continue;
+    const std::string_view rest = target.substr(scheme.size());
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    return authority.find('@') == std::string_view::npos &&
+           host_names_this_server(authority, local.address(), local.port());
+  }
+  return true;
+}
+
+bool is_closing_error(const beast::error_code& ec) {
+  return ec == http::error::end_of_stream || ec == net::error::eof ||
+         ec == beast::error::timeout || ec == net::error::operation_aborted ||
+         ec == net::error::connection_reset || ec == net::error::broken_pipe ||
+         ec == net::error::bad_descriptor || ec == http::error::partial_message;
+}
+
+}  // namespace
+
+void Session::read_header() {
+  if (stopping_) return close_socket();
+  phase_ = Phase::reading_header;
+  waiting_since_.store(SteadyClock::now().time_since_epoch().count());
+  waiting_for_head_.store(true);
+  parser_.emplace();
+  skip_body_ = false;
+  parser_->header_limit(kHeaderLimit);
+  parser_->body_limit(boost::none);
+  stream_.expires_after(state_.options.header_timeout);
+  http::async_read_header(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->on_header(ec);
+                          });
+}
+
+void Session::on_header(beast::error_code ec) {
+  waiting_for_head_.store(false);
+  if (ec) {
+    if (is_closing_error(ec) || stopping_) return close_socket();
+    // The parser refused the head (bad bytes, too long): a bare 400, then close.
+    keep_alive_ = false;
+    return refuse_and_close(HttpResponse::empty(400));
+  }
+  auto& req = parser_->get();
+  version_ = req.version();
+  keep_alive_ = req.keep_alive();
+  if (!names_this_server(req, local_)) return refuse_and_close(refuse_host());
+
+  request_ = HttpRequest{};
+  request_.method = std::string(req.method_string());
+  request_.target = std::string(req.target());
+  request_.path = std::string(request_path(request_.target));
+  request_.query = std::string(request_query(request_.target));
+  for (const auto& field : req)
+    request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+
+  const auto& check = state_.router.credential_check();
+  const unsigned credentials = check ? check(request_) : 401;
+  if (credentials == 0) credentialed_.store(true);
+
+  match_ = state_.router.match(request_.method, request_.path);
+  const bool json_route =
+      match_.kind == RouteMatch::Kind::found && takes_json(match_.route->body);
+  if (json_route && !is_json_content_type(request_.header("content-type")))
+    return refuse_and_close(refuse_content_type());
+
+  const auto length = parser_->content_length();
+  if (!parser_->is_done() && length && *length > kMaxRequestBodyBytes) {
+    if (json_route) return refuse_and_close(refuse_body_too_large());
+    // Only JSON routes read a body: any other request is answered without reading it, on a
+    // connection that then closes (draining what the client still sends).
+    skip_body_ = true;
+    keep_alive_ = false;
+    return dispatch_request();
+  }
+  // A route that wants the credentials for its body learns of their absence before the body.
+  if (json_route && match_.route->access == Access::token && credentials != 0) {
+    if (parser_->is_done()) return write_response(HttpResponse::empty(credentials), keep_alive_, false);
+    return refuse_and_close(HttpResponse::empty(credentials));
+  }
+  if (parser_->is_done()) return dispatch_request();
+
+  if (!take_body_budget(credentials == 0)) return refuse_and_close(refuse_busy());
+  parser_->body_limit(kMaxRequestBodyBytes);
+
+  const std::string* expect = request_.header("expect");
+  if (expect && version_ >= 11 && beast::iequals(*expect, "100-continue")) {
+    auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
+    stream_.expires_after(state_.options.write_timeout);
+    http::async_write(stream_, *cont,
+                      [self = shared_from_this(), cont](beast::error_code wec, std::size_t) {
+                        if (wec) return self->close_socket();
+                        self->read_body();
+                      });
+    return;
+  }
+  read_body();
+}
+
+// A body without a length may grow to the limit: it is granted the limit.
+bool Session::take_body_budget(bool credentialed) {
+  const auto length = parser_->content_length();
+  const std::size_t bytes = length ? static_cast<std::size_t>(*length) : kMaxRequestBodyBytes;
+  auto& budget = credentialed ? *state_.credentialed_bodies : *state_.open_bodies;
+  return budget.try_take(bytes, body_grant_);
+}
+
+void Session::read_body() {
+  phase_ = Phase::reading_body;
+  stream_.expires_after(state_.options.body_timeout);
+  if (const auto length = parser_->content_length()) return read_sized_body(static_cast<std::size_t>(*length));
+  // The parser reads at most what the buffer has room for (512 bytes after a small head):
+  // without room, a 2 MiB body would take thousands of reads, each with a timer and a wake-up.
+  buffer_.reserve(kBodyReadSize);
+  http::async_read(stream_, buffer_, *parser_,
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+}
+
+// A body whose length the head gives goes straight into a buffer of that size: what already
+// arrived with the head first, then the socket reads into the rest, as much as each brings.
+void Session::read_sized_body(std::size_t length) {
+  sized_body_ = state_.spare_body->take(length);
+  sized_body_read_ = true;
+  const std::size_t early = std::min(length, buffer_.size());
+  net::buffer_copy(net::buffer(sized_body_.data(), early), buffer_.data());
+  buffer_.consume(early);
+  if (early == length) return dispatch_request();
+  net::async_read(stream_, net::buffer(sized_body_.data() + early, length - early),
+                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                    if (ec) return self->close_socket();  // the client left or stalled mid-body
+                    self->dispatch_request();
+                  });
+}
+
+void Session::on_body(beast::error_code ec) {
+  if (ec == http::error::body_limit) return refuse_and_close(refuse_body_too_large());
+  if (ec) {
+    if (is_closing_error(ec)) return close_socket();
+    return refuse_and_close(refuse_unreadable_body(ec.message()));
+  }
+  dispatch_request();
+}
+
+void Session::dispatch_request() {
+  if (sized_body_read_) {
+    request_.body = std::move(sized_body_);
+    sized_body_read_ = false;
+  } else if (!skip_body_) {
+    request_.body = std::move(parser_->get().body());
+  }
+  parser_.reset();
+  if (buffer_.capacity() > kIdleBufferLimit) buffer_.shrink_to_fit();  // idle connections stay small
+  if (match_.kind != RouteMatch::Kind::found) {
+    request_ = HttpRequest{};
+    body_grant_ = {};
+  }
+  switch (match_.kind) {
+    case RouteMatch::Kind::not_found:
+      return write_response(HttpResponse::empty(404), keep_alive_, skip_body_);
+    case RouteMatch::Kind::method_not_allowed:
+      return write_response(HttpResponse::empty(405), keep_alive_, skip_body_);
+    case RouteMatch::Kind::bad_param:
+      return write_response(refuse_path_param(match_.bad_param_name), keep_alive_, skip_body_);
+    case RouteMatch::Kind::found: break;
+  }
+  const Route& route = *match_.route;
+  if (route.body == RequestBody::json) {
+    auto read = read_json_value(request_.body);
+    if (!read.ok) return refuse_after_body(refuse_json_syntax(read.error));
+    request_.json = std::move(read.value);
+    request_.repeated_json_keys = std::move(read.repeated_top_keys);
+  } else if (route.body == RequestBody::json_as_sorted_text) {
+    auto read = read_json_as_sorted_text(request_.body);
+    if (!read.ok) return refuse_after_body(refuse_json_syntax(read.error));
+    request_.json_text = std::make_shared<const std::string>(std::move(read.text));
+  }
+  request_.params = std::move(match_.params);
+
+  phase_ = Phase::handling;
+  stream_.expires_never();
+  self_ = shared_from_this();
+  const auto id = ++exchange_id_;
+  HttpExchangePtr exchange =
+      std::make_shared<Exchange>(weak_from_this(), state_.gate, id, std::move(request_), std::move(body_grant_),
+                                 state_.spare_body);
+  try {
+    route.handler(exchange);
+  } catch (...) {
+    exchange->respond(HttpResponse::empty(500));
+  }
+}
+
+// A body that was read but is refused: its bytes go back to the budget before the reply.
+void Session::refuse_after_body(HttpResponse response) {
+  request_ = HttpRequest{};
+  body_grant_ = {};
+  write_response(std::move(response), keep_alive_, false);
+}
+
+void Session::send_response(std::uint64_t exchange_id, HttpResponse response) {
+  if (exchange_id != exchange_id_ || phase_ != Phase::handling) return;
+  auto hold = std::move(self_);
+  write_response(std::move(response), keep_alive_ && !stopping_, skip_body_);
+}
+
+void Session::write_response(HttpResponse response, bool keep_alive, bool drain_after) {
+  phase_ = Phase::writing;
+  auto out = std::make_shared<OutgoingResponse>();
+  out->text = response.shared_body ? std::move(response.shared_body)
+                                   : std::make_shared<const std::string>(std::move(response.body));
+  auto& res = out->message;
+  res.version(version_);
+  res.result(response.status);
+  if (!response.content_type.empty()) res.set(http::field::content_type, response.content_type);
+  for (auto& [name, value] : response.headers) res.insert(name, value);
+  res.body() = http::span_body<const char>::value_type(out->text->data(), out->text->size());
+  res.keep_alive(keep_alive);
+  res.prepare_payload();
+  in_flight_ = out;
+  stream_.expires_after(state_.options.write_timeout);
+  http::async_write(stream_, res,
+                    [self = shared_from_this(), keep_alive, drain_after](beast::error_code ec, std::size_t) {
+                      self->in_flight_.reset();
+                      if (ec) return self->close_socket();
+                      if (drain_after) return self->half_close_and_drain();
+                      if (!keep_alive || self->stopping_) {
+                        // The request was read whole: nothing left to drain.
+                        beast::error_code ignored;
+                        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                        return self->close_socket();
+                      }
+                      self->read_header();
+                    });
+}
+
+// After an early refusal the client may still be sending its body: say so, close our side
+// and read what is left for a moment, so the client sees the reply instead of a reset.
+void Session::refuse_and_close(HttpResponse response) {
+  keep_alive_ = false;
+  write_response(std::move(response), false, true);
+}
+
+void Session::half_close_and_drain() {
+  phase_ = Phase::closing;
+  beast::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  if (ec) return close_socket();
+  drained_ = 0;
+  stream_.expires_after(kDrainTime);
+  drain_some();
+}
+
+void Session::drain_some() {
+  stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+    self->drained_ += n;
+    if (ec || self->drained_ > kMaxDrainBytes) return self->close_socket();
+    self->drain_some();
+  });
+}
+
+void Session::close_socket() {
+  phase_ = Phase::closing;
+  beast::error_code ec;
+  stream_.socket().close(ec);
+  write_timer_.cancel();
+}
+
+void Session::on_stop() {
+  stopping_ = true;
+  switch (phase_) {
+    case Phase::reading_header: return close_socket();
+    case Phase::streaming: return stream_finish();
+    default: return;  // the answer in progress completes, then the connection closes
+  }
+}
+
+}  // namespace quorix_telu::http_detail

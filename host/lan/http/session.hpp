@@ -1,0 +1,149 @@
+#pragma once
+// One connection: reads a request head, checks it, reads the body the route takes, hands the
+// exchange to the route's handler and writes its reply (whole, or streamed in chunks), then
+// waits for the next request. Everything runs on the connection's strand.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lan/http/beast.hpp"
+#include "lan/http/body_budget.hpp"
+#include "lan/http/http_exchange.hpp"
+#include "lan/http/router.hpp"
+#include "lan/http/shared_state.hpp"
+
+namespace quorix_telu::http_detail {
+
+class StreamHandle;
+
+using SteadyClock = std::chrono::steady_clock;
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, HttpSharedState& state)
+      : stream_(std::move(socket)), state_(state), write_timer_(stream_.get_executor()) {
+    beast::error_code ec;
+    local_ = stream_.socket().local_endpoint(ec);
+  }
+
+  ~Session() { state_.session_gone(this); }
+
+  void start() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
+  }
+
+  // Graceful stop for server shutdown.
+  void stop() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] { self->on_stop(); });
+  }
+
+  void force_close() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      self->end_stream();
+      self->close_socket();
+      self->self_.reset();
+    });
+  }
+
+  net::any_io_executor executor() { return stream_.get_executor(); }
+
+  // Only once the server's threads have ended: lets go of the hold kept for a handler.
+  void drop_self() { self_.reset(); }
+
+  // For making room: whether the connection waits for a request head and has never shown
+  // the credentials, and since when it waits. Read from any thread.
+  bool idle_stranger() const { return waiting_for_head_.load() && !credentialed_.load(); }
+  SteadyClock::time_point waiting_since() const {
+    return SteadyClock::time_point(SteadyClock::duration(waiting_since_.load()));
+  }
+
+  // Closes the connection if it still is an idle stranger when the strand gets to it.
+  void close_if_idle_stranger() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->phase_ == Phase::reading_header && self->idle_stranger()) self->close_socket();
+    });
+  }
+
+  // Called on the strand, through the exchange and stream handles.
+  void send_response(std::uint64_t exchange_id, HttpResponse response);
+  void begin_stream(std::uint64_t exchange_id, std::shared_ptr<StreamHandle> handle, unsigned status,
+                    HttpHeaders headers);
+  void stream_write(std::vector<net::const_buffer> piece, std::function<void(bool)> done);
+  void stream_finish();
+  void stream_on_closed(std::function<void()> fn);
+
+ private:
+  enum class Phase { reading_header, reading_body, handling, writing, streaming, closing };
+
+  struct Piece {
+    std::vector<net::const_buffer> buffers;
+    std::function<void(bool)> done;
+    std::size_t bytes = 0;
+  };
+
+  void read_header();
+  void on_header(beast::error_code ec);
+  bool take_body_budget(bool credentialed);
+  void read_body();
+  void read_sized_body(std::size_t length);
+  void on_body(beast::error_code ec);
+  void dispatch_request();
+  void refuse_after_body(HttpResponse response);
+  void refuse_and_close(HttpResponse response);
+  void write_response(HttpResponse response, bool keep_alive, bool drain_after);
+  void half_close_and_drain();
+  void drain_some();
+  void close_socket();
+  void on_stop();
+
+  void flush_stream();
+  void watch_for_disconnect();
+  void end_stream();
+
+  beast::tcp_stream stream_;
+  HttpSharedState& state_;
+  tcp::endpoint local_;  // this server's end of the connection
+  std::atomic<bool> waiting_for_head_{true};
+  std::atomic<SteadyClock::rep> waiting_since_{SteadyClock::now().time_since_epoch().count()};
+  std::atomic<bool> credentialed_{false};  // a request on it showed the credentials
+  BodyBudget::Grant body_grant_;           // the bytes of the body being read
+  std::string sized_body_;                 // a body of known length, read without the parser
+  bool sized_body_read_ = false;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  Phase phase_ = Phase::reading_header;
+  bool stopping_ = false;
+  bool keep_alive_ = false;
+  unsigned version_ = 11;
+  HttpRequest request_;
+  RouteMatch match_;
+  std::uint64_t exchange_id_ = 0;
+  std::shared_ptr<void> in_flight_;  // the message being written
+  std::shared_ptr<Session> self_;    // keeps the session while a handler owes an answer
+  std::size_t drained_ = 0;
+  bool skip_body_ = false;  // this request's body is not read (a route that takes none)
+  std::array<char, 4096> scratch_{};
+
+  // Streaming.
+  std::shared_ptr<StreamHandle> stream_handle_;
+  std::shared_ptr<http::response<http::empty_body>> stream_head_;
+  std::shared_ptr<http::response_serializer<http::empty_body>> stream_serializer_;
+  std::deque<Piece> queue_;
+  std::size_t queued_bytes_ = 0;
+  bool head_written_ = false;
+  bool writing_ = false;
+  bool finishing_ = false;
+  bool stream_ended_ = false;
+  std::vector<std::function<void()>> closed_callbacks_;
+  net::steady_timer write_timer_;
+};
+
+}  // namespace quorix_telu::http_detail
