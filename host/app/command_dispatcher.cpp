@@ -18,16 +18,20 @@ namespace {
 using nlohmann::json;
 
 constexpr std::array<std::string_view, 8> kCommandNames = {
-    "read_persisted_app_state", "write_persisted_app_state", "sync_reminder_snapshot", "send_native_notification",
-    "open_whatsapp",            "get_lan_server_status",     "start_lan_server",       "stop_lan_server",
+    "read_persisted_app_state",
+    "write_persisted_app_state",
+    "sync_reminder_snapshot",
+    "send_native_notification",
+    "open_whatsapp",
+    "get_lan_server_status",
+    "start_lan_server",
+    "stop_lan_server",
 };
 
 CommandReply resolved(std::string json_text) { return CommandReply{true, std::move(json_text)}; }
 CommandReply rejected(std::string text) { return CommandReply{false, std::move(text)}; }
 
-CommandReply reply_null(const Result<void>& result) {
-  return result ? resolved("null") : rejected(result.error());
-}
+CommandReply reply_null(const Result<void>& result) { return result ? resolved("null") : rejected(result.error()); }
 
 CommandReply reply_status(const Result<LanServerStatus>& status) {
   return status ? resolved(lan_status_reply_body(status.value())) : rejected(status.error());
@@ -55,8 +59,7 @@ Result<AppHandle*> require_app(const AppHandlePtr& app) {
   return app.get();
 }
 
-CommandReply run_command(const std::string& name, json& args_json, const HostStates& states,
-                         const AppHandlePtr& app) {
+CommandReply run_command(const std::string& name, json& args_json, const HostStates& states, const AppHandlePtr& app) {
   CommandArgs args(name, args_json);
 
   if (name == "read_persisted_app_state") {
@@ -112,8 +115,7 @@ CommandReply run_command(const std::string& name, json& args_json, const HostSta
 
 }  // namespace
 
-CommandReply command_dispatcher(const std::string& name, json args, const HostStates& states,
-                                const AppHandlePtr& app) {
+CommandReply command_dispatcher(const std::string& name, json args, const HostStates& states, const AppHandlePtr& app) {
   try {
     bool known = false;
     for (std::string_view command : kCommandNames) known = known || command == name;

@@ -34,14 +34,14 @@ Result<void> check_state_db_readable(const std::filesystem::path& db_path) {
   std::error_code missing;
   if (!std::filesystem::exists(db_path, missing)) return success();  // a first start
   sqlite3* raw_db = nullptr;
-  const int opened = sqlite3_open_v2(immutable_uri(db_path).c_str(), &raw_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                     nullptr);
+  const int opened =
+      sqlite3_open_v2(immutable_uri(db_path).c_str(), &raw_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw_db, sqlite3_close_v2);
   if (opened != SQLITE_OK) return Error{raw_db ? sqlite3_errmsg(raw_db) : sqlite3_errstr(opened)};
 
   sqlite3_stmt* raw = nullptr;
-  const int prepared =
-      sqlite3_prepare_v3(db.get(), kReadStateRowSql.data(), static_cast<int>(kReadStateRowSql.size()), 0, &raw, nullptr);
+  const int prepared = sqlite3_prepare_v3(db.get(), kReadStateRowSql.data(), static_cast<int>(kReadStateRowSql.size()),
+                                          0, &raw, nullptr);
   const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
   // A damaged header fails here already; a plain error is the table not being there yet, which
   // start-up creates.

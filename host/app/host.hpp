@@ -38,8 +38,8 @@ enum class SetupStep { folder, database, shared_states, reminder_thread };
 
 // Runs once after the window exists and before the page's first call. On failure,
 // `failed_step` (when given) names the step that failed.
-Result<void> setup_hook(const std::filesystem::path& app_data_dir, const AppHandlePtr& app,
-                        const HostStates& states, SetupStep* failed_step = nullptr);
+Result<void> setup_hook(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states,
+                        SetupStep* failed_step = nullptr);
 
 struct CommandReply {
   bool ok = false;

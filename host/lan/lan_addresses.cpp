@@ -30,13 +30,11 @@ std::string ascii_lower(std::string text) {
 }
 
 bool contains_any(const std::string& text, std::initializer_list<const char*> words) {
-  return std::any_of(words.begin(), words.end(),
-                     [&](const char* w) { return text.find(w) != std::string::npos; });
+  return std::any_of(words.begin(), words.end(), [&](const char* w) { return text.find(w) != std::string::npos; });
 }
 
 bool starts_with_any(const std::string& text, std::initializer_list<const char*> words) {
-  return std::any_of(words.begin(), words.end(),
-                     [&](const char* w) { return text.rfind(w, 0) == 0; });
+  return std::any_of(words.begin(), words.end(), [&](const char* w) { return text.rfind(w, 0) == 0; });
 }
 
 }  // namespace
@@ -59,8 +57,7 @@ std::int32_t interface_name_bonus(const std::string& name) {
   if (contains_any(n, {"vethernet"})) return -20;
   if (contains_any(n, {"ethernet", "local area"}) || starts_with_any(n, {"en", "eth"})) return 25;
   if (contains_any(n, {"virtual", "hyper-v"}) ||
-      starts_with_any(n, {"docker", "br-", "virbr", "veth", "vmnet", "vboxnet", "tun", "tap", "zt",
-                          "tailscale"}))
+      starts_with_any(n, {"docker", "br-", "virbr", "veth", "vmnet", "vboxnet", "tun", "tap", "zt", "tailscale"}))
     return -20;
   return 0;
 }
@@ -84,14 +81,13 @@ std::vector<LanUrl> build_lan_urls(std::vector<LanCandidate> ranked, std::uint16
   return out;
 }
 
-LanDiscovery rank_lan_addresses(const std::vector<AdapterAddress>& adapters,
-                                std::optional<std::uint32_t> default_route, std::uint16_t port) {
+LanDiscovery rank_lan_addresses(const std::vector<AdapterAddress>& adapters, std::optional<std::uint32_t> default_route,
+                                std::uint16_t port) {
   std::vector<LanCandidate> candidates;
   for (const auto& adapter : adapters) {
     if (!adapter.ipv4 || is_skipped_ipv4(*adapter.ipv4)) continue;
     const std::int32_t base = is_private_ipv4(*adapter.ipv4) ? 100 : 60;
-    candidates.push_back({adapter.interface_name, base + interface_name_bonus(adapter.interface_name),
-                          *adapter.ipv4});
+    candidates.push_back({adapter.interface_name, base + interface_name_bonus(adapter.interface_name), *adapter.ipv4});
   }
   if (default_route && !is_skipped_ipv4(*default_route))
     candidates.push_back({std::nullopt, is_private_ipv4(*default_route) ? 95 : 70, *default_route});
@@ -100,9 +96,8 @@ LanDiscovery rank_lan_addresses(const std::vector<AdapterAddress>& adapters,
                    [](const LanCandidate& a, const LanCandidate& b) { return a.score > b.score; });
   std::vector<LanCandidate> kept;
   for (auto& candidate : candidates) {
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const LanCandidate& k) {
-      return k.address == candidate.address;
-    });
+    const bool seen =
+        std::any_of(kept.begin(), kept.end(), [&](const LanCandidate& k) { return k.address == candidate.address; });
     if (!seen) kept.push_back(std::move(candidate));
   }
 
@@ -129,8 +124,7 @@ std::vector<AdapterAddress> enumerate_adapter_addresses() {
     const std::string name(it->ifa_name);
     if (!utf8::is_valid(name)) continue;  // a name that is not text cannot be shown
     AdapterAddress entry{name, std::nullopt};
-    if (family == AF_INET)
-      entry.ipv4 = ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr);
+    if (family == AF_INET) entry.ipv4 = ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr);
     out.push_back(std::move(entry));
   }
   freeifaddrs(list);
@@ -153,8 +147,7 @@ std::optional<std::uint32_t> probe_default_route_address() {
   socklen_t found_len = sizeof found;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
       ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&found), &found_len) == 0 &&
-      found.sin_family == AF_INET) {
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&found), &found_len) == 0 && found.sin_family == AF_INET) {
     const std::uint32_t address = ntohl(found.sin_addr.s_addr);
     if (!is_skipped_ipv4(address)) result = address;
   }

@@ -42,8 +42,8 @@ std::int32_t interface_name_bonus(const std::string& name);
 std::string ipv4_text(std::uint32_t address);
 
 // The whole ranking, over what the system gave: pure, so it can be tested with any machine.
-LanDiscovery rank_lan_addresses(const std::vector<AdapterAddress>& adapters,
-                                std::optional<std::uint32_t> default_route, std::uint16_t port);
+LanDiscovery rank_lan_addresses(const std::vector<AdapterAddress>& adapters, std::optional<std::uint32_t> default_route,
+                                std::uint16_t port);
 
 std::vector<LanUrl> build_lan_urls(std::vector<LanCandidate> ranked, std::uint16_t port);
 

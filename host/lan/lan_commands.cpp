@@ -28,8 +28,7 @@ Result<void> record_start_failure(const LanServerState& state, const std::string
 
 }  // namespace
 
-Result<LanServerStatus> start_lan_server(const std::string& pin_argument,
-                                         std::optional<std::uint16_t> port_argument,
+Result<LanServerStatus> start_lan_server(const std::string& pin_argument, std::optional<std::uint16_t> port_argument,
                                          const LanServerState& state) {
   const std::string pin = trim_unicode_whitespace(pin_argument);
   if (count_code_points(pin) < 4) return Error{"PIN must be at least 4 characters"};

@@ -70,8 +70,8 @@ std::string lan_status_reply_body(const LanServerStatus& status) {
   out["tokenIssued"] = status.token_issued;
   out["networkWarning"] = optional_text(status.network_warning);
   out["lastError"] = optional_text(status.last_error);
-  out["pairingBlockedUntil"] =
-      status.pairing_blocked_until ? nlohmann::ordered_json(*status.pairing_blocked_until) : nlohmann::ordered_json(nullptr);
+  out["pairingBlockedUntil"] = status.pairing_blocked_until ? nlohmann::ordered_json(*status.pairing_blocked_until)
+                                                            : nlohmann::ordered_json(nullptr);
   out["failedPairings"] = status.failed_pairings;
   // Texts in the status come from the system (adapter names may not be UTF-8): replace
   // rather than throw.

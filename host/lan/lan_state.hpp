@@ -59,8 +59,8 @@ struct LanServerState {
   Shared<LanServerStatus> status;
   Shared<LanAuth> auth;
   Shared<std::optional<std::filesystem::path>> db_path;
-  Shared<AppHandlePtr> app_handle;                       // null until the setup hook runs
-  Shared<std::shared_ptr<LanServerControl>> control;     // null while no server runs
+  Shared<AppHandlePtr> app_handle;                    // null until the setup hook runs
+  Shared<std::shared_ptr<LanServerControl>> control;  // null while no server runs
   std::shared_ptr<LanEventSender> events;
 
   // A fresh state holding `events` as its channel sender.

@@ -51,8 +51,8 @@ Result<double> read_number(const json& value, const std::string& where) {
 }
 
 // The entry's fields in their declared order, which is also the order of the array form.
-constexpr std::array<std::string_view, 6> kEntryFields = {"invoiceId",   "invoiceNumber",   "clientName",
-                                                          "phone",       "remainingAmount", "overdueDays"};
+constexpr std::array<std::string_view, 6> kEntryFields = {"invoiceId", "invoiceNumber",   "clientName",
+                                                          "phone",     "remainingAmount", "overdueDays"};
 
 Result<void> read_entry_field(std::size_t field, const json& value, const std::string& where, ReminderEntry& out) {
   const std::string at = where + "." + std::string(kEntryFields[field]);

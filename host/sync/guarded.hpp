@@ -22,8 +22,7 @@ class Guarded {
     Lock(Lock&& other) noexcept = default;
     Lock& operator=(Lock&&) = delete;
     ~Lock() {
-      if (owner_ && lock_.owns_lock() && std::uncaught_exceptions() > exceptions_)
-        owner_->broken_.store(true);
+      if (owner_ && lock_.owns_lock() && std::uncaught_exceptions() > exceptions_) owner_->broken_.store(true);
     }
     T& operator*() const { return owner_->value_; }
     T* operator->() const { return &owner_->value_; }

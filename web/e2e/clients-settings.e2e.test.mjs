@@ -21,7 +21,11 @@ async function screenshot(driver, name) {
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()=${JSON.stringify(text)}]`);
 
 async function toastWith(driver, text) {
-  return driver.wait(until.elementLocated(By.xpath(`//*[@data-sonner-toast][contains(., ${JSON.stringify(text)})]`)), 10_000, `toast "${text}"`);
+  return driver.wait(
+    until.elementLocated(By.xpath(`//*[@data-sonner-toast][contains(., ${JSON.stringify(text)})]`)),
+    10_000,
+    `toast "${text}"`,
+  );
 }
 
 async function click(driver, tag, text) {
@@ -66,7 +70,10 @@ describe("clients and settings screens", () => {
       invoices: [invoice("0001", "client-1", 100, 70), invoice("0002", "client-1", 50, 50)],
     });
     await openWithDocument(driver, document, "/clients");
-    const amalRow = await driver.wait(until.elementLocated(By.xpath("//div[contains(@class,'dt-row')][contains(., 'Amal Bennani')]")), 10_000);
+    const amalRow = await driver.wait(
+      until.elementLocated(By.xpath("//div[contains(@class,'dt-row')][contains(., 'Amal Bennani')]")),
+      10_000,
+    );
     await screenshot(driver, "clients-list");
     const amalText = await amalRow.getAttribute("textContent");
     assert.match(amalText, /150,00\sMAD/);
@@ -74,9 +81,14 @@ describe("clients and settings screens", () => {
 
     await amalRow.findElement(By.css("button[title='Supprimer']")).click();
     await toastWith(driver, "Suppression bloquée: 2 facture(s) liée(s).");
-    assert.deepEqual((await storedDocument(driver)).clients.map((c) => c.id), ["client-1", "client-2"]);
+    assert.deepEqual(
+      (await storedDocument(driver)).clients.map((c) => c.id),
+      ["client-1", "client-2"],
+    );
 
-    const youssefRow = await driver.findElement(By.xpath("//div[contains(@class,'dt-row')][contains(., 'Youssef Idrissi')]"));
+    const youssefRow = await driver.findElement(
+      By.xpath("//div[contains(@class,'dt-row')][contains(., 'Youssef Idrissi')]"),
+    );
     await youssefRow.findElement(By.css("button[title='Supprimer']")).click();
     const confirmation = await driver.wait(until.alertIsPresent(), 5_000);
     assert.equal(await confirmation.getText(), "Supprimer Youssef Idrissi ?");
@@ -93,7 +105,10 @@ describe("clients and settings screens", () => {
     await name.sendKeys("Karim Alaoui");
     await driver.findElement(By.css("input[placeholder='+212 6…']")).sendKeys("0661000000", Key.ENTER);
     await toastWith(driver, "Client ajouté");
-    await driver.wait(async () => (await storedDocument(driver)).clients.some((c) => c.fullName === "Karim Alaoui"), 5_000);
+    await driver.wait(
+      async () => (await storedDocument(driver)).clients.some((c) => c.fullName === "Karim Alaoui"),
+      5_000,
+    );
     const stored = (await storedDocument(driver)).clients.find((c) => c.fullName === "Karim Alaoui");
     assert.equal(stored.city, "Casablanca");
 
@@ -107,16 +122,27 @@ describe("clients and settings screens", () => {
     await driver.get(`${APP_ORIGIN}/settings`);
     await waitForFrame(driver);
     // Edits made before the stored document has loaded are replaced by it.
-    const businessName = await driver.wait(until.elementLocated(By.xpath("//label[span[.=\"Nom de l'entreprise\"]]/input")), 10_000);
-    await driver.wait(async () => (await businessName.getAttribute("value")) === "Atelier Test", 10_000, "the stored settings");
+    const businessName = await driver.wait(
+      until.elementLocated(By.xpath('//label[span[.="Nom de l\'entreprise"]]/input')),
+      10_000,
+    );
+    await driver.wait(
+      async () => (await businessName.getAttribute("value")) === "Atelier Test",
+      10_000,
+      "the stored settings",
+    );
     const paper = await driver.findElement(By.xpath("//label[span[.='Format papier']]/select"));
     await choose(driver, paper, "A5");
-    const design = await driver.findElement(By.xpath("//label[span[.=\"Modèle d'impression par défaut\"]]/select"));
+    const design = await driver.findElement(By.xpath('//label[span[.="Modèle d\'impression par défaut"]]/select'));
     await choose(driver, design, "pro-minimal");
     await screenshot(driver, "settings");
     await click(driver, "button", "Enregistrer");
     await toastWith(driver, "Réglages enregistrés");
-    await driver.wait(async () => (await storedDocument(driver)).settings.paperSize === "A5", 5_000, "the settings stored");
+    await driver.wait(
+      async () => (await storedDocument(driver)).settings.paperSize === "A5",
+      5_000,
+      "the settings stored",
+    );
     const { settings } = await storedDocument(driver);
     assert.equal(settings.printTemplateId, "pro-minimal");
     assert.equal(settings.tamponStyle, false, "a key the screen does not show keeps its value");
@@ -136,10 +162,14 @@ describe("clients and settings screens", () => {
     await toastWith(driver, "Compagnon LAN activé");
     await waitForState(driver, "Actif");
 
-    const code = await driver.findElement(By.xpath("//div[starts-with(normalize-space(), 'Code appairage:')]/strong")).getText();
+    const code = await driver
+      .findElement(By.xpath("//div[starts-with(normalize-space(), 'Code appairage:')]/strong"))
+      .getText();
     assert.match(code, /^\d{6}$/);
     const qr = await driver.findElement(By.css(".lan-qr svg"));
-    const primary = await driver.findElement(By.xpath("//div[starts-with(normalize-space(), 'URL locale:')]/strong")).getText();
+    const primary = await driver
+      .findElement(By.xpath("//div[starts-with(normalize-space(), 'URL locale:')]/strong"))
+      .getText();
     assert.equal(await decodeQr(driver, qr), `${primary}/?code=${code}`);
     assert.match(primary, new RegExp(`^http://[^/]+:${port}$`));
     await screenshot(driver, "settings-lan-active");
@@ -147,7 +177,11 @@ describe("clients and settings screens", () => {
     // Traffic stays on this machine: the server listens on every interface.
     const base = `http://127.0.0.1:${port}`;
     const pair = (pin) =>
-      fetch(`${base}/api/lan/pair`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ code, pin }) });
+      fetch(`${base}/api/lan/pair`, {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify({ code, pin }),
+      });
     assert.equal((await pair("9999")).status, 401);
     const paired = await pair("2468");
     assert.equal(paired.status, 200);
@@ -160,7 +194,10 @@ describe("clients and settings screens", () => {
     for (let guess = 0; guess < 5; guess += 1) assert.equal((await pair(String(1000 + guess))).status, 401);
     assert.equal((await pair("2468")).status, 429);
     const blocked = await driver.wait(until.elementLocated(By.css(".lan-pairing-blocked")), 15_000, "the block shown");
-    assert.match(await blocked.getText(), /^Appairage bloqué jusqu'à \d\d:\d\d:\d\d: trop d'essais avec un code ou un PIN erroné\.$/);
+    assert.match(
+      await blocked.getText(),
+      /^Appairage bloqué jusqu'à \d\d:\d\d:\d\d: trop d'essais avec un code ou un PIN erroné\.$/,
+    );
     assert.equal(
       await driver.findElement(By.css(".lan-pairing-refused")).getText(),
       "6 tentatives d'appairage refusées (code ou PIN erroné)",

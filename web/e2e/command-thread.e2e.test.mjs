@@ -15,7 +15,11 @@ describe("command calls run off the window's thread", () => {
     const first = JSON.stringify({ version: 1, n: 1 });
     // About 1.6 MB of UTF-8 with accented letters and characters outside the BMP.
     const second = JSON.stringify({ version: 1, n: 2, text: "é".repeat(200_000), emoji: "x😀".repeat(200_000) });
-    await inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, first);
+    await inPage(
+      app.driver,
+      `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`,
+      first,
+    );
 
     const release = await holdWriteLock(join(profile.appDataDir, "pelmacori.db"));
     let released = false;
@@ -62,7 +66,10 @@ describe("command calls run off the window's thread", () => {
       );
       assert.deepEqual(
         outcomes.map(([kind, value]) => [kind, value?.saved ?? value?.text]),
-        [["write", true], ["read", second]],
+        [
+          ["write", true],
+          ["read", second],
+        ],
       );
     } finally {
       if (!released) await release();

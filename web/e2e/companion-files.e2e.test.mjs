@@ -51,7 +51,11 @@ test("the manifest, the service worker and its offline answers", async () => {
 
   // Writes pass the worker and reach the server, which refuses a made-up token.
   const putStatus = await page.evaluate(() =>
-    fetch("/api/lan/state", { method: "PUT", headers: { Authorization: "Bearer nope", "Content-Type": "application/json" }, body: "{}" }).then((r) => r.status),
+    fetch("/api/lan/state", {
+      method: "PUT",
+      headers: { Authorization: "Bearer nope", "Content-Type": "application/json" },
+      body: "{}",
+    }).then((r) => r.status),
   );
   assert.equal(putStatus, 401);
 

@@ -22,15 +22,35 @@ function documentFile(document) {
 const SAMPLE = {
   version: 1,
   settings: { businessName: "Atelier Nour", invoicePrefix: "FAC" },
-  clients: [{ id: "client-1", fullName: "Omar Tazi", phone: "06 12 34 56 78", city: "Fes", address: "Fes", createdAt: "2024-01-01T00:00:00.000Z" }],
-  services: [{ id: "srv-1", name: "Pose carrelage", defaultPrice: 80, defaultQty: 1, defaultUnit: "m2", createdAt: "2024-01-01T00:00:00.000Z" }],
+  clients: [
+    {
+      id: "client-1",
+      fullName: "Omar Tazi",
+      phone: "06 12 34 56 78",
+      city: "Fes",
+      address: "Fes",
+      createdAt: "2024-01-01T00:00:00.000Z",
+    },
+  ],
+  services: [
+    {
+      id: "srv-1",
+      name: "Pose carrelage",
+      defaultPrice: 80,
+      defaultQty: 1,
+      defaultUnit: "m2",
+      createdAt: "2024-01-01T00:00:00.000Z",
+    },
+  ],
   invoices: [
     {
       id: "inv-1",
       invoiceNumber: "FAC-2024-0001",
       clientId: "client-1",
       issueDate: "2024-03-01",
-      lineItems: [{ id: "line-1", description: "Pose carrelage", priceExpression: "2*40", price: 80, qty: 12, unit: "m2" }],
+      lineItems: [
+        { id: "line-1", description: "Pose carrelage", priceExpression: "2*40", price: 80, qty: 12, unit: "m2" },
+      ],
       payments: [],
       invoiceImages: [],
       totalHT: 960,
@@ -134,7 +154,10 @@ test("creates an invoice for a new client, marks it paid, duplicates and deletes
     assert.ok(phone.dialogs.some((dialog) => dialog.message === `Marquer ${created.invoiceNumber} comme payee ?`));
 
     // Duplicating the desktop's invoice keeps its expression, read as the price it stood for.
-    await page.locator("#invoicesList article", { hasText: "FAC-2024-0001" }).locator('[data-invoice-action="duplicate"]').click();
+    await page
+      .locator("#invoicesList article", { hasText: "FAC-2024-0001" })
+      .locator('[data-invoice-action="duplicate"]')
+      .click();
     await page.locator("#panel-new").waitFor({ state: "visible" });
     assert.equal(await page.inputValue("#clientNameInput"), "Omar Tazi");
     assert.equal(await page.inputValue('[data-field="amount"]'), "2*40");
@@ -143,10 +166,19 @@ test("creates an invoice for a new client, marks it paid, duplicates and deletes
     await page.locator("#toast", { hasText: "-0003 enregistree" }).waitFor();
 
     await page.click('[data-tab-target="invoices"]');
-    await page.locator("#invoicesList article", { hasText: "FAC-2024-0001" }).locator('[data-invoice-action="delete"]').click();
+    await page
+      .locator("#invoicesList article", { hasText: "FAC-2024-0001" })
+      .locator('[data-invoice-action="delete"]')
+      .click();
     await page.locator("#toast", { hasText: "Facture supprimee." }).waitFor();
     stored = await storedDocument(page, server.url);
-    assert.deepEqual(stored.invoices.map((invoice) => invoice.invoiceNumber).sort().map((n) => n.slice(-4)), ["0002", "0003"]);
+    assert.deepEqual(
+      stored.invoices
+        .map((invoice) => invoice.invoiceNumber)
+        .sort()
+        .map((n) => n.slice(-4)),
+      ["0002", "0003"],
+    );
     assert.equal(stored.invoices.find((invoice) => invoice.invoiceNumber.endsWith("0003")).lineItems[0].price, 80);
     assert.equal(stored.nextInvoiceNumber, 4);
     assert.deepEqual(phone.errors, []);
@@ -217,7 +249,10 @@ test("shows the message of each of two actions whose saves end together", async 
     });
 
     await page.click('[data-tab-target="invoices"]');
-    await page.locator("#invoicesList article", { hasText: "FAC-2024-0001" }).locator('[data-invoice-action="paid"]').click();
+    await page
+      .locator("#invoicesList article", { hasText: "FAC-2024-0001" })
+      .locator('[data-invoice-action="paid"]')
+      .click();
     await firstSaveHeld;
     await page.click('[data-tab-target="clients"]');
     await page.fill("#quickClientName", "Salma Idrissi");
@@ -254,7 +289,12 @@ test("sees a desktop save arrive live, stays paired across a reload, and forgets
     await amount.click();
     await page.keyboard.type("12");
     const later = structuredClone(SAMPLE);
-    later.invoices.unshift({ ...SAMPLE.invoices[0], id: "inv-2", invoiceNumber: "FAC-2024-0002", issueDate: "2024-04-01" });
+    later.invoices.unshift({
+      ...SAMPLE.invoices[0],
+      id: "inv-2",
+      invoiceNumber: "FAC-2024-0002",
+      issueDate: "2024-04-01",
+    });
     await server.write(documentFile(later));
     // Well within the 10 s interval: the event stream brought it.
     await page.locator("#invoicePreview", { hasText: `FAC-${year}-0003` }).waitFor({ timeout: 5_000 });
@@ -316,7 +356,17 @@ test("a hostile stored document runs nothing on the phone", async () => {
     settings: { businessName: payload, invoicePrefix: payload },
     clients: [{ id: payload, fullName: payload, phone: payload, city: payload }],
     services: [{ id: payload, name: payload, defaultPrice: 1 }],
-    invoices: [{ id: payload, invoiceNumber: payload, clientId: payload, issueDate: payload, paymentStatus: payload, total: 5, lineItems: [{ description: payload, priceExpression: payload, unit: payload }] }],
+    invoices: [
+      {
+        id: payload,
+        invoiceNumber: payload,
+        clientId: payload,
+        issueDate: payload,
+        paymentStatus: payload,
+        total: 5,
+        lineItems: [{ description: payload, priceExpression: payload, unit: payload }],
+      },
+    ],
   };
   const { server, phone, page } = await serverAndPhone(hostile);
   try {
@@ -325,7 +375,7 @@ test("a hostile stored document runs nothing on the phone", async () => {
     await page.click('[data-tab-target="invoices"]');
     await page.locator("#invoicesList .card-title", { hasText: payload }).waitFor();
     await page.click('[data-tab-target="clients"]');
-    await page.locator('#clientsList [data-use-client]').click();
+    await page.locator("#clientsList [data-use-client]").click();
     await page.click('[data-tab-target="invoices"]');
     await page.locator('#invoicesList [data-invoice-action="duplicate"]').click();
     await page.waitForTimeout(300);

@@ -38,7 +38,16 @@ const INVOICE = {
 const DOCUMENT = {
   version: 1,
   settings: { businessName: "Atelier Nour", invoicePrefix: "FAC" },
-  clients: [{ id: "client-1", fullName: "Omar Tazi", phone: "06 12 34 56 78", city: "Fès", address: "", createdAt: "2024-01-01T00:00:00.000Z" }],
+  clients: [
+    {
+      id: "client-1",
+      fullName: "Omar Tazi",
+      phone: "06 12 34 56 78",
+      city: "Fès",
+      address: "",
+      createdAt: "2024-01-01T00:00:00.000Z",
+    },
+  ],
   services: [],
   invoices: [INVOICE],
   nextInvoiceNumber: 2,
@@ -92,9 +101,18 @@ test("Partager fichier downloads a one-page PDF of the invoice that qpdf and pop
   assert.match(info, /^Page size:\s+595 x 842 pts \(A4\)$/m);
   const words = execFileSync("pdftotext", ["-layout", path, "-"], { encoding: "utf8" });
   for (const expected of [
-    "Atelier Nour", "FAC/2024 0001", "Omar Tazi", "Tel: 06 12 34 56 78 Ville: Fes", "Statut: Partielle",
-    "Pose carrelage", "960.00 MAD", "Plinthes <b>bois</b> e", "62.00 MAD",
-    "1,022.00 MAD", "22.00 MAD / 1,000.00 MAD", "Paiement a reception (merci) \\ <b>",
+    "Atelier Nour",
+    "FAC/2024 0001",
+    "Omar Tazi",
+    "Tel: 06 12 34 56 78 Ville: Fes",
+    "Statut: Partielle",
+    "Pose carrelage",
+    "960.00 MAD",
+    "Plinthes <b>bois</b> e",
+    "62.00 MAD",
+    "1,022.00 MAD",
+    "22.00 MAD / 1,000.00 MAD",
+    "Paiement a reception (merci) \\ <b>",
   ]) {
     assert.ok(words.includes(expected), `${expected} in\n${words}`);
   }
@@ -113,7 +131,13 @@ test("Imprimer writes the print page into a new window without a way back", asyn
   assert.equal(await text(popup, "h1"), "FAC/2024 0001");
   assert.equal(await text(popup, "p.muted"), "Atelier Nour");
   const rows = await popup.$$eval("tbody tr", (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
-  assert.deepEqual(rows.map((row) => row.slice(0, 3)), [["1", "Pose carrelage", "12"], ["2", "Plinthes <b>bois</b> é", "4"]]);
+  assert.deepEqual(
+    rows.map((row) => row.slice(0, 3)),
+    [
+      ["1", "Pose carrelage", "12"],
+      ["2", "Plinthes <b>bois</b> é", "4"],
+    ],
+  );
   assert.equal(await popup.locator("b").count(), 0);
   assert.equal(await text(popup, "section p"), "Paiement à réception (merci) \\ <b>");
   assert.deepEqual(phone.errors, []);

@@ -50,7 +50,9 @@ test("a phone paired with the window creates an invoice, and a desktop save reac
     await page.click('[data-tab-target="invoices"]');
     const changed = {
       ...stored,
-      invoices: stored.invoices.map((entry) => (entry.id === invoice.id ? { ...entry, invoiceNumber: "FAC-2099-0777" } : entry)),
+      invoices: stored.invoices.map((entry) =>
+        entry.id === invoice.id ? { ...entry, invoiceNumber: "FAC-2099-0777" } : entry,
+      ),
     };
     await inPage(
       desktop.driver,

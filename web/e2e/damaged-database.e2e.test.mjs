@@ -20,14 +20,23 @@ function soundDatabase(path) {
 
 describe("a database the window cannot open", () => {
   const cases = [
-    { damage: "a damaged header", reason: "file is not a database", apply: (bytes) => Buffer.concat([Buffer.from("pas une base !!!"), bytes.subarray(16)]) },
-    { damage: "a cut tail", reason: "database disk image is malformed", apply: (bytes) => bytes.subarray(0, bytes.length - 4096) },
+    {
+      damage: "a damaged header",
+      reason: "file is not a database",
+      apply: (bytes) => Buffer.concat([Buffer.from("pas une base !!!"), bytes.subarray(16)]),
+    },
+    {
+      damage: "a cut tail",
+      reason: "database disk image is malformed",
+      apply: (bytes) => bytes.subarray(0, bytes.length - 4096),
+    },
     // The file opens; only reading the document finds it. Converting the older layout would
     // have written to it.
     {
       damage: "a broken page chain in the document",
       reason: "database disk image is malformed",
-      apply: (bytes) => Buffer.concat([bytes.subarray(0, 8192), Buffer.from([255, 255, 255, 255]), bytes.subarray(8196)]),
+      apply: (bytes) =>
+        Buffer.concat([bytes.subarray(0, 8192), Buffer.from([255, 255, 255, 255]), bytes.subarray(8196)]),
     },
   ];
   for (const { damage, reason, apply } of cases) {

@@ -84,11 +84,15 @@ export async function waitForExit(pid, timeoutMs) {
 export function readDialogOf(command, args, env, button = "Fermer") {
   const { NO_AT_BRIDGE: _, ...accessibleEnv } = env;
   return new Promise((resolve, reject) => {
-    const reader = spawn("dbus-run-session", ["--", python, join(helpers, "read-dialog.py"), button, command, ...args], {
-      env: accessibleEnv,
-      stdio: ["ignore", "pipe", "pipe"],
-      detached: true,
-    });
+    const reader = spawn(
+      "dbus-run-session",
+      ["--", python, join(helpers, "read-dialog.py"), button, command, ...args],
+      {
+        env: accessibleEnv,
+        stdio: ["ignore", "pipe", "pipe"],
+        detached: true,
+      },
+    );
     let out = "";
     let err = "";
     reader.stdout.on("data", (chunk) => (out += chunk));

@@ -25,7 +25,11 @@ async function screenshot(driver, name) {
 }
 
 async function clickButton(driver, text) {
-  const button = await driver.wait(until.elementLocated(By.xpath(`//button[normalize-space()=${JSON.stringify(text)}]`)), 10_000, text);
+  const button = await driver.wait(
+    until.elementLocated(By.xpath(`//button[normalize-space()=${JSON.stringify(text)}]`)),
+    10_000,
+    text,
+  );
   await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', behavior: 'instant' })", button);
   await button.click();
 }
@@ -79,12 +83,17 @@ describe("document writes in the window", () => {
   test("a save behind a lock held past the busy timeout is shown unsaved, then lands after the lock", async () => {
     const { driver } = app;
     await openWithDocument(driver, appDocument({ clients: [client("client-1", "Amal")] }), "/settings");
-    const name = await driver.wait(until.elementLocated(By.xpath("//label[span[.=\"Nom de l'entreprise\"]]/input")), 10_000);
+    const name = await driver.wait(
+      until.elementLocated(By.xpath('//label[span[.="Nom de l\'entreprise"]]/input')),
+      10_000,
+    );
     await driver.wait(async () => (await name.getAttribute("value")) === "Atelier Test", 10_000, "the stored settings");
     await waitFor(async () => writtenByWindow(await storedText(driver)), 10_000, "the window's first write-back");
 
-    const savedToasts = () => driver.findElements(By.xpath('//*[@data-sonner-toast][contains(., "Réglages enregistrés")]'));
-    const notice = () => driver.findElements(By.css(".persistence-notice")).then((found) => (found[0] ? found[0].getText() : ""));
+    const savedToasts = () =>
+      driver.findElements(By.xpath('//*[@data-sonner-toast][contains(., "Réglages enregistrés")]'));
+    const notice = () =>
+      driver.findElements(By.css(".persistence-notice")).then((found) => (found[0] ? found[0].getText() : ""));
     const release = await holdWriteLock(join(app.profile.appDataDir, "pelmacori.db"));
     let released = false;
     try {
@@ -92,7 +101,11 @@ describe("document writes in the window", () => {
       await name.sendKeys("Atelier verrouillé");
       await clickButton(driver, "Enregistrer");
       // The write waits out the 5 s busy timeout, fails, and says so in a notice that stays.
-      await waitFor(async () => (await notice()).includes("Modifications non enregistrées"), 15_000, "the unsaved notice");
+      await waitFor(
+        async () => (await notice()).includes("Modifications non enregistrées"),
+        15_000,
+        "the unsaved notice",
+      );
       await screenshot(driver, "unsaved-notice");
       assert.match(await notice(), /occupée par un autre programme/);
       await sleep(4000); // longer than a toast lives, and into the next attempt
@@ -103,18 +116,30 @@ describe("document writes in the window", () => {
     } finally {
       if (!released) await release();
     }
-    await waitFor(async () => businessName(await storedText(driver)) === "Atelier verrouillé", 20_000, "the save after the lock");
+    await waitFor(
+      async () => businessName(await storedText(driver)) === "Atelier verrouillé",
+      20_000,
+      "the save after the lock",
+    );
     await waitFor(async () => (await savedToasts()).length > 0, 10_000, "the saved toast");
     await waitFor(async () => (await notice()) === "", 10_000, "the notice gone");
   });
 
   test("a document the window cannot load is never written over without the user's word", async () => {
     const { driver } = app;
-    const notice = () => driver.findElements(By.css(".persistence-notice")).then((found) => (found[0] ? found[0].getText() : ""));
+    const notice = () =>
+      driver.findElements(By.css(".persistence-notice")).then((found) => (found[0] ? found[0].getText() : ""));
     // A stored row whose JSON is broken: the notice stays (no toast that vanishes), the row is kept.
-    await inPage(driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: '{"version":1,' })`);
+    await inPage(
+      driver,
+      `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: '{"version":1,' })`,
+    );
     await driver.get(`${APP_ORIGIN}/clients`);
-    await waitFor(async () => (await notice()).includes("les données enregistrées sont illisibles"), 15_000, "the notice");
+    await waitFor(
+      async () => (await notice()).includes("les données enregistrées sont illisibles"),
+      15_000,
+      "the notice",
+    );
     await screenshot(driver, "unreadable-store-notice");
     await sleep(5000);
     assert.match(await notice(), /illisibles/);
@@ -131,7 +156,8 @@ describe("document writes in the window", () => {
     try {
       await put({ version: 1, invoices: { broken: true } });
       await waitFor(
-        async () => (await notice()).includes("Le document envoyé par le téléphone n'a pas pu être lu et n'a pas été appliqué."),
+        async () =>
+          (await notice()).includes("Le document envoyé par le téléphone n'a pas pu être lu et n'a pas été appliqué."),
         15_000,
         "the phone notice",
       );

@@ -29,12 +29,23 @@ const settings = {
 };
 
 export function client(id, fullName, extra = {}) {
-  return { id, fullName, phone: "0612345678", city: "Rabat", address: "Rue 1", createdAt: "2026-01-01T09:00:00.000Z", ...extra };
+  return {
+    id,
+    fullName,
+    phone: "0612345678",
+    city: "Rabat",
+    address: "Rue 1",
+    createdAt: "2026-01-01T09:00:00.000Z",
+    ...extra,
+  };
 }
 
 /** An invoice of one line at the given price, with the given amount already paid. */
 export function invoice(id, clientId, price, paid = 0, issueDate = "2026-03-01") {
-  const payments = paid > 0 ? [{ id: `pay-${id}`, invoiceId: id, amount: paid, method: "cash", createdAt: "2026-03-02T10:00:00.000Z" }] : [];
+  const payments =
+    paid > 0
+      ? [{ id: `pay-${id}`, invoiceId: id, amount: paid, method: "cash", createdAt: "2026-03-02T10:00:00.000Z" }]
+      : [];
   return {
     id,
     invoiceNumber: `FAC-2026-${id}`,
@@ -56,7 +67,14 @@ export function invoice(id, clientId, price, paid = 0, issueDate = "2026-03-01")
 }
 
 export function appDocument({ clients = [], invoices = [], settings: extra = {} } = {}) {
-  return { version: 1, settings: { ...settings, ...extra }, clients, services: [], invoices, nextInvoiceNumber: invoices.length + 1 };
+  return {
+    version: 1,
+    settings: { ...settings, ...extra },
+    clients,
+    services: [],
+    invoices,
+    nextInvoiceNumber: invoices.length + 1,
+  };
 }
 
 const pad = (value, width) => String(value).padStart(width, "0");
@@ -65,7 +83,7 @@ export function clientRecord(index) {
   return {
     id: `client-${index}`,
     fullName: `Client ${pad(index, 4)}`,
-    phone: `06${pad(index * 7919 % 100000000, 8)}`,
+    phone: `06${pad((index * 7919) % 100000000, 8)}`,
     city: index % 3 === 0 ? "Fès" : "Rabat",
     address: index % 4 === 0 ? "" : `${index} rue des Orangers`,
   };
@@ -77,11 +95,18 @@ export function invoiceRecord(index, clientCount, { dueDate, paid = 0 } = {}) {
   const day = pad((index % 28) + 1, 2);
   const lineItems = Array.from({ length: 4 }, (_, j) => {
     const price = 100 + ((index * 7 + j * 13) % 900) + 0.5;
-    return { id: `line-${index}-${j}`, description: `Service ${(index * 3 + j) % 120}`, priceExpression: String(price), price, qty: (j % 3) + 1 };
+    return {
+      id: `line-${index}-${j}`,
+      description: `Service ${(index * 3 + j) % 120}`,
+      priceExpression: String(price),
+      price,
+      qty: (j % 3) + 1,
+    };
   });
-  const payments = paid > 0
-    ? [{ id: `pay-${index}`, invoiceId: id, amount: paid, method: "cash", createdAt: "2025-06-01T10:00:00.000Z" }]
-    : [];
+  const payments =
+    paid > 0
+      ? [{ id: `pay-${index}`, invoiceId: id, amount: paid, method: "cash", createdAt: "2025-06-01T10:00:00.000Z" }]
+      : [];
   const invoice = {
     id,
     invoiceNumber: `FAC-2025-${pad(index + 1, 4)}`,
@@ -103,7 +128,8 @@ export function invoiceRecord(index, clientCount, { dueDate, paid = 0 } = {}) {
 export function largeDocument(invoiceCount, clientCount) {
   const clients = Array.from({ length: clientCount }, (_, i) => clientRecord(i));
   const invoices = Array.from({ length: invoiceCount }, (_, i) =>
-    invoiceRecord(i, clientCount, { paid: i % 3 === 0 ? 50 : 0, dueDate: i % 5 === 0 ? "2025-02-01" : undefined }));
+    invoiceRecord(i, clientCount, { paid: i % 3 === 0 ? 50 : 0, dueDate: i % 5 === 0 ? "2025-02-01" : undefined }),
+  );
   return { ...appDocument({ clients, invoices }), settings: {} };
 }
 
@@ -112,11 +138,16 @@ export function largeDocument(invoiceCount, clientCount) {
 export async function openWithDocument(driver, document, path) {
   const text = JSON.stringify(document);
   for (let attempt = 0; ; attempt += 1) {
-    await inPage(driver, `await __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] });`, text);
+    await inPage(
+      driver,
+      `await __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] });`,
+      text,
+    );
     await driver.get(`${APP_ORIGIN}${path}`);
     await waitForFrame(driver);
     const stored = await storedDocument(driver);
-    if (stored.clients.length === document.clients.length && stored.invoices.length === document.invoices.length) return;
+    if (stored.clients.length === document.clients.length && stored.invoices.length === document.invoices.length)
+      return;
     if (attempt === 5) throw new Error("the stored document was replaced by the page's own");
   }
 }
@@ -133,9 +164,13 @@ export async function storedDocument(driver) {
 
 /** The stored document's text read from the database file itself (the window may be closed). */
 export function storedTextOnDisk(appDataDir) {
-  return execFileSync("sqlite3", [join(appDataDir, "pelmacori.db"), "SELECT state_json FROM app_state_store WHERE id = 1"], {
-    encoding: "utf8",
-  }).replace(/\n$/, "");
+  return execFileSync(
+    "sqlite3",
+    [join(appDataDir, "pelmacori.db"), "SELECT state_json FROM app_state_store WHERE id = 1"],
+    {
+      encoding: "utf8",
+    },
+  ).replace(/\n$/, "");
 }
 
 /** Holds SQLite's exclusive lock on the database file, through SQLite's own shell, until the

@@ -126,7 +126,9 @@ export async function launchApp(profile, extraEnv = {}) {
       if (appProcessIn(driverProcess.pid) !== null) await driver.quit();
     } finally {
       endDriverGroup();
-      await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
+      await new Promise((resolve) =>
+        driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve),
+      );
     }
   };
   return { driver, stop, output, driverPid: driverProcess.pid, appPid: () => appProcessIn(driverProcess.pid) };

@@ -17,7 +17,14 @@ test("a phone's write reaches the page as desktop-app-state-changed, sent from t
       fetch(`${base}/api/lan/state`, {
         method: "PUT",
         headers: { "content-type": "application/json", authorization: `Bearer ${token}` },
-        body: JSON.stringify({ version: 1, settings: {}, clients: [], services: [], invoices: [], nextInvoiceNumber: 1 }),
+        body: JSON.stringify({
+          version: 1,
+          settings: {},
+          clients: [],
+          services: [],
+          invoices: [],
+          nextInvoiceNumber: 1,
+        }),
       });
     const put = await putDocument();
     assert.ok(put.ok, `PUT answered ${put.status}`);

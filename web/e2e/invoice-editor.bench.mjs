@@ -18,7 +18,16 @@ async function timePriceKeys(driver) {
   await search.sendKeys("Client 0042");
   await driver.findElement(By.css(".client-drop-item")).click();
   await driver.findElement(By.css('[aria-label="Description ligne 1"]')).sendKeys("Pose porte");
-  const keys = [..."2*150+40", Key.BACK_SPACE, Key.BACK_SPACE, ..."75", Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, ..."1234.5"];
+  const keys = [
+    ..."2*150+40",
+    Key.BACK_SPACE,
+    Key.BACK_SPACE,
+    ..."75",
+    Key.BACK_SPACE,
+    Key.BACK_SPACE,
+    Key.BACK_SPACE,
+    ..."1234.5",
+  ];
   return timeKeyPresses(driver, '[aria-label="Montant ligne 1"]', 'output[aria-label="Total"]', keys);
 }
 
@@ -58,7 +67,11 @@ try {
   await openWithDocument(driver, largeDocument(1000, 300), "/");
   await driver.wait(until.elementLocated(By.css(".inv-paper")), 10_000);
   await driver.wait(
-    async () => (await inPage(driver, `return JSON.parse(localStorage.getItem("pelmacori.app.v1") || "{}").invoices?.length ?? 0`)) === 1000,
+    async () =>
+      (await inPage(
+        driver,
+        `return JSON.parse(localStorage.getItem("pelmacori.app.v1") || "{}").invoices?.length ?? 0`,
+      )) === 1000,
     20_000,
   );
   const keyPresses = await timePriceKeys(driver);
@@ -76,7 +89,9 @@ try {
   const over = [];
   if (median(keyPresses.painted) > KEY_GOAL_MS) over.push("key press");
   if (median(openings.painted) > OPEN_GOAL_MS) over.push("opening");
-  console.log(over.length === 0 ? "invoice editor: both goals met (medians)" : `invoice editor: over goal: ${over.join(", ")}`);
+  console.log(
+    over.length === 0 ? "invoice editor: both goals met (medians)" : `invoice editor: over goal: ${over.join(", ")}`,
+  );
 } finally {
   await app.stop();
   profile.remove();

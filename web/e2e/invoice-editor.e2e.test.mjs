@@ -50,7 +50,8 @@ describe("the invoice editor", () => {
     assert.equal(await (await find(driver, 'output[aria-label="Total"]')).getText(), "420,00 MAD");
 
     // A slow machine may let the autosave run between two keys: wait for the last one.
-    const numbered = async () => (await storedDocument(driver))?.invoices.find((candidate) => candidate.invoiceNumber === number);
+    const numbered = async () =>
+      (await storedDocument(driver))?.invoices.find((candidate) => candidate.invoiceNumber === number);
     await driver.wait(async () => (await numbered())?.total === 420, 10_000, "the autosave of the last change");
     await waitForText(driver, `✓ Enregistré — ${number}`, "the save indicator");
     const stored = await storedDocument(driver);
@@ -59,7 +60,10 @@ describe("the invoice editor", () => {
     assert.equal(invoice.total, 420);
     assert.deepEqual(
       invoice.lineItems.map((line) => [line.description, line.priceExpression, line.price]),
-      [["Pose porte", "2*150+40", 340], ["Peinture", "80", 80]],
+      [
+        ["Pose porte", "2*150+40", 340],
+        ["Peinture", "80", 80],
+      ],
     );
     assert.equal(stored.clients.find((client) => client.id === invoice.clientId)?.fullName, "Amal Berrada");
     assert.equal(stored.nextInvoiceNumber, 2);
@@ -92,12 +96,20 @@ describe("the invoice editor", () => {
             if (node.tagName === "IFRAME") queueMicrotask(() => window.__printedPages.push(node.srcdoc));
       }).observe(document.body, { childList: true });`);
     await find(driver, ".rail-btn-print").click();
-    await driver.wait(async () => (await driver.executeScript("return window.__printedPages.length")) > 0, 10_000, "the print frame");
+    await driver.wait(
+      async () => (await driver.executeScript("return window.__printedPages.length")) > 0,
+      10_000,
+      "the print frame",
+    );
     const page = await driver.executeScript("return window.__printedPages[0]");
     assert.match(page, new RegExp(number));
     assert.match(page, /Amal Berrada/);
     assert.match(page, /420,00 MAD/);
-    await driver.wait(async () => (await driver.executeScript("return document.querySelectorAll('iframe').length")) === 0, 10_000, "the frame's removal");
+    await driver.wait(
+      async () => (await driver.executeScript("return document.querySelectorAll('iframe').length")) === 0,
+      10_000,
+      "the frame's removal",
+    );
   });
 
   test("sends the invoice by WhatsApp to the client's number and records the send", async () => {
@@ -122,7 +134,7 @@ describe("the invoice editor", () => {
     assert.equal(await readStored(driver), before);
   });
 
-  test("\"+ Nouvelle facture\" after a saved invoice shows an empty one, and the saved invoice stays whole", async () => {
+  test('"+ Nouvelle facture" after a saved invoice shows an empty one, and the saved invoice stays whole', async () => {
     const { driver } = app;
     await driver.get(`${APP_ORIGIN}/`);
     await waitForFrame(driver);
@@ -167,7 +179,9 @@ describe("the invoice editor", () => {
     const pid = app.appPid();
     requestClose(await windowIdOf(pid));
     await waitForExit(pid, 10_000);
-    const onDisk = JSON.parse(storedTextOnDisk(profile.appDataDir)).invoices.find((candidate) => candidate.id === second.id);
+    const onDisk = JSON.parse(storedTextOnDisk(profile.appDataDir)).invoices.find(
+      (candidate) => candidate.id === second.id,
+    );
     assert.equal(onDisk.total, 15000);
 
     await app.restart();

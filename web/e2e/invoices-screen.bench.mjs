@@ -7,7 +7,15 @@
 // than the wall-clock figures.
 // Run: QT_APP_BINARY=build/host/shell/quorix-telu web/e2e/with-display.sh node web/e2e/invoices-screen.bench.mjs
 import { By, Key, until } from "selenium-webdriver";
-import { PAINTED, idleFrames, mainThreadCpuMs, median, summary, timeKeyPresses, webProcessPid } from "./bench/stats.mjs";
+import {
+  PAINTED,
+  idleFrames,
+  mainThreadCpuMs,
+  median,
+  summary,
+  timeKeyPresses,
+  webProcessPid,
+} from "./bench/stats.mjs";
 import { largeDocument, openWithDocument } from "./documents.mjs";
 import { APP_ORIGIN, inPage, launchApp, makeProfile } from "./harness.mjs";
 
@@ -46,7 +54,16 @@ async function timeOpenings(driver) {
 
 async function timeSearchKeys(driver) {
   // Narrowing from all 5,000 invoices to a few, and widening back to all of them.
-  const keys = [..."client 04", Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, "9", ...Array(9).fill(Key.BACK_SPACE), ..."fac-2025-1", Key.BACK_SPACE];
+  const keys = [
+    ..."client 04",
+    Key.BACK_SPACE,
+    Key.BACK_SPACE,
+    Key.BACK_SPACE,
+    "9",
+    ...Array(9).fill(Key.BACK_SPACE),
+    ..."fac-2025-1",
+    Key.BACK_SPACE,
+  ];
   return timeKeyPresses(driver, 'input[type="search"]', ".dt-body", keys);
 }
 
@@ -85,7 +102,9 @@ try {
   const over = [];
   if (median(openings.painted) > OPEN_GOAL_MS) over.push("opening");
   if (median(keyPresses.painted) > KEY_GOAL_MS) over.push("key press");
-  console.log(over.length === 0 ? "invoices screen: both goals met (medians)" : `invoices screen: over goal: ${over.join(", ")}`);
+  console.log(
+    over.length === 0 ? "invoices screen: both goals met (medians)" : `invoices screen: over goal: ${over.join(", ")}`,
+  );
 } finally {
   await app.stop();
   profile.remove();

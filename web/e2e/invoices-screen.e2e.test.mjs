@@ -5,7 +5,15 @@ import { existsSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, until } from "selenium-webdriver";
-import { appDocument, client, clientRecord, invoice, invoiceRecord, openWithDocument, storedDocument } from "./documents.mjs";
+import {
+  appDocument,
+  client,
+  clientRecord,
+  invoice,
+  invoiceRecord,
+  openWithDocument,
+  storedDocument,
+} from "./documents.mjs";
 import { APP_ORIGIN, launchApp, makeProfile } from "./harness.mjs";
 
 // A 2 x 2 PNG.
@@ -40,9 +48,13 @@ describe("the invoices screen", () => {
   });
 
   const button = (text) => driver.findElement(By.xpath(`//button[normalize-space()="${text}"]`));
-  const rowOf = (number) => driver.findElement(By.xpath(`//div[contains(@class,"dt-row")][.//*[contains(text(),"${number}")]]`));
+  const rowOf = (number) =>
+    driver.findElement(By.xpath(`//div[contains(@class,"dt-row")][.//*[contains(text(),"${number}")]]`));
   const toast = (text) =>
-    driver.wait(until.elementLocated(By.xpath(`//*[@data-sonner-toast][contains(normalize-space(), "${text}")]`)), 5_000);
+    driver.wait(
+      until.elementLocated(By.xpath(`//*[@data-sonner-toast][contains(normalize-space(), "${text}")]`)),
+      5_000,
+    );
 
   async function pay({ amountText, proofPath }) {
     await button("+ Paiement").click();
@@ -72,7 +84,10 @@ describe("the invoices screen", () => {
 
     const image = await driver.wait(until.elementLocated(By.css(".invoice-detail-shell img")), 5_000);
     await driver.wait(async () => (await image.getAttribute("naturalWidth")) === "2", 5_000, "the proof image loads");
-    assert.match(await image.getAttribute("src"), /^asset:\/\/localhost\/.*\/attachments\/fac-2025-0001\/proof-\d+\.png$/);
+    assert.match(
+      await image.getAttribute("src"),
+      /^asset:\/\/localhost\/.*\/attachments\/fac-2025-0001\/proof-\d+\.png$/,
+    );
 
     let stored = (await storedDocument(driver)).invoices.find((i) => i.id === "inv-0");
     assert.equal(stored.paymentStatus, "partial");
@@ -86,7 +101,10 @@ describe("the invoices screen", () => {
       5_000,
     );
     stored = (await storedDocument(driver)).invoices.find((i) => i.id === "inv-0");
-    assert.deepEqual(stored.payments.map((p) => p.amount), [40, stored.total - 40]);
+    assert.deepEqual(
+      stored.payments.map((p) => p.amount),
+      [40, stored.total - 40],
+    );
     assert.equal(await driver.findElement(By.css(".invoice-detail-state-pill")).getText(), "Payee");
   });
 
@@ -111,12 +129,19 @@ describe("the invoices screen", () => {
     });
     await openWithDocument(driver, withOrphan, "/invoices");
     await driver.wait(until.elementLocated(By.css(".dt-row")), 10_000);
-    await driver.wait(async () => (await driver.findElements(By.css(".dt-row"))).length === 2, 5_000, "a row per invoice");
+    await driver.wait(
+      async () => (await driver.findElements(By.css(".dt-row"))).length === 2,
+      5_000,
+      "a row per invoice",
+    );
     await rowOf("Client introuvable");
 
     await button("Selectionner resultats (2)").click();
     const drawn = await driver.findElements(By.css(".dt-row input[type=checkbox]:checked"));
-    assert.equal(await driver.findElement(By.css(".invoice-bulk-count")).getText(), `${drawn.length} facture(s) selectionnee(s)`);
+    assert.equal(
+      await driver.findElement(By.css(".invoice-bulk-count")).getText(),
+      `${drawn.length} facture(s) selectionnee(s)`,
+    );
     await button("Marquer payees").click();
     await toast("2 facture(s) marquee(s) payee(s)");
   });

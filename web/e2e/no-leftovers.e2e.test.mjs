@@ -28,7 +28,11 @@ async function markedRun(mark, args) {
 // services) carries the run's marker: once the run has ended, none may be left.
 const runs = [
   { what: "a window suite", args: ["--test", join(here, "fixtures/window-round.suite.mjs")], passes: true },
-  { what: "a script that dies without stopping its window", args: [join(here, "fixtures/dies-without-stop.mjs")], passes: false },
+  {
+    what: "a script that dies without stopping its window",
+    args: [join(here, "fixtures/dies-without-stop.mjs")],
+    passes: false,
+  },
 ];
 for (const { what, args, passes } of runs) {
   test(`${what} leaves no process behind`, async () => {
@@ -42,7 +46,11 @@ for (const { what, args, passes } of runs) {
     }
     // Processes that lost their bus or display end on their own within a moment.
     let left = processesMarked("QT_E2E_RUN", mark);
-    for (const until = Date.now() + 5_000; left.length > 0 && Date.now() < until; left = processesMarked("QT_E2E_RUN", mark)) {
+    for (
+      const until = Date.now() + 5_000;
+      left.length > 0 && Date.now() < until;
+      left = processesMarked("QT_E2E_RUN", mark)
+    ) {
       await new Promise((resolve) => setTimeout(resolve, 200));
     }
     assert.deepEqual(left, []);

@@ -101,7 +101,8 @@ const client = printClient();
 
 function printFromPage(page: Page, settings = printSettings()): Promise<void> {
   return page.evaluate(
-    ([i, c, s]) => (window as unknown as { QuorixPrint: typeof import("../desktop/print/index") }).QuorixPrint.printInvoice(i, c, s),
+    ([i, c, s]) =>
+      (window as unknown as { QuorixPrint: typeof import("../desktop/print/index") }).QuorixPrint.printInvoice(i, c, s),
     [invoice, client, settings] as const,
   );
 }
@@ -110,7 +111,7 @@ const prints = (page: Page) => page.evaluate(() => (window as unknown as { __pri
 const frames = (page: Page) => page.evaluate(() => document.querySelectorAll("iframe").length);
 // Prints wait for the page's fonts, which on a loaded machine takes a while: wait for what a
 // test expects rather than for a fixed time.
-const until = <Arg,>(page: Page, condition: (arg: Arg) => boolean, arg?: Arg) =>
+const until = <Arg>(page: Page, condition: (arg: Arg) => boolean, arg?: Arg) =>
   page.waitForFunction(condition, arg as Arg, { timeout: 15_000 });
 const frameGone = () => document.querySelectorAll("iframe").length === 0;
 const printCount = (count: number) => (window as unknown as { __prints: unknown[] }).__prints.length === count;
@@ -152,7 +153,9 @@ describe("the browser's own locale data", () => {
     const { page } = await openApp();
     const texts = await page.evaluate(() =>
       [0, -0, 1234.5, 1234567.891].map((amount) =>
-        (window as unknown as { QuorixPrint: typeof import("../desktop/print/index") }).QuorixPrint.formatAmount(amount),
+        (window as unknown as { QuorixPrint: typeof import("../desktop/print/index") }).QuorixPrint.formatAmount(
+          amount,
+        ),
       ),
     );
     expect(texts).toEqual(["0,00 MAD", "0,00 MAD", "1.234,50 MAD", "1.234.567,89 MAD"]);

@@ -182,7 +182,9 @@ describe("printing from the invoices list", () => {
       } catch {
         // already gone
       }
-      await new Promise((resolve) => (window.exitCode !== null || window.signalCode ? resolve() : window.once("exit", resolve)));
+      await new Promise((resolve) =>
+        window.exitCode !== null || window.signalCode ? resolve() : window.once("exit", resolve),
+      );
     }
   });
 });

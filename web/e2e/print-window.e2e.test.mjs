@@ -40,20 +40,54 @@ function tenLineInvoice() {
     qty: 1,
   }));
   return {
-    id: "inv-1", invoiceNumber: "FAC-2026-0077", clientId: "client-1", issueDate: "2026-03-05", lineItems,
-    payments: [], invoiceImages: [], totalHT: 1000, tvaAmount: 0, total: 1000, paidAmount: 0,
-    remainingAmount: 1000, paymentStatus: "unpaid", createdAt: "2026-03-05T09:00:00.000Z",
+    id: "inv-1",
+    invoiceNumber: "FAC-2026-0077",
+    clientId: "client-1",
+    issueDate: "2026-03-05",
+    lineItems,
+    payments: [],
+    invoiceImages: [],
+    totalHT: 1000,
+    tvaAmount: 0,
+    total: 1000,
+    paidAmount: 0,
+    remainingAmount: 1000,
+    paymentStatus: "unpaid",
+    createdAt: "2026-03-05T09:00:00.000Z",
     updatedAt: "2026-03-05T09:00:00.000Z",
   };
 }
 
-const client = { id: "client-1", fullName: "Atelier Bennani", phone: "0612345678", city: "Fès", address: "12 rue des Potiers" };
+const client = {
+  id: "client-1",
+  fullName: "Atelier Bennani",
+  phone: "0612345678",
+  city: "Fès",
+  address: "12 rue des Potiers",
+};
 
 function settings(printTemplateId, paperSize) {
   return {
-    businessName: "Menuiserie Alami", city: "Rabat", phone: "", address: "", email: "", ice: "", rc: "",
-    invoicePrefix: "FAC", reminderDays: 7, language: "fr", theme: "light", paperMode: true, tamponStyle: false,
-    paperSize, printTemplateId, footerNote: "", showIce: true, showRc: true, showAddress: true, watermark: "",
+    businessName: "Menuiserie Alami",
+    city: "Rabat",
+    phone: "",
+    address: "",
+    email: "",
+    ice: "",
+    rc: "",
+    invoicePrefix: "FAC",
+    reminderDays: 7,
+    language: "fr",
+    theme: "light",
+    paperMode: true,
+    tamponStyle: false,
+    paperSize,
+    printTemplateId,
+    footerNote: "",
+    showIce: true,
+    showRc: true,
+    showAddress: true,
+    watermark: "",
   };
 }
 
@@ -123,7 +157,9 @@ const MAX_FONT_FILE_BYTES = 40 * 1024;
 
 /** Each embedded font file's compressed size, read from qpdf's description of the objects. */
 function embeddedFontFileSizes(file) {
-  const { qpdf } = JSON.parse(execFileSync("qpdf", ["--json=2", "--json-key=qpdf", file], { encoding: "utf8", maxBuffer: 1 << 26 }));
+  const { qpdf } = JSON.parse(
+    execFileSync("qpdf", ["--json=2", "--json-key=qpdf", file], { encoding: "utf8", maxBuffer: 1 << 26 }),
+  );
   const objects = qpdf[1];
   const fontFiles = Object.values(objects)
     .map((object) => object.value)
@@ -136,65 +172,84 @@ function embeddedFontFileSizes(file) {
   return fontFiles.map(lengthOf);
 }
 
-for (const design of DESIGNS) for (const [paperSize, widthMm, heightMm] of PAPERS) {
-  test(`${design} on ${paperSize}: GTK's print dialog prints the invoice to a one-page PDF`, async () => {
-    const folder = join(home, `${design}-${paperSize}`);
-    writePage(join(folder, "page"), bundle, design, paperSize);
-    const outputFile = join(folder, "printed.pdf");
-    const output = [];
-    // A session bus of its own, and a process group that ends with everything it started.
-    const window = spawn("dbus-run-session", ["--", probeBinary, join(folder, "page"), join(folder, "data"), outputFile], {
-      env: { ...process.env, HOME: folder, XDG_CONFIG_HOME: join(folder, "config"), XDG_CACHE_HOME: join(folder, "cache"), NO_AT_BRIDGE: "1" },
-      stdio: ["ignore", "pipe", "pipe"],
-      detached: true,
-    });
-    window.stdout.on("data", (chunk) => output.push(String(chunk)));
-    window.stderr.on("data", (chunk) => output.push(String(chunk)));
-    try {
-      // Generous: on a loaded machine the window alone may take half a minute to come up.
-      const dialog = await waitFor(printDialog, 120_000, "GTK's print dialog");
-      // The dialog fills its printer list as it opens: give it a moment, as a user would.
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      xdotool("windowfocus", "--sync", dialog);
-      xdotool("key", "--clearmodifiers", "alt+p");
-      await finishedFile(outputFile);
-      if (process.env.QT_PRINT_KEEP) copyFileSync(outputFile, join(process.env.QT_PRINT_KEEP, `${design}-${paperSize}.pdf`));
-
-      const info = execFileSync("pdfinfo", [outputFile], { encoding: "utf8" });
-      assert.match(info, /Pages:\s+1\n/);
-      const [, width, height] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
-      assert.ok(Math.abs(Number(width) - widthMm * MM_TO_PT) < 1.5, `page width ${width} pt`);
-      assert.ok(Math.abs(Number(height) - heightMm * MM_TO_PT) < 1.5, `page height ${height} pt`);
-      const text = execFileSync("pdftotext", [outputFile, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
-      for (const expected of ["FAC-2026-0077", "Atelier Bennani", "1.000,00 MAD", "Prestation 10"]) {
-        assert.ok(text.includes(expected), `the PDF shows ${expected}`);
-      }
-      assert.ok(!text.includes("APPLICATION PAGE"), "the PDF is the invoice, not the window's page");
-
-      // A normal size: the fonts embedded are cut down to the page's characters, and no picture.
-      const { size } = statSync(outputFile);
-      assert.ok(size <= MAX_PDF_BYTES, `the PDF weighs ${size} bytes`);
-      const fonts = execFileSync("pdffonts", [outputFile], { encoding: "utf8" }).trim().split("\n").slice(2);
-      assert.ok(fonts.length > 0);
-      for (const font of fonts) assert.match(font, /\byes\s+yes\s+yes\s+\d+\s+\d+$/, `embedded, subset, with Unicode: ${font}`);
-      for (const bytes of embeddedFontFileSizes(outputFile)) assert.ok(bytes <= MAX_FONT_FILE_BYTES, `a font file of ${bytes} bytes`);
-      const images = execFileSync("pdfimages", ["-list", outputFile], { encoding: "utf8" }).trim().split("\n").slice(2);
-      assert.deepEqual(images, [], "no picture");
-
-      // WebKit's own locale data gives the money texts the unit tests expect.
-      assert.ok(output.join("").includes('amounts ["0,00 MAD","0,00 MAD","1.234,50 MAD","1.234.567,89 MAD"]'));
-      await waitFor(() => !printDialog(), 30_000, "the dialog to close");
-      await waitFor(() => output.join("").includes("print frame removed"), 30_000, "the print frame's removal");
-    } catch (error) {
-      error.message += `\n--- window output ---\n${output.join("")}`;
-      throw error;
-    } finally {
+for (const design of DESIGNS)
+  for (const [paperSize, widthMm, heightMm] of PAPERS) {
+    test(`${design} on ${paperSize}: GTK's print dialog prints the invoice to a one-page PDF`, async () => {
+      const folder = join(home, `${design}-${paperSize}`);
+      writePage(join(folder, "page"), bundle, design, paperSize);
+      const outputFile = join(folder, "printed.pdf");
+      const output = [];
+      // A session bus of its own, and a process group that ends with everything it started.
+      const window = spawn(
+        "dbus-run-session",
+        ["--", probeBinary, join(folder, "page"), join(folder, "data"), outputFile],
+        {
+          env: {
+            ...process.env,
+            HOME: folder,
+            XDG_CONFIG_HOME: join(folder, "config"),
+            XDG_CACHE_HOME: join(folder, "cache"),
+            NO_AT_BRIDGE: "1",
+          },
+          stdio: ["ignore", "pipe", "pipe"],
+          detached: true,
+        },
+      );
+      window.stdout.on("data", (chunk) => output.push(String(chunk)));
+      window.stderr.on("data", (chunk) => output.push(String(chunk)));
       try {
-        process.kill(-window.pid, "SIGKILL");
-      } catch {
-        // already gone
+        // Generous: on a loaded machine the window alone may take half a minute to come up.
+        const dialog = await waitFor(printDialog, 120_000, "GTK's print dialog");
+        // The dialog fills its printer list as it opens: give it a moment, as a user would.
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        xdotool("windowfocus", "--sync", dialog);
+        xdotool("key", "--clearmodifiers", "alt+p");
+        await finishedFile(outputFile);
+        if (process.env.QT_PRINT_KEEP)
+          copyFileSync(outputFile, join(process.env.QT_PRINT_KEEP, `${design}-${paperSize}.pdf`));
+
+        const info = execFileSync("pdfinfo", [outputFile], { encoding: "utf8" });
+        assert.match(info, /Pages:\s+1\n/);
+        const [, width, height] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
+        assert.ok(Math.abs(Number(width) - widthMm * MM_TO_PT) < 1.5, `page width ${width} pt`);
+        assert.ok(Math.abs(Number(height) - heightMm * MM_TO_PT) < 1.5, `page height ${height} pt`);
+        const text = execFileSync("pdftotext", [outputFile, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
+        for (const expected of ["FAC-2026-0077", "Atelier Bennani", "1.000,00 MAD", "Prestation 10"]) {
+          assert.ok(text.includes(expected), `the PDF shows ${expected}`);
+        }
+        assert.ok(!text.includes("APPLICATION PAGE"), "the PDF is the invoice, not the window's page");
+
+        // A normal size: the fonts embedded are cut down to the page's characters, and no picture.
+        const { size } = statSync(outputFile);
+        assert.ok(size <= MAX_PDF_BYTES, `the PDF weighs ${size} bytes`);
+        const fonts = execFileSync("pdffonts", [outputFile], { encoding: "utf8" }).trim().split("\n").slice(2);
+        assert.ok(fonts.length > 0);
+        for (const font of fonts)
+          assert.match(font, /\byes\s+yes\s+yes\s+\d+\s+\d+$/, `embedded, subset, with Unicode: ${font}`);
+        for (const bytes of embeddedFontFileSizes(outputFile))
+          assert.ok(bytes <= MAX_FONT_FILE_BYTES, `a font file of ${bytes} bytes`);
+        const images = execFileSync("pdfimages", ["-list", outputFile], { encoding: "utf8" })
+          .trim()
+          .split("\n")
+          .slice(2);
+        assert.deepEqual(images, [], "no picture");
+
+        // WebKit's own locale data gives the money texts the unit tests expect.
+        assert.ok(output.join("").includes('amounts ["0,00 MAD","0,00 MAD","1.234,50 MAD","1.234.567,89 MAD"]'));
+        await waitFor(() => !printDialog(), 30_000, "the dialog to close");
+        await waitFor(() => output.join("").includes("print frame removed"), 30_000, "the print frame's removal");
+      } catch (error) {
+        error.message += `\n--- window output ---\n${output.join("")}`;
+        throw error;
+      } finally {
+        try {
+          process.kill(-window.pid, "SIGKILL");
+        } catch {
+          // already gone
+        }
+        await new Promise((resolve) =>
+          window.exitCode !== null || window.signalCode ? resolve() : window.once("exit", resolve),
+        );
       }
-      await new Promise((resolve) => (window.exitCode !== null || window.signalCode ? resolve() : window.once("exit", resolve)));
-    }
-  });
-}
+    });
+  }

@@ -54,8 +54,10 @@ describe("the shell API in the window", () => {
     const dir = await inPage(app.driver, `return __QUORIX_SHELL__.appDataDir()`);
     assert.equal(dir, profile.appDataDir);
     assert.equal(statSync(dir).mode & 0o777, 0o700, "the application-data folder is private to its owner");
-    assert.equal(await inPage(app.driver, `return __QUORIX_SHELL__.join(arguments[0], "attachments", "a.png")`, dir),
-      join(profile.appDataDir, "attachments", "a.png"));
+    assert.equal(
+      await inPage(app.driver, `return __QUORIX_SHELL__.join(arguments[0], "attachments", "a.png")`, dir),
+      join(profile.appDataDir, "attachments", "a.png"),
+    );
   });
 
   test("a stored file loads through the file protocol; a file outside the folder is refused", async () => {
@@ -110,12 +112,19 @@ describe("the shell API in the window", () => {
         path,
       );
     }
-    await assert.rejects(inPage(app.driver, `return __QUORIX_SHELL__.mkdir("webview/new")`), /not writable from the page/);
+    await assert.rejects(
+      inPage(app.driver, `return __QUORIX_SHELL__.mkdir("webview/new")`),
+      /not writable from the page/,
+    );
     assert.deepEqual(readFileSync(dbPath), before);
     assert.equal(existsSync(join(profile.appDataDir, "webview", "evil.txt")), false);
     // The store still reads and writes its document.
     const doc = JSON.stringify({ version: 1, kept: true });
-    await inPage(app.driver, `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`, doc);
+    await inPage(
+      app.driver,
+      `return __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] })`,
+      doc,
+    );
     assert.equal(await storedText(app.driver), doc);
   });
 
@@ -138,6 +147,9 @@ describe("the shell API in the window", () => {
     const written = readFileSync(join(profile.appDataDir, "attachments", "large.bin"));
     assert.ok(written.length === size && written.every((byte) => byte === 7), "the file holds the bytes");
     const slowest = Math.max(...roundTrips);
-    assert.ok(slowest < 1000, `the window answered its pings in ${slowest.toFixed(0)} ms at worst (${roundTrips.length} pings)`);
+    assert.ok(
+      slowest < 1000,
+      `the window answered its pings in ${slowest.toFixed(0)} ms at worst (${roundTrips.length} pings)`,
+    );
   });
 });

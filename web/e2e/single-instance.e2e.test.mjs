@@ -61,7 +61,10 @@ describe("one running window per application-data folder", () => {
     assert.ok(existsSync(join(profile.appDataDir, "quorix-telu.sock")), "the crash left its socket behind");
 
     await app.restart();
-    assert.deepEqual((await storedDocument(app.driver)).clients.map((c) => c.fullName), ["Client d'avant la panne"]);
+    assert.deepEqual(
+      (await storedDocument(app.driver)).clients.map((c) => c.fullName),
+      ["Client d'avant la panne"],
+    );
     const second = secondStart();
     assert.equal(second.status, 0, second.stderr);
   });

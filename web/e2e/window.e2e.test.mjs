@@ -62,13 +62,18 @@ describe("the main window", () => {
     assert.equal(outcome.ran, false);
     assert.equal(outcome.directive, "script-src-elem");
     assert.equal(outcome.fontSheetLoaded, false);
-    const scriptSrc = outcome.policy.split(";").map((d) => d.trim()).find((d) => d.startsWith("script-src "));
+    const scriptSrc = outcome.policy
+      .split(";")
+      .map((d) => d.trim())
+      .find((d) => d.startsWith("script-src "));
     const hashes = scriptSrc.split(" ").filter((s) => s.startsWith("'sha256-"));
     assert.equal(hashes.length, 1, scriptSrc);
     assert.ok(scriptSrc.startsWith("script-src 'self' "), scriptSrc);
     if (webDist) {
       const bundle = readdirSync(join(webDist, "assets")).find((name) => name.endsWith(".js"));
-      const digest = createHash("sha256").update(readFileSync(join(webDist, "assets", bundle))).digest("base64");
+      const digest = createHash("sha256")
+        .update(readFileSync(join(webDist, "assets", bundle)))
+        .digest("base64");
       assert.equal(hashes[0], `'sha256-${digest}'`);
     }
   });
@@ -85,7 +90,10 @@ describe("web storage", () => {
 
       const second = await launchApp(profile);
       try {
-        assert.equal(await second.driver.executeScript("return localStorage.getItem('quorix-telu.e2e.kept')"), '{"kept":true}');
+        assert.equal(
+          await second.driver.executeScript("return localStorage.getItem('quorix-telu.e2e.kept')"),
+          '{"kept":true}',
+        );
       } finally {
         await second.stop();
       }

@@ -106,8 +106,8 @@ TEST(CommandArgsPort, MissingOrNullMeansNoneAndTheRangeIsTheBodysBusiness) {
 }
 
 TEST_F(Dispatcher, PinIsNeverEchoedInARefusal) {
-  for (const char* args : {R"({"pin":987654})", R"({"pin":["987654"]})", R"({"pin":"987654","port":"987654"})",
-                           R"({"pin":"987654)"}) {
+  for (const char* args :
+       {R"({"pin":987654})", R"({"pin":["987654"]})", R"({"pin":"987654","port":"987654"})", R"({"pin":"987654)"}) {
     auto reply = call("start_lan_server", args);
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.body.find("987654"), std::string::npos) << reply.body;
@@ -131,7 +131,8 @@ TEST_F(Dispatcher, DocumentRoundTripWithItsRevision) {
   const std::string text = "{\"version\":1,\"name\":\"Caf\u00e9\"}";
   auto written = call("write_persisted_app_state", nlohmann::json{{"appStateJson", text}, {"baseRevision", ""}}.dump());
   ASSERT_TRUE(written.ok) << written.body;
-  EXPECT_EQ(nlohmann::json::parse(written.body), (nlohmann::json{{"saved", true}, {"revision", document_revision(text)}}));
+  EXPECT_EQ(nlohmann::json::parse(written.body),
+            (nlohmann::json{{"saved", true}, {"revision", document_revision(text)}}));
   auto read = call("read_persisted_app_state", R"({"state":"ignored"})");
   ASSERT_TRUE(read.ok) << read.body;
   EXPECT_EQ(read.body, read_reply(text));
@@ -163,14 +164,16 @@ TEST_F(Dispatcher, StaleBaseRevisionIsRefusedWithTheStoredOne) {
   ASSERT_TRUE(call("write_persisted_app_state", R"({"appStateJson":"phone"})").ok);
   auto stale = call("write_persisted_app_state", R"({"appStateJson":"desktop","baseRevision":""})");
   ASSERT_TRUE(stale.ok) << stale.body;
-  EXPECT_EQ(nlohmann::json::parse(stale.body), (nlohmann::json{{"saved", false}, {"revision", document_revision("phone")}}));
+  EXPECT_EQ(nlohmann::json::parse(stale.body),
+            (nlohmann::json{{"saved", false}, {"revision", document_revision("phone")}}));
   EXPECT_EQ(call("read_persisted_app_state").body, read_reply("phone"));
   auto unchecked = call("write_persisted_app_state", R"({"appStateJson":"desktop","baseRevision":null})");
   EXPECT_EQ(nlohmann::json::parse(unchecked.body)["saved"], true);
   auto refused = call("write_persisted_app_state", R"({"appStateJson":"x","baseRevision":7})");
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.body,
-            "invalid args `baseRevision` for command `write_persisted_app_state`: invalid type: integer, expected a string");
+  EXPECT_EQ(
+      refused.body,
+      "invalid args `baseRevision` for command `write_persisted_app_state`: invalid type: integer, expected a string");
 }
 
 TEST_F(Dispatcher, StoreErrorsAreTheRejection) {
@@ -241,24 +244,25 @@ TEST_F(Dispatcher, ArgumentsThatAreNotAnObjectAreRefused) {
 class ThrowingApp final : public AppHandle {
  public:
   Result<void> emit_event(const std::string&, const std::string&) override { throw std::runtime_error("boom"); }
-  Result<void> show_notification(const std::string&, const std::string&) override {
-    throw std::runtime_error("boom");
-  }
+  Result<void> show_notification(const std::string&, const std::string&) override { throw std::runtime_error("boom"); }
   Result<void> open_url(const std::string&) override { throw 42; }
 };
 
 TEST_F(Dispatcher, ExceptionsBecomeTheCommandsErrorText) {
   auto throwing = std::make_shared<ThrowingApp>();
-  auto reply = command_dispatcher("send_native_notification", nlohmann::json::parse(R"({"title":"t","body":"b"})"), states, throwing);
+  auto reply = command_dispatcher("send_native_notification", nlohmann::json::parse(R"({"title":"t","body":"b"})"),
+                                  states, throwing);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Command send_native_notification failed: boom");
-  reply = command_dispatcher("open_whatsapp", nlohmann::json::parse(R"({"phone":"1","message":"m"})"), states, throwing);
+  reply =
+      command_dispatcher("open_whatsapp", nlohmann::json::parse(R"({"phone":"1","message":"m"})"), states, throwing);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Command open_whatsapp failed");
 }
 
 TEST_F(Dispatcher, MissingApplicationHandleIsAnError) {
-  auto reply = command_dispatcher("send_native_notification", nlohmann::json::parse(R"({"title":"t","body":"b"})"), states, nullptr);
+  auto reply = command_dispatcher("send_native_notification", nlohmann::json::parse(R"({"title":"t","body":"b"})"),
+                                  states, nullptr);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Application handle is not available");
 }

@@ -1,10 +1,11 @@
+#include "app/instance_lock.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/instance_lock.hpp"
 #include "store/tests/temp_dir.hpp"
 
 extern char** environ;

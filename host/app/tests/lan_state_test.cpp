@@ -34,12 +34,13 @@ TEST(LanState, ReplyBodyKeepsTheKeyOrderAndWritesAbsentValuesAsNull) {
   status.network_warning = "Réseau";
   status.pairing_blocked_until = 1'700'000'030'000;
   status.failed_pairings = 5;
-  EXPECT_EQ(lan_status_reply_body(status),
-            R"({"enabled":true,"starting":false,"host":"0.0.0.0","port":9000,"lanUrl":"http://192.168.1.20:9000",)"
-            R"("lanUrls":[{"url":"http://192.168.1.20:9000","host":"192.168.1.20","interfaceName":"wlan0","isPrimary":true},)"
-            R"({"url":"http://10.0.0.5:9000","host":"10.0.0.5","interfaceName":null,"isPrimary":false}],)"
-            R"("pairCode":"004217","tokenIssued":false,"networkWarning":"Réseau","lastError":null,)"
-            R"("pairingBlockedUntil":1700000030000,"failedPairings":5})");
+  EXPECT_EQ(
+      lan_status_reply_body(status),
+      R"({"enabled":true,"starting":false,"host":"0.0.0.0","port":9000,"lanUrl":"http://192.168.1.20:9000",)"
+      R"("lanUrls":[{"url":"http://192.168.1.20:9000","host":"192.168.1.20","interfaceName":"wlan0","isPrimary":true},)"
+      R"({"url":"http://10.0.0.5:9000","host":"10.0.0.5","interfaceName":null,"isPrimary":false}],)"
+      R"("pairCode":"004217","tokenIssued":false,"networkWarning":"Réseau","lastError":null,)"
+      R"("pairingBlockedUntil":1700000030000,"failedPairings":5})");
 }
 
 TEST(LanState, SettersAndReaderFailOnBrokenLocks) {

@@ -17,10 +17,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -60,7 +66,7 @@ TEST_F(SetupHook, FirstStartCreatesAPrivateFolderTheDatabaseAndItsTable) {
   auto done = setup_hook(app_dir, app, states);
   ASSERT_TRUE(done.ok()) << done.error();
 
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(stat(app_dir.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_TRUE(std::filesystem::exists(app_dir / "pelmacori.db"));
@@ -79,7 +85,9 @@ TEST_F(SetupHook, FirstStartCreatesAPrivateFolderTheDatabaseAndItsTable) {
 TEST_F(SetupHook, ExistingFolderKeepsItsDocument) {
   const auto app_dir = dir / "app";
   ASSERT_TRUE(setup_hook(app_dir, app, states).ok());
-  ASSERT_TRUE(command_dispatcher("write_persisted_app_state", nlohmann::json::parse(R"({"appStateJson":"kept"})"), states, app).ok);
+  ASSERT_TRUE(
+      command_dispatcher("write_persisted_app_state", nlohmann::json::parse(R"({"appStateJson":"kept"})"), states, app)
+          .ok);
 
   HostStates next_start = create_host_states();
   ASSERT_TRUE(setup_hook(app_dir, app, next_start).ok());

@@ -13,24 +13,22 @@ TEST(WhatsappPhone, NormalisesToTheInternationalForm) {
       {"+212 6 12 34 56 78", "212612345678"},
       {"212612345678", "212612345678"},
       {"++212612345678", "212612345678"},
-      {"000612345678", "0612345678"},        // "00" then "0...": the zero after the prefix stays
-      {"00212612345678", "212612345678"},    // international prefix, not a local number
+      {"000612345678", "0612345678"},      // "00" then "0...": the zero after the prefix stays
+      {"00212612345678", "212612345678"},  // international prefix, not a local number
       {"0033 1 23 45 67 89", "33123456789"},
       {"+33 1 23 45 67 89", "33123456789"},
-      {"+0612345678", "0612345678"},         // the zero rule looks at the text before the plus goes
-      {"0612+345", "212612+345"},            // a plus after the first digit stays
+      {"+0612345678", "0612345678"},  // the zero rule looks at the text before the plus goes
+      {"0612+345", "212612+345"},     // a plus after the first digit stays
       {"(0)6 12", "212612"},
       {"appelez-moi", ""},
       {"", ""},
-      {"\xD9\xA0\xD9\xA6 12", "12"},          // Arabic-Indic digits are dropped
+      {"\xD9\xA0\xD9\xA6 12", "12"},  // Arabic-Indic digits are dropped
       {"7 00 00", "70000"},
   };
   for (const auto& [phone, expected] : cases) EXPECT_EQ(normalize_whatsapp_phone(phone), expected) << phone;
 }
 
-TEST(WhatsappPhone, FilterKeepsAsciiDigitsAndPlusInOrder) {
-  EXPECT_EQ(filter_phone_chars(" +2 (12)-6.x9"), "+21269");
-}
+TEST(WhatsappPhone, FilterKeepsAsciiDigitsAndPlusInOrder) { EXPECT_EQ(filter_phone_chars(" +2 (12)-6.x9"), "+21269"); }
 
 TEST(WhatsappMessage, PercentEncodesEveryByteButTheUnreservedOnes) {
   const std::pair<std::string, std::string> cases[] = {
@@ -52,8 +50,9 @@ TEST(OpenWhatsapp, OpensTheLinkAndRepliesWithTheMessageAsReceived) {
   EXPECT_EQ(link.value().message, "Salam, facture n\xC2\xB0 3");
   EXPECT_EQ(link.value().url, "https://wa.me/212612345678?text=Salam%2C%20facture%20n%C2%B0%203");
   EXPECT_EQ(app.urls, std::vector<std::string>{link.value().url});
-  EXPECT_EQ(whatsapp_link_json(link.value()),
-            R"({"phone":"212612345678","message":"Salam, facture n° 3","url":"https://wa.me/212612345678?text=Salam%2C%20facture%20n%C2%B0%203"})");
+  EXPECT_EQ(
+      whatsapp_link_json(link.value()),
+      R"({"phone":"212612345678","message":"Salam, facture n° 3","url":"https://wa.me/212612345678?text=Salam%2C%20facture%20n%C2%B0%203"})");
 }
 
 TEST(OpenWhatsapp, DigitlessPhoneAndEmptyMessageStillOpen) {

@@ -1,12 +1,12 @@
 #include "lan/api/event_stream.hpp"
 
 #include <atomic>
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
 #include "lan/api/pairing_api.hpp"
 #include "text/text_rules.hpp"
-
 
 namespace quorix_telu {
 namespace asio = boost::asio;
@@ -33,8 +33,7 @@ std::string form_decode(std::string_view text) {
     char c = text[i];
     if (c == '+') {
       out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
-               hex_digit(text[i + 2]) >= 0) {
+    } else if (c == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
       out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
       i += 2;
     } else {
@@ -46,13 +45,9 @@ std::string form_decode(std::string_view text) {
 
 }  // namespace
 
-void set_lan_keepalive_interval(std::chrono::milliseconds interval) {
-  g_keepalive_ms.store(interval.count());
-}
+void set_lan_keepalive_interval(std::chrono::milliseconds interval) { g_keepalive_ms.store(interval.count()); }
 
-std::chrono::milliseconds lan_keepalive_interval() {
-  return std::chrono::milliseconds(g_keepalive_ms.load());
-}
+std::chrono::milliseconds lan_keepalive_interval() { return std::chrono::milliseconds(g_keepalive_ms.load()); }
 
 std::string lan_event_message(std::string_view data) {
   std::string out;
@@ -66,8 +61,7 @@ std::string lan_greeting_text(std::uint64_t at_millis) {
 }
 
 std::string lan_lagged_text(std::uint64_t at_millis) {
-  return "{\"at\":" + std::to_string(at_millis) +
-         ",\"source\":\"lagged\",\"type\":\"state_changed\"}";
+  return "{\"at\":" + std::to_string(at_millis) + ",\"source\":\"lagged\",\"type\":\"state_changed\"}";
 }
 
 LanEventsQueryResult read_lan_events_query(std::string_view query_string) {
@@ -86,8 +80,7 @@ LanEventsQueryResult read_lan_events_query(std::string_view query_string) {
   return {std::move(query), {}};
 }
 
-std::optional<bool> lan_query_token_matches(const LanServerState& state,
-                                            const std::optional<std::string>& token) {
+std::optional<bool> lan_query_token_matches(const LanServerState& state, const std::optional<std::string>& token) {
   if (!token) return false;
   auto presented = trim_unicode_whitespace(*token);
   if (presented.empty()) return false;
@@ -121,8 +114,7 @@ void handle_lan_events(const LanServerState& state, TokenStreams& streams, const
   }
   // Subscribe before the head goes out, so no notice after the answer is missed.
   auto receiver = state.events->subscribe();
-  auto body = exchange->start_stream(
-      200, {{"content-type", "text/event-stream"}, {"cache-control", "no-cache"}});
+  auto body = exchange->start_stream(200, {{"content-type", "text/event-stream"}, {"cache-control", "no-cache"}});
   auto stream = std::make_shared<LanEventStream>(std::move(receiver), body, lan_keepalive_interval());
   stream->start();
   streams.add(opened_with, body);
@@ -130,8 +122,7 @@ void handle_lan_events(const LanServerState& state, TokenStreams& streams, const
   if (!is_current_lan_token(state, opened_with)) body->finish();
 }
 
-LanEventStream::LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body,
-                               std::chrono::milliseconds interval)
+LanEventStream::LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body, std::chrono::milliseconds interval)
     : executor_(body->executor()), body_(std::move(body)), interval_(interval) {
   receiver_.emplace(std::move(receiver));
   keepalive_.emplace(executor_);
@@ -156,21 +147,15 @@ void LanEventStream::pump() {
   auto received = receiver_->try_recv();
   using Status = LanEventReceiver::Status;
   switch (received.status) {
-    case Status::message:
-      send(std::move(received.message));
-      break;
-    case Status::lagged:
-      send(std::make_shared<const std::string>(lan_lagged_text(unix_millis_now())));
-      break;
+    case Status::message: send(std::move(received.message)); break;
+    case Status::lagged: send(std::make_shared<const std::string>(lan_lagged_text(unix_millis_now()))); break;
     case Status::closed: {
       auto body = body_;
       end();
       body->finish();
       break;
     }
-    case Status::empty:
-      wait_for_news();
-      break;
+    case Status::empty: wait_for_news(); break;
   }
 }
 

@@ -6,7 +6,6 @@
 // most one message; the channel drops what it cannot keep, and the stream later tells the
 // client with a "lagged" notice, so no stream grows memory or holds up the senders.
 
-#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <boost/asio/steady_timer.hpp>
 
 #include "lan/api/token_streams.hpp"
 #include "lan/http/http_exchange.hpp"
@@ -46,8 +47,7 @@ LanEventsQueryResult read_lan_events_query(std::string_view query_string);
 
 // Whether a query token opens the stream by itself: non-blank after trimming and equal to the
 // held token. Nothing when the pairing data's lock is broken (status 500).
-std::optional<bool> lan_query_token_matches(const LanServerState& state,
-                                            const std::optional<std::string>& token);
+std::optional<bool> lan_query_token_matches(const LanServerState& state, const std::optional<std::string>& token);
 
 // GET /api/lan/events: the query token or the Bearer header, then the stream, which ends when
 // a pairing replaces the token that opened it.
@@ -60,8 +60,7 @@ class LanEventStream : public std::enable_shared_from_this<LanEventStream> {
   // Stops forwarding; the body is released.
   void stop();
 
-  LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body,
-                 std::chrono::milliseconds interval);
+  LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body, std::chrono::milliseconds interval);
 
  private:
   void pump();
@@ -71,9 +70,9 @@ class LanEventStream : public std::enable_shared_from_this<LanEventStream> {
   void arm_keepalive();
   void end();
 
-  boost::asio::any_io_executor executor_;    // the body's strand
+  boost::asio::any_io_executor executor_;               // the body's strand
   std::optional<boost::asio::steady_timer> keepalive_;  // dropped when the stream ends
-  std::optional<LanEventReceiver> receiver_;  // dropped when the stream ends
+  std::optional<LanEventReceiver> receiver_;            // dropped when the stream ends
   HttpBodyStreamPtr body_;
   std::chrono::milliseconds interval_;
   bool writing_ = false;

@@ -2,9 +2,7 @@
 
 namespace quorix_telu {
 
-HttpResponse handle_lan_health() {
-  return HttpResponse::json(R"({"ok":true,"service":"quorix-telu-lan"})");
-}
+HttpResponse handle_lan_health() { return HttpResponse::json(R"({"ok":true,"service":"quorix-telu-lan"})"); }
 
 HttpResponse handle_lan_diagnostics(const LanServerState& state) {
   auto status = get_lan_server_status(state);

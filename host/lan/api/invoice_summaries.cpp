@@ -39,14 +39,12 @@ ClientNameMap build_client_name_map(const nlohmann::json& document) {
   for (const auto& client : *clients) {
     auto id = text_member(client, "id");
     if (!id) continue;
-    names.insert_or_assign(std::move(*id),
-                           text_member(client, "fullName").value_or(kFallbackClientName));
+    names.insert_or_assign(std::move(*id), text_member(client, "fullName").value_or(kFallbackClientName));
   }
   return names;
 }
 
-std::optional<LanInvoiceSummary> invoice_summary_from_value(const nlohmann::json& invoice,
-                                                            const ClientNameMap& names) {
+std::optional<LanInvoiceSummary> invoice_summary_from_value(const nlohmann::json& invoice, const ClientNameMap& names) {
   auto id = text_member(invoice, "id");
   if (!id) return std::nullopt;
   LanInvoiceSummary summary;
@@ -63,8 +61,7 @@ std::optional<LanInvoiceSummary> invoice_summary_from_value(const nlohmann::json
   return summary;
 }
 
-std::vector<LanInvoiceSummary> collect_invoice_summaries(const nlohmann::json& invoices,
-                                                         const ClientNameMap& names) {
+std::vector<LanInvoiceSummary> collect_invoice_summaries(const nlohmann::json& invoices, const ClientNameMap& names) {
   std::vector<LanInvoiceSummary> summaries;
   if (!invoices.is_array()) return summaries;
   summaries.reserve(invoices.size());
@@ -89,8 +86,7 @@ LanInvoiceList build_invoice_list(const nlohmann::json& document) {
   return list;
 }
 
-std::optional<LanInvoiceDetail> find_invoice_detail(const nlohmann::json& document,
-                                                    std::string_view invoice_id) {
+std::optional<LanInvoiceDetail> find_invoice_detail(const nlohmann::json& document, std::string_view invoice_id) {
   const auto* invoices = member(document, "invoices");
   if (invoices == nullptr || !invoices->is_array()) return std::nullopt;
   for (const auto& invoice : *invoices) {

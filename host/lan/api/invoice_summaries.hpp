@@ -43,17 +43,14 @@ using ClientNameMap = std::unordered_map<std::string, std::string>;
 ClientNameMap build_client_name_map(const nlohmann::json& document);
 
 // Nothing when the element is not an object with a text `id`.
-std::optional<LanInvoiceSummary> invoice_summary_from_value(const nlohmann::json& invoice,
-                                                            const ClientNameMap& names);
+std::optional<LanInvoiceSummary> invoice_summary_from_value(const nlohmann::json& invoice, const ClientNameMap& names);
 
-std::vector<LanInvoiceSummary> collect_invoice_summaries(const nlohmann::json& invoices,
-                                                         const ClientNameMap& names);
+std::vector<LanInvoiceSummary> collect_invoice_summaries(const nlohmann::json& invoices, const ClientNameMap& names);
 
 LanInvoiceList build_invoice_list(const nlohmann::json& document);
 
 // The first invoice whose `id` is exactly `invoice_id`; nothing when there is none.
-std::optional<LanInvoiceDetail> find_invoice_detail(const nlohmann::json& document,
-                                                    std::string_view invoice_id);
+std::optional<LanInvoiceDetail> find_invoice_detail(const nlohmann::json& document, std::string_view invoice_id);
 
 // Compact reply bodies, members in the records' declared order.
 std::string invoice_list_json(const LanInvoiceList& list);

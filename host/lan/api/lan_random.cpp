@@ -38,8 +38,7 @@ std::string new_pair_code() {
 }
 
 std::string new_lan_token() {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   constexpr unsigned kAccept = 62 * 4;  // bytes at or above 248 would favour some characters
   std::string token;
   token.reserve(40);

@@ -13,13 +13,9 @@ PairThrottle::Outcome PairThrottle::attempt(const std::function<Check()>& check)
   }
 
   switch (check()) {
-    case Check::matched:
-      failures_in_a_row_ = 0;
-      return {Outcome::Kind::matched, {}, std::nullopt, failures_total_};
-    case Check::failed:
-      return {Outcome::Kind::failed, {}, std::nullopt, failures_total_};
-    case Check::mismatched:
-      break;
+    case Check::matched: failures_in_a_row_ = 0; return {Outcome::Kind::matched, {}, std::nullopt, failures_total_};
+    case Check::failed: return {Outcome::Kind::failed, {}, std::nullopt, failures_total_};
+    case Check::mismatched: break;
   }
   ++failures_total_;
   Outcome out{Outcome::Kind::mismatched, {}, std::nullopt, failures_total_};
@@ -33,9 +29,9 @@ PairThrottle::Outcome PairThrottle::attempt(const std::function<Check()>& check)
 std::chrono::milliseconds PairThrottle::begin_block(Clock::time_point now) {
   // `blocked_until_` still holds the end of the previous block, if there was one.
   const bool soon_after_last = blocked_until_ && now - *blocked_until_ < kDoublingWindow;
-  const std::chrono::milliseconds length =
-      soon_after_last ? std::min<std::chrono::milliseconds>(last_block_ * 2, kLongestBlock)
-                      : std::chrono::milliseconds(kFirstBlock);
+  const std::chrono::milliseconds length = soon_after_last
+                                               ? std::min<std::chrono::milliseconds>(last_block_ * 2, kLongestBlock)
+                                               : std::chrono::milliseconds(kFirstBlock);
   last_block_ = length;
   blocked_until_ = now + length;
   return length;

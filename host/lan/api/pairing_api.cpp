@@ -47,8 +47,7 @@ std::variant<PairRequest, HttpResponse> read_pair_request(const HttpRequest& req
     for (std::size_t i = 0; i < body.size() && i < 2; ++i)
       if (!body[i].is_string()) return refuse_json_shape("invalid type in array, expected strings");
     if (body.size() < 2)
-      return refuse_json_shape("invalid length " + std::to_string(body.size()) +
-                               ", expected an array of code and pin");
+      return refuse_json_shape("invalid length " + std::to_string(body.size()) + ", expected an array of code and pin");
     if (body.size() > 2) return refuse_json_syntax("trailing elements after code and pin");
     return PairRequest{body[0].get<std::string>(), body[1].get<std::string>()};
   }
@@ -88,10 +87,8 @@ std::optional<std::string_view> presented_bearer_token(const HttpHeaders& header
   const auto space = text.find(' ');
   if (space == std::string_view::npos || !ascii::iequals(text.substr(0, space), "bearer")) return std::nullopt;
   std::string_view presented = text.substr(space + 1);
-  while (!presented.empty() && (presented.front() == ' ' || presented.front() == '\t'))
-    presented.remove_prefix(1);
-  while (!presented.empty() && (presented.back() == ' ' || presented.back() == '\t'))
-    presented.remove_suffix(1);
+  while (!presented.empty() && (presented.front() == ' ' || presented.front() == '\t')) presented.remove_prefix(1);
+  while (!presented.empty() && (presented.back() == ' ' || presented.back() == '\t')) presented.remove_suffix(1);
   return presented;
 }
 
@@ -137,15 +134,10 @@ HttpResponse handle_lan_pair(const LanServerState& state, PairThrottle& throttle
 
   using Kind = PairThrottle::Outcome::Kind;
   switch (outcome.kind) {
-    case Kind::blocked:
-      return too_many_attempts(outcome.retry_after);
-    case Kind::failed:
-      return HttpResponse::empty(500);
-    case Kind::mismatched:
-      record_refused_pairing(state, outcome);
-      return HttpResponse::empty(401);
-    case Kind::matched:
-      break;
+    case Kind::blocked: return too_many_attempts(outcome.retry_after);
+    case Kind::failed: return HttpResponse::empty(500);
+    case Kind::mismatched: record_refused_pairing(state, outcome); return HttpResponse::empty(401);
+    case Kind::matched: break;
   }
   streams.keep_only(token);
   if (auto status = state.status->lock()) (*status)->token_issued = true;

@@ -1,13 +1,13 @@
 #pragma once
 // Pairing with code and PIN, and the Bearer test of the protected routes.
 
+#include <optional>
+#include <string_view>
+
 #include "lan/api/pair_throttle.hpp"
 #include "lan/api/token_streams.hpp"
 #include "lan/http/http_exchange.hpp"
 #include "lan/lan_state.hpp"
-
-#include <optional>
-#include <string_view>
 
 namespace quorix_telu {
 

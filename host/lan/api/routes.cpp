@@ -76,8 +76,7 @@ Router build_lan_router(const LanServerState& state) {
       {"GET", "/api/lan/health", none, answer(handle_lan_health)},
       {"GET", "/api/lan/diagnostics", none, answer(handle_lan_diagnostics, state)},
       {"GET", "/api/lan/bootstrap", none, answer(handle_lan_bootstrap, state)},
-      {"POST", "/api/lan/pair", RequestBody::json,
-       answer([state, throttle, streams](const HttpRequest& request) {
+      {"POST", "/api/lan/pair", RequestBody::json, answer([state, throttle, streams](const HttpRequest& request) {
          return handle_lan_pair(state, *throttle, *streams, request);
        })},
       {"GET", "/api/lan/me", none, answer(handle_lan_me, state)},

@@ -81,8 +81,7 @@ void tell_desktop(const LanServerState& state) {
     app = **held;
   }
   if (!app) return;
-  const std::string payload =
-      "{\"source\":\"lan_put\",\"at\":" + std::to_string(unix_millis_now()) + "}";
+  const std::string payload = "{\"source\":\"lan_put\",\"at\":" + std::to_string(unix_millis_now()) + "}";
   try {
     (void)app->emit_event("desktop-app-state-changed", payload);
   } catch (...) {

@@ -48,16 +48,14 @@ bool StatePreparer::desktop_saved() {
     using Status = LanEventReceiver::Status;
     switch (received.status) {
       case Status::message:
-        saved = saved || std::string_view(*received.message).find("\"source\":\"desktop_save\"") != std::string_view::npos;
+        saved =
+            saved || std::string_view(*received.message).find("\"source\":\"desktop_save\"") != std::string_view::npos;
         break;
       case Status::lagged:
         saved = true;  // what was missed may have been a save
         break;
-      case Status::closed:
-        channel_closed_ = true;
-        return saved;
-      case Status::empty:
-        return saved;
+      case Status::closed: channel_closed_ = true; return saved;
+      case Status::empty: return saved;
     }
   }
 }

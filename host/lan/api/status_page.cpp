@@ -12,8 +12,8 @@ namespace {
 
 // The template's slots, in the order in which they appear.
 enum Slot : std::size_t { kUrl, kPairCode, kServerState, kUrlItems, kWarning, kCodeValue, slot_count };
-constexpr std::array<std::string_view, slot_count> kSlotMarkers = {
-    "{{url}}", "{{pairCode}}", "{{serverState}}", "{{urlItems}}", "{{warning}}", "{{codeValue}}"};
+constexpr std::array<std::string_view, slot_count> kSlotMarkers = {"{{url}}",      "{{pairCode}}", "{{serverState}}",
+                                                                   "{{urlItems}}", "{{warning}}",  "{{codeValue}}"};
 
 // The template cut at its slots: slot i sits between pieces i and i + 1. Cut once, so a
 // value that looks like a marker is never filled in again.
@@ -74,8 +74,8 @@ std::string render_lan_status_page(const LanServerStatus& status) {
     for (const std::string& item : render_lan_url_items(status.lan_urls)) values[kUrlItems] += item;
   }
   if (status.network_warning) {
-    values[kWarning] = "<div class=\"warn\" style=\"margin-top: 10px;\">" +
-                      escape_markup(*status.network_warning) + "</div>";
+    values[kWarning] =
+        "<div class=\"warn\" style=\"margin-top: 10px;\">" + escape_markup(*status.network_warning) + "</div>";
   }
   values[kCodeValue] = code;
 

@@ -17,8 +17,8 @@ namespace {
 
 std::string put_request(const std::string& body) {
   return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-         "Authorization: Bearer " + kTestToken + "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + body;
+         "Authorization: Bearer " +
+         kTestToken + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 void BM_PutReachesEveryStream(benchmark::State& bench) {
@@ -28,14 +28,15 @@ void BM_PutReachesEveryStream(benchmark::State& bench) {
   DataServerOptions options;
   options.http.max_connections_per_address = options.http.max_connections;
   DataServer server(options);
-  std::string document = large ? bench::sample_document() : R"({"version":1,"settings":{"businessName":"Quorix Telu"}})";
+  std::string document =
+      large ? bench::sample_document() : R"({"version":1,"settings":{"businessName":"Quorix Telu"}})";
   Connection phone(server.port);
   std::vector<std::unique_ptr<Connection>> clients;
   std::vector<std::size_t> seen(streams, 0);
   for (std::size_t i = 0; i < streams; ++i) {
     clients.push_back(std::make_unique<Connection>(server.port));
-    clients.back()->send("GET /api/lan/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
-                         kTestToken + "\r\n\r\n");
+    clients.back()->send("GET /api/lan/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTestToken +
+                         "\r\n\r\n");
   }
   // Counts the messages each client has, looking only at bytes not yet looked at.
   auto update = [&](std::size_t i) {
@@ -99,8 +100,13 @@ void BM_PutReachesEveryStream(benchmark::State& bench) {
   bench.counters["document_bytes"] = static_cast<double>(document.size());
 }
 // Argument: 0 for a small document, 1 for the 2 MiB one.
-BENCHMARK(BM_PutReachesEveryStream)->Arg(0)->Arg(1)->Apply(bench::three_runs)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PutReachesEveryStream)
+    ->Arg(0)
+    ->Arg(1)
+    ->Apply(bench::three_runs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 
 }  // namespace
 }  // namespace quorix_telu::testing

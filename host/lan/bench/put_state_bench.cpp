@@ -43,8 +43,8 @@ const std::string& next_document(benchmark::State& bench) {
 
 std::string put_request(const std::string& body) {
   return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-         "Authorization: Bearer " + kTestToken + "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + body;
+         "Authorization: Bearer " +
+         kTestToken + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 void finish(benchmark::State& bench) {
@@ -60,9 +60,9 @@ void BM_PutState2MiB(benchmark::State& bench) {
     const std::string request = put_request(edited_document());
     bench.ResumeTiming();
     conn.send(request);
-    const bool done = conn.read_until(
-        [](const std::string& data) { return data.find("\"saved\":true}") != std::string::npos; },
-        std::chrono::seconds(30));
+    const bool done =
+        conn.read_until([](const std::string& data) { return data.find("\"saved\":true}") != std::string::npos; },
+                        std::chrono::seconds(30));
     if (!done) return bench.SkipWithError("no reply");
     conn.buffer().clear();
   }
@@ -97,8 +97,8 @@ void BM_FirstGetAfterDesktopSave2MiB(benchmark::State& bench) {
   EventStreamClient notices(server.port, "/api/lan/events?token=" + kTestToken);
   if (!notices.next()) return bench.SkipWithError("no event stream");
   Connection conn(server.port);
-  const std::string request = "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
-                              kTestToken + "\r\n\r\n";
+  const std::string request =
+      "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTestToken + "\r\n\r\n";
   for (auto _ : bench) {
     bench.PauseTiming();
     server.desktop_write(edited_document());
@@ -117,8 +117,8 @@ BENCHMARK(BM_FirstGetAfterDesktopSave2MiB)->Apply(bench::three_runs)->Unit(bench
 void BM_RepeatedGet2MiB(benchmark::State& bench) {
   DataServer server;
   Connection conn(server.port);
-  const std::string request = "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
-                              kTestToken + "\r\n\r\n";
+  const std::string request =
+      "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTestToken + "\r\n\r\n";
   server.desktop_write(edited_document());
   auto get = [&] {
     conn.send(request);
@@ -164,7 +164,8 @@ void BM_ParseWriteUpsert2MiB(benchmark::State& bench) {
     auto read = read_json_as_sorted_text(next_document(bench));
     if (!read.ok) return bench.SkipWithError("parse failed");
     auto db = open_state_db(server.db_path);
-    if (!db || !upsert_state_row(db.value().get(), read.text, "1700000000")) return bench.SkipWithError("upsert failed");
+    if (!db || !upsert_state_row(db.value().get(), read.text, "1700000000"))
+      return bench.SkipWithError("upsert failed");
   }
   finish(bench);
 }

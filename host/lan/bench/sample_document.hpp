@@ -28,23 +28,22 @@ inline std::string sample_document(std::size_t max_bytes = 2'090'000) {
   // Counted as we go: dumping the whole document per invoice would be quadratic.
   std::size_t size = doc.dump().size() + 16;
   for (int n = 0;; ++n) {
-    nlohmann::ordered_json invoice = {
-        {"id", "inv-" + std::to_string(500000 + n)},
-        {"invoiceNumber", "FAC-2024-" + std::to_string(1000 + n)},
-        {"clientId", "client-" + std::to_string(100000 + n % 300)},
-        {"issueDate", "2024-03-14"},
-        {"lineItems", nlohmann::ordered_json::array()},
-        {"payments", nlohmann::ordered_json::array()},
-        {"invoiceImages", nlohmann::ordered_json::array()},
-        {"totalHT", 1250.5},
-        {"tvaAmount", 0},
-        {"total", 1250.5},
-        {"paidAmount", 250.25},
-        {"remainingAmount", 1000.25},
-        {"paymentStatus", "partial"},
-        {"isSeen", true},
-        {"createdAt", "2024-03-14T09:30:00.000Z"},
-        {"updatedAt", "2024-03-14T09:30:00.000Z"}};
+    nlohmann::ordered_json invoice = {{"id", "inv-" + std::to_string(500000 + n)},
+                                      {"invoiceNumber", "FAC-2024-" + std::to_string(1000 + n)},
+                                      {"clientId", "client-" + std::to_string(100000 + n % 300)},
+                                      {"issueDate", "2024-03-14"},
+                                      {"lineItems", nlohmann::ordered_json::array()},
+                                      {"payments", nlohmann::ordered_json::array()},
+                                      {"invoiceImages", nlohmann::ordered_json::array()},
+                                      {"totalHT", 1250.5},
+                                      {"tvaAmount", 0},
+                                      {"total", 1250.5},
+                                      {"paidAmount", 250.25},
+                                      {"remainingAmount", 1000.25},
+                                      {"paymentStatus", "partial"},
+                                      {"isSeen", true},
+                                      {"createdAt", "2024-03-14T09:30:00.000Z"},
+                                      {"updatedAt", "2024-03-14T09:30:00.000Z"}};
     for (int line = 0; line < 3; ++line) {
       invoice["lineItems"].push_back({{"id", "line-" + std::to_string(n * 10 + line)},
                                       {"description", "Prestation de service"},

@@ -40,8 +40,7 @@ LanServerState* g_state = nullptr;
 HttpServer* g_server = nullptr;
 
 std::uint16_t start_server() {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("qt-lan-fuzz-" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() / ("qt-lan-fuzz-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto db = dir / "pelmacori.db";
   if (!init_state_db(db)) std::abort();
@@ -91,8 +90,8 @@ void check_json(std::string_view text) {
 bool wait_readable(int fd, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left.count()));

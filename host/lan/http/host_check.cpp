@@ -11,8 +11,7 @@ namespace ip = boost::asio::ip;
 
 // IPv4-mapped IPv6 addresses stand for their IPv4 address.
 ip::address plain(const ip::address& address) {
-  if (address.is_v6() && address.to_v6().is_v4_mapped())
-    return ip::make_address_v4(ip::v4_mapped, address.to_v6());
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) return ip::make_address_v4(ip::v4_mapped, address.to_v6());
   return address;
 }
 
@@ -55,8 +54,8 @@ bool host_names_this_server(std::string_view host, const ip::address& local_addr
 
   boost::system::error_code ec;
   const std::string literal(parts.name);
-  const ip::address named = parts.bracketed ? ip::address(ip::make_address_v6(literal, ec))
-                                            : ip::address(ip::make_address_v4(literal, ec));
+  const ip::address named =
+      parts.bracketed ? ip::address(ip::make_address_v6(literal, ec)) : ip::address(ip::make_address_v4(literal, ec));
   if (ec) return false;
   return plain(named) == plain(local_address);
 }

@@ -45,10 +45,10 @@ namespace quorix_telu {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
-  std::string method;  // as sent, e.g. "GET"
-  std::string target;  // the raw request target
-  std::string path;    // the raw path, not decoded
-  std::string query;   // the raw query after '?', empty when none
+  std::string method;   // as sent, e.g. "GET"
+  std::string target;   // the raw request target
+  std::string path;     // the raw path, not decoded
+  std::string query;    // the raw query after '?', empty when none
   HttpHeaders headers;  // in arrival order, names as sent
   std::string body;     // read for routes that take JSON only
   // Routes that take JSON: the first JSON value of the body (see json_reader.hpp).
@@ -74,9 +74,7 @@ struct HttpResponse {
   std::shared_ptr<const std::string> shared_body;
 
   static HttpResponse empty(unsigned status) { return HttpResponse{status, {}, {}, {}, {}}; }
-  static HttpResponse json(std::string body) {
-    return HttpResponse{200, "application/json", std::move(body), {}, {}};
-  }
+  static HttpResponse json(std::string body) { return HttpResponse{200, "application/json", std::move(body), {}, {}}; }
   static HttpResponse json(std::shared_ptr<const std::string> body) {
     return HttpResponse{200, "application/json", {}, {}, std::move(body)};
   }
@@ -88,8 +86,7 @@ struct HttpResponse {
 class HttpBodyStream {
  public:
   virtual ~HttpBodyStream() = default;
-  virtual void write(std::vector<boost::asio::const_buffer> piece,
-                     std::function<void(bool ok)> done) = 0;
+  virtual void write(std::vector<boost::asio::const_buffer> piece, std::function<void(bool ok)> done) = 0;
   virtual void finish() = 0;
   virtual void on_closed(std::function<void()> fn) = 0;
   virtual bool closed() const = 0;

@@ -35,8 +35,10 @@ bool is_parameter(std::string_view param) {
   if (is_token(value)) return true;
   if (value.size() < 2 || value.front() != '"' || value.back() != '"') return false;
   for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-    if (value[i] == '\\') ++i;
-    else if (value[i] == '"') return false;
+    if (value[i] == '\\')
+      ++i;
+    else if (value[i] == '"')
+      return false;
   }
   return true;
 }
@@ -101,13 +103,12 @@ HttpResponse refuse_unreadable_body(std::string_view reason) {
 }
 
 HttpResponse refuse_json_syntax(std::string_view description) {
-  return HttpResponse::text(400,
-                            "Failed to parse the request body as JSON: " + std::string(description));
+  return HttpResponse::text(400, "Failed to parse the request body as JSON: " + std::string(description));
 }
 
 HttpResponse refuse_json_shape(std::string_view description) {
-  return HttpResponse::text(
-      422, "Failed to deserialize the JSON body into the target type: " + std::string(description));
+  return HttpResponse::text(422,
+                            "Failed to deserialize the JSON body into the target type: " + std::string(description));
 }
 
 HttpResponse refuse_query(std::string_view message) {
@@ -142,10 +143,8 @@ std::vector<std::pair<std::string, std::string>> parse_query_pairs(std::string_v
     if (!piece.empty()) {
       const auto eq = piece.find('=');
       const std::string_view name = piece.substr(0, eq);
-      const std::string_view value =
-          eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
-      out.emplace_back(to_utf8_lossy(percent_decode(name, true)),
-                       to_utf8_lossy(percent_decode(value, true)));
+      const std::string_view value = eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
+      out.emplace_back(to_utf8_lossy(percent_decode(name, true)), to_utf8_lossy(percent_decode(value, true)));
     }
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);

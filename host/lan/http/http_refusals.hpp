@@ -18,15 +18,15 @@ inline constexpr std::size_t kMaxRequestBodyBytes = 2'097'152;
 // application/json or application/<anything>+json, parameters allowed; null (no header) fails.
 bool is_json_content_type(const std::string* value);
 
-HttpResponse refuse_content_type();                      // 415
-HttpResponse refuse_body_too_large();                    // 413
-HttpResponse refuse_unreadable_body(std::string_view reason);  // 400
+HttpResponse refuse_content_type();                             // 415
+HttpResponse refuse_body_too_large();                           // 413
+HttpResponse refuse_unreadable_body(std::string_view reason);   // 400
 HttpResponse refuse_json_syntax(std::string_view description);  // 400
 HttpResponse refuse_json_shape(std::string_view description);   // 422
-HttpResponse refuse_query(std::string_view message);     // 400
-HttpResponse refuse_path_param(std::string_view name);   // 400 "Invalid URL: ..."
-HttpResponse refuse_host();                              // 421: the Host names another server
-HttpResponse refuse_busy();                              // 503: no room for another body now
+HttpResponse refuse_query(std::string_view message);            // 400
+HttpResponse refuse_path_param(std::string_view name);          // 400 "Invalid URL: ..."
+HttpResponse refuse_host();                                     // 421: the Host names another server
+HttpResponse refuse_busy();                                     // 503: no room for another body now
 
 // %XX decoding; a '%' not followed by two hex digits stays as it is. Nothing when the result
 // is not valid UTF-8.

@@ -60,9 +60,8 @@ void Listener::close() {
 }
 
 void Listener::accept() {
-  acceptor_.async_accept(net::make_strand(*state_.ioc), [this](beast::error_code ec, tcp::socket socket) {
-    on_accept(ec, std::move(socket));
-  });
+  acceptor_.async_accept(net::make_strand(*state_.ioc),
+                         [this](beast::error_code ec, tcp::socket socket) { on_accept(ec, std::move(socket)); });
 }
 
 void Listener::on_accept(beast::error_code ec, tcp::socket socket) {

@@ -35,8 +35,7 @@ bool segments_match(const Route& route, const std::vector<std::string_view>& seg
 
 }  // namespace
 
-void Router::add(std::string method, std::string pattern, RequestBody body, RouteHandler handler,
-                 Access access) {
+void Router::add(std::string method, std::string pattern, RequestBody body, RouteHandler handler, Access access) {
   Route route{std::move(method), std::move(pattern), body, std::move(handler), {}, access};
   for (const auto segment : split_path(route.pattern)) route.segments.emplace_back(segment);
   routes_.push_back(std::move(route));

@@ -46,9 +46,8 @@ bool names_this_server(const http::request<http::string_body>& req, const tcp::e
 }
 
 bool is_closing_error(const beast::error_code& ec) {
-  return ec == http::error::end_of_stream || ec == net::error::eof ||
-         ec == beast::error::timeout || ec == net::error::operation_aborted ||
-         ec == net::error::connection_reset || ec == net::error::broken_pipe ||
+  return ec == http::error::end_of_stream || ec == net::error::eof || ec == beast::error::timeout ||
+         ec == net::error::operation_aborted || ec == net::error::connection_reset || ec == net::error::broken_pipe ||
          ec == net::error::bad_descriptor || ec == http::error::partial_message;
 }
 
@@ -65,9 +64,7 @@ void Session::read_header() {
   parser_->body_limit(boost::none);
   stream_.expires_after(state_.options.header_timeout);
   http::async_read_header(stream_, buffer_, *parser_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                            self->on_header(ec);
-                          });
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
 }
 
 void Session::on_header(beast::error_code ec) {
@@ -96,8 +93,7 @@ void Session::on_header(beast::error_code ec) {
   if (credentials == 0) credentialed_.store(true);
 
   match_ = state_.router.match(request_.method, request_.path);
-  const bool json_route =
-      match_.kind == RouteMatch::Kind::found && takes_json(match_.route->body);
+  const bool json_route = match_.kind == RouteMatch::Kind::found && takes_json(match_.route->body);
   if (json_route && !is_json_content_type(request_.header("content-type")))
     return refuse_and_close(refuse_content_type());
 
@@ -124,11 +120,10 @@ void Session::on_header(beast::error_code ec) {
   if (expect && version_ >= 11 && beast::iequals(*expect, "100-continue")) {
     auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
     stream_.expires_after(state_.options.write_timeout);
-    http::async_write(stream_, *cont,
-                      [self = shared_from_this(), cont](beast::error_code wec, std::size_t) {
-                        if (wec) return self->close_socket();
-                        self->read_body();
-                      });
+    http::async_write(stream_, *cont, [self = shared_from_this(), cont](beast::error_code wec, std::size_t) {
+      if (wec) return self->close_socket();
+      self->read_body();
+    });
     return;
   }
   read_body();
@@ -192,10 +187,8 @@ void Session::dispatch_request() {
     body_grant_ = {};
   }
   switch (match_.kind) {
-    case RouteMatch::Kind::not_found:
-      return write_response(HttpResponse::empty(404), keep_alive_, skip_body_);
-    case RouteMatch::Kind::method_not_allowed:
-      return write_response(HttpResponse::empty(405), keep_alive_, skip_body_);
+    case RouteMatch::Kind::not_found: return write_response(HttpResponse::empty(404), keep_alive_, skip_body_);
+    case RouteMatch::Kind::method_not_allowed: return write_response(HttpResponse::empty(405), keep_alive_, skip_body_);
     case RouteMatch::Kind::bad_param:
       return write_response(refuse_path_param(match_.bad_param_name), keep_alive_, skip_body_);
     case RouteMatch::Kind::found: break;
@@ -217,9 +210,8 @@ void Session::dispatch_request() {
   stream_.expires_never();
   self_ = shared_from_this();
   const auto id = ++exchange_id_;
-  HttpExchangePtr exchange =
-      std::make_shared<Exchange>(weak_from_this(), state_.gate, id, std::move(request_), std::move(body_grant_),
-                                 state_.spare_body);
+  HttpExchangePtr exchange = std::make_shared<Exchange>(weak_from_this(), state_.gate, id, std::move(request_),
+                                                        std::move(body_grant_), state_.spare_body);
   try {
     route.handler(exchange);
   } catch (...) {

@@ -25,8 +25,7 @@ bool post_to_session(const std::shared_ptr<Gate>& gate, const std::weak_ptr<Sess
   if (!gate->open) return false;
   auto session = weak.lock();
   if (!session) return false;
-  net::post(session->executor(),
-            [session, fn = std::forward<Fn>(fn)]() mutable { fn(*session); });
+  net::post(session->executor(), [session, fn = std::forward<Fn>(fn)]() mutable { fn(*session); });
   return true;
 }
 
@@ -47,9 +46,8 @@ class StreamHandle : public HttpBodyStream {
   }
   void on_closed(std::function<void()> fn) override {
     auto shared_fn = std::make_shared<std::function<void()>>(std::move(fn));
-    const bool posted = post_to_session(gate_, session_, [shared_fn](Session& s) {
-      s.stream_on_closed(std::move(*shared_fn));
-    });
+    const bool posted =
+        post_to_session(gate_, session_, [shared_fn](Session& s) { s.stream_on_closed(std::move(*shared_fn)); });
     if (!posted && *shared_fn) (*shared_fn)();
   }
   net::any_io_executor executor() const override {
@@ -74,8 +72,8 @@ class StreamHandle : public HttpBodyStream {
 
 class Exchange : public HttpExchange {
  public:
-  Exchange(std::weak_ptr<Session> session, std::shared_ptr<Gate> gate, std::uint64_t id,
-           HttpRequest request, BodyBudget::Grant body_grant, std::shared_ptr<SpareBuffer> spare_body)
+  Exchange(std::weak_ptr<Session> session, std::shared_ptr<Gate> gate, std::uint64_t id, HttpRequest request,
+           BodyBudget::Grant body_grant, std::shared_ptr<SpareBuffer> spare_body)
       : session_(std::move(session)),
         gate_(std::move(gate)),
         id_(id),
@@ -102,8 +100,8 @@ class Exchange : public HttpExchange {
       return handle;
     }
     const auto id = id_;
-    const bool posted = post_to_session(
-        gate_, session_, [id, handle, status, headers = std::move(headers)](Session& s) mutable {
+    const bool posted =
+        post_to_session(gate_, session_, [id, handle, status, headers = std::move(headers)](Session& s) mutable {
           s.begin_stream(id, handle, status, std::move(headers));
         });
     if (!posted) handle->mark_closed();

@@ -1,7 +1,6 @@
-#include "lan/http/session.hpp"
-
 #include <utility>
 
+#include "lan/http/session.hpp"
 #include "lan/http/session_handles.hpp"
 
 // The streamed reply of a session: a chunked body whose pieces the handler writes as they
@@ -14,8 +13,8 @@ constexpr std::size_t kMaxQueuedStreamBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
-void Session::begin_stream(std::uint64_t exchange_id, std::shared_ptr<StreamHandle> handle,
-                           unsigned status, HttpHeaders headers) {
+void Session::begin_stream(std::uint64_t exchange_id, std::shared_ptr<StreamHandle> handle, unsigned status,
+                           HttpHeaders headers) {
   stream_handle_ = std::move(handle);
   if (exchange_id != exchange_id_ || phase_ != Phase::handling) return end_stream();
   auto hold = std::move(self_);

@@ -10,8 +10,7 @@
 namespace quorix_telu::http_detail {
 
 HttpSharedState::HttpSharedState(Router r, HttpServerOptions o) : router(std::move(r)), options(o) {
-  if (options.threads == 0)
-    options.threads = std::max(2u, std::thread::hardware_concurrency());
+  if (options.threads == 0) options.threads = std::max(2u, std::thread::hardware_concurrency());
   ioc.emplace(static_cast<int>(options.threads));
   listener.emplace(*this);
   timers_strand.emplace(net::make_strand(*ioc));
@@ -97,8 +96,8 @@ void HttpSharedState::begin_shutdown() {
   net::post(*timers_strand, [this] {
     grace_timer = std::make_unique<net::steady_timer>(*timers_strand, options.shutdown_grace);
     grace_timer->async_wait([this](beast::error_code) { force_close_all(); });
-    hard_stop_timer = std::make_unique<net::steady_timer>(
-        *timers_strand, options.shutdown_grace + std::chrono::milliseconds(1000));
+    hard_stop_timer =
+        std::make_unique<net::steady_timer>(*timers_strand, options.shutdown_grace + std::chrono::milliseconds(1000));
     hard_stop_timer->async_wait([this](beast::error_code) { ioc->stop(); });
   });
 }

@@ -98,8 +98,7 @@ class FastReader {
         if (!literal("null")) return false;
         out_.null();
         return true;
-      default:
-        return number();
+      default: return number();
     }
   }
 

@@ -41,8 +41,8 @@ bool FlatJsonBuilder::start_array() { return open(Node::Kind::array); }
 void FlatJsonBuilder::end_array() { close(); }
 
 std::size_t FlatJsonBuilder::capacity_bytes() const {
-  return arena_.capacity() + nodes_.capacity() * sizeof(Node) + (members_.capacity() + open_members_.capacity()) * sizeof(Member) +
-         open_.capacity() * sizeof(Open);
+  return arena_.capacity() + nodes_.capacity() * sizeof(Node) +
+         (members_.capacity() + open_members_.capacity()) * sizeof(Member) + open_.capacity() * sizeof(Open);
 }
 
 // The text being written, in a string sized ahead so that most pieces are copied without a

@@ -34,8 +34,7 @@ class LimitedDomBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
     return Base::end_array();
   }
   bool key(std::string& name) {
-    if (limits_.depth() == 1 && top_is_object_ && !top_keys_.insert(name).second)
-      repeated_.insert(name);
+    if (limits_.depth() == 1 && top_is_object_ && !top_keys_.insert(name).second) repeated_.insert(name);
     return Base::key(name);
   }
 

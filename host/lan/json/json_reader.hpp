@@ -20,7 +20,7 @@ inline constexpr std::size_t kJsonMaxDepth = 128;
 struct JsonReadResult {
   bool ok = false;
   nlohmann::json value;
-  std::string error;                       // set when !ok
+  std::string error;                        // set when !ok
   std::set<std::string> repeated_top_keys;  // keys given more than once in a top-level object
 };
 

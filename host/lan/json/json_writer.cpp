@@ -62,8 +62,7 @@ void append_json_double(std::string& out, double value) {
   for (const char c : sci.substr(0, e_at))
     if (c != '.') digits.push_back(c);
   int exp10 = 0;
-  std::from_chars(sci.data() + e_at + 1 + (sci[e_at + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
-                  exp10);
+  std::from_chars(sci.data() + e_at + 1 + (sci[e_at + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp10);
   const int length = static_cast<int>(digits.size());
   const int point = exp10 + 1;  // digits before the decimal point
   if (length <= point && point <= 16) {
@@ -147,8 +146,7 @@ JsonRecordWriter& JsonRecordWriter::text(std::string_view name, std::string_view
   return *this;
 }
 
-JsonRecordWriter& JsonRecordWriter::optional_text(std::string_view name,
-                                                  const std::optional<std::string>& value) {
+JsonRecordWriter& JsonRecordWriter::optional_text(std::string_view name, const std::optional<std::string>& value) {
   if (!value) return null(name);
   return text(name, std::string_view(*value));
 }

@@ -19,9 +19,15 @@ class DepthLimitedBuilder {
   bool binary(json::binary_t& v) { return dom_.binary(v); }
   bool key(json::string_t& v) { return dom_.key(v); }
   bool start_object(std::size_t n) { return deeper() && dom_.start_object(n); }
-  bool end_object() { --depth_; return dom_.end_object(); }
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
   bool start_array(std::size_t n) { return deeper() && dom_.start_array(n); }
-  bool end_array() { --depth_; return dom_.end_array(); }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
   template <class Exception>
   bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
     return dom_.parse_error(position, token, ex);

@@ -87,9 +87,9 @@ TEST(CompanionRoutes, FixedFilesWithTheirExactHeaders) {
 
 TEST(CompanionRoutes, UnknownIconsAndPathsAreEmpty404s) {
   DataServer server(unpaired());
-  for (const std::string target : {"/pwa/icon/64.png", "/pwa/icon/128.PNG", "/pwa/icon/icon.png",
-                                   "/pwa/icon/%20128.png", "/pwa/icon/128.png%00", "/pwa/icon/",
-                                   "/pwa/icon/128.png/x", "/pwa/icon", "/index.html", "/sw.js/"}) {
+  for (const std::string target :
+       {"/pwa/icon/64.png", "/pwa/icon/128.PNG", "/pwa/icon/icon.png", "/pwa/icon/%20128.png", "/pwa/icon/128.png%00",
+        "/pwa/icon/", "/pwa/icon/128.png/x", "/pwa/icon", "/index.html", "/sw.js/"}) {
     const Reply reply = server.get(target, false);
     EXPECT_EQ(reply.status, 404) << target;
     EXPECT_EQ(reply.body, "") << target;
@@ -105,8 +105,8 @@ TEST(CompanionRoutes, UndecodableIconNameAndOtherMethodsAreRefusedByTheHttpLayer
   EXPECT_EQ(bad.header("content-type"), "text/plain; charset=utf-8");
   EXPECT_TRUE(bad.body.starts_with("Invalid URL: ")) << bad.body;
 
-  for (const auto& [method, target] : {std::pair{"POST", "/"}, std::pair{"PUT", "/sw.js"},
-                                       std::pair{"DELETE", "/pwa/icon/128.png"}}) {
+  for (const auto& [method, target] :
+       {std::pair{"POST", "/"}, std::pair{"PUT", "/sw.js"}, std::pair{"DELETE", "/pwa/icon/128.png"}}) {
     const Reply reply = http_request(server.port, RequestSpec{method, target, {}, std::string()});
     EXPECT_EQ(reply.status, 405) << method << " " << target;
     EXPECT_EQ(reply.body, "") << method << " " << target;
@@ -156,9 +156,9 @@ TEST(CompanionRoutes, ManifestAndFaviconAreTheirExactTexts) {
 
 TEST(CompanionRoutes, TextFilesArePlainAscii) {
   const CompanionFiles& files = companion_files();
-  for (const auto& [name, text] : {std::pair{"page", files.page}, std::pair{"manifest", files.manifest},
-                                   std::pair{"service worker", files.service_worker},
-                                   std::pair{"favicon", files.favicon}}) {
+  for (const auto& [name, text] :
+       {std::pair{"page", files.page}, std::pair{"manifest", files.manifest},
+        std::pair{"service worker", files.service_worker}, std::pair{"favicon", files.favicon}}) {
     EXPECT_TRUE(plain_ascii(text)) << name;
   }
   EXPECT_TRUE(files.page.starts_with("<!doctype html>") || files.page.starts_with("<!DOCTYPE html>"));
@@ -181,9 +181,9 @@ TEST(CompanionRoutes, IconsArePngsOfTheirSizeIn8BitRgba) {
     EXPECT_EQ(png.substr(12, 4), "IHDR") << size;
     EXPECT_EQ(big_endian(png, 16), size);
     EXPECT_EQ(big_endian(png, 20), size);
-    EXPECT_EQ(png[24], 8) << size;   // bits per channel
-    EXPECT_EQ(png[25], 6) << size;   // RGBA
-    EXPECT_EQ(png[28], 0) << size;   // not interlaced
+    EXPECT_EQ(png[24], 8) << size;  // bits per channel
+    EXPECT_EQ(png[25], 6) << size;  // RGBA
+    EXPECT_EQ(png[28], 0) << size;  // not interlaced
   }
 }
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,8 +55,8 @@ class DataServer {
  public:
   explicit DataServer(DataServerOptions options = {}) {
     std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qt-lan-data-" + std::to_string(random()) + std::to_string(random()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("qt-lan-data-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(dir_);
     db_path = dir_ / "pelmacori.db";
     if (!init_state_db(db_path)) throw std::runtime_error("init_state_db");

@@ -1,26 +1,24 @@
 // /api/lan/events through the real server on 127.0.0.1: the exact wire form, the token
 // rules, keep-alive, lag and slow readers.
 
+#include "lan/api/event_stream.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <regex>
 #include <thread>
 #include <vector>
 
-#include "lan/api/event_stream.hpp"
 #include "lan/tests/data_api_fixture.hpp"
 
 namespace quorix_telu::testing {
 namespace {
 
 const std::regex kGreeting(R"(event: state\ndata: \{"at":[1-9][0-9]*,"type":"connected"\}\n\n)");
-const std::regex kLagged(
-    R"(event: state\ndata: \{"at":[1-9][0-9]*,"source":"lagged","type":"state_changed"\}\n\n)");
+const std::regex kLagged(R"(event: state\ndata: \{"at":[1-9][0-9]*,"source":"lagged","type":"state_changed"\}\n\n)");
 const std::string kKeepalive = ": keepalive\n\n";
 
-std::vector<std::pair<std::string, std::string>> bearer() {
-  return {{"Authorization", "Bearer " + kTestToken}};
-}
+std::vector<std::pair<std::string, std::string>> bearer() { return {{"Authorization", "Bearer " + kTestToken}}; }
 
 // Restores the keep-alive interval a test shortened.
 struct KeepaliveInterval {
@@ -93,8 +91,7 @@ TEST(LanEvents, TokenFromQueryOrHeader) {
   DataServer server;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EventStreamClient client(server.port, "/api/lan/events" + c.query,
-                             c.header ? bearer() : decltype(bearer()){});
+    EventStreamClient client(server.port, "/api/lan/events" + c.query, c.header ? bearer() : decltype(bearer()){});
     EXPECT_EQ(client.head().status, c.status);
   }
   // The refusal text of a repeated parameter.
@@ -159,8 +156,7 @@ TEST(LanEvents, StreamThatFellBehindGetsALagNoticeAndStaysOpen) {
   }
   ASSERT_GE(small.size(), 4u);
   EXPECT_TRUE(std::is_sorted(small.begin(), small.end())) << ::testing::PrintToString(small);
-  EXPECT_EQ(std::vector<std::string>(small.end() - 4, small.end()),
-            (std::vector<std::string>{"n6", "n7", "n8", "n9"}));
+  EXPECT_EQ(std::vector<std::string>(small.end() - 4, small.end()), (std::vector<std::string>{"n6", "n7", "n8", "n9"}));
 
   server.state.events->send("after");
   EXPECT_EQ(sse_data(slow.next().value_or("")), "after");

@@ -1,3 +1,5 @@
+#include "lan/http/http_server.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "lan/http/http_refusals.hpp"
-#include "lan/http/http_server.hpp"
 #include "lan_test_client.hpp"
 
 namespace quorix_telu {
@@ -22,9 +23,8 @@ class HttpServerTest : public ::testing::Test {
     Router router;
     router.add("GET", "/hello", RequestBody::none,
                [](const HttpExchangePtr& ex) { ex->respond(HttpResponse::json(R"({"hi":true})")); });
-    router.add("PUT", "/hello", RequestBody::json, [](const HttpExchangePtr& ex) {
-      ex->respond(HttpResponse::json(write_dump(ex->request())));
-    });
+    router.add("PUT", "/hello", RequestBody::json,
+               [](const HttpExchangePtr& ex) { ex->respond(HttpResponse::json(write_dump(ex->request()))); });
     router.add("GET", "/items/:itemId", RequestBody::none, [](const HttpExchangePtr& ex) {
       ex->respond(HttpResponse::text(200, ex->request().params.at("itemId")));
     });
@@ -39,9 +39,8 @@ class HttpServerTest : public ::testing::Test {
         ex->respond(HttpResponse::text(200, "later"));
       }).detach();
     });
-    router.add("GET", "/shared", RequestBody::none, [this](const HttpExchangePtr& ex) {
-      ex->respond(HttpResponse::json(shared_text_));
-    });
+    router.add("GET", "/shared", RequestBody::none,
+               [this](const HttpExchangePtr& ex) { ex->respond(HttpResponse::json(shared_text_)); });
     router.add("GET", "/forget", RequestBody::none, [](const HttpExchangePtr&) {});
     router.add(
         "PUT", "/private", RequestBody::json,
@@ -54,8 +53,7 @@ class HttpServerTest : public ::testing::Test {
       const std::string* value = r.header("authorization");
       return value && *value == "Bearer good" ? 0u : 401u;
     });
-    router.add("GET", "/throws", RequestBody::none,
-               [](const HttpExchangePtr&) { throw std::runtime_error("boom"); });
+    router.add("GET", "/throws", RequestBody::none, [](const HttpExchangePtr&) { throw std::runtime_error("boom"); });
     router.add("GET", "/stream", RequestBody::none, [this](const HttpExchangePtr& ex) {
       auto stream = ex->start_stream(200, {{"content-type", "text/event-stream"}});
       stream->on_closed([this] {
@@ -133,17 +131,17 @@ TEST_F(HttpServerTest, RoutesAndRefusals) {
       {testing::json_request("PUT", "/hello", R"({"a":1,"a":2})"), 200, R"({"a":2} repeated)"},
       {testing::json_request("PUT", "/hello", "{}", "application/json; charset=utf-8"), 200, "{}"},
       {testing::json_request("PUT", "/hello", "{}", "Application/Problem+JSON"), 200, "{}"},
-      {testing::json_request("PUT", "/hello", "{}", ""), 415,
-       "Expected request with `Content-Type: application/json`"},
+      {testing::json_request("PUT", "/hello", "{}", ""), 415, "Expected request with `Content-Type: application/json`"},
       {testing::json_request("PUT", "/hello", "{}", "text/plain"), 415,
        "Expected request with `Content-Type: application/json`"},
       {testing::json_request("PUT", "/hello", "{}", "application/jsonx"), 415,
        "Expected request with `Content-Type: application/json`"},
       {testing::json_request("PUT", "/hello", "", "application/json"), 400, ""},
       {testing::json_request("PUT", "/hello", "{\"a\":", "application/json"), 400, ""},
-      {testing::json_request("PUT", "/hello", big), 413,
-       "Failed to buffer the request body: length limit exceeded"},
-      {"GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Bad: a\x7f" "b\r\n\r\n", 400, ""},
+      {testing::json_request("PUT", "/hello", big), 413, "Failed to buffer the request body: length limit exceeded"},
+      {"GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Bad: a\x7f"
+       "b\r\n\r\n",
+       400, ""},
       {testing::get_request("/forget"), 500, ""},
       {testing::get_request("/throws"), 500, ""},
       {testing::get_request("/later"), 200, "later"},
@@ -190,8 +188,9 @@ TEST_F(HttpServerTest, LargeBodyThenPipelinedRequestsAndSharedReplies) {
 
 TEST_F(HttpServerTest, ChunkedBodyOverTheLimitIs413) {
   Connection c(port_);
-  ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                     "Transfer-Encoding: chunked\r\n\r\n"));
+  ASSERT_TRUE(
+      c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+             "Transfer-Encoding: chunked\r\n\r\n"));
   const std::string piece(1 << 20, ' ');
   char size_line[32];
   std::snprintf(size_line, sizeof size_line, "%zx\r\n", piece.size());
@@ -206,8 +205,9 @@ TEST_F(HttpServerTest, ChunkedBodyOverTheLimitIs413) {
 TEST_F(HttpServerTest, AnswersExpectContinueAndRefusesEarlyWithoutIt) {
   {
     Connection c(port_);
-    ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                       "Content-Length: 7\r\nExpect: 100-continue\r\n\r\n"));
+    ASSERT_TRUE(
+        c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+               "Content-Length: 7\r\nExpect: 100-continue\r\n\r\n"));
     const auto interim = c.read_reply(2s);
     ASSERT_TRUE(interim);
     EXPECT_EQ(interim->status, 100);
@@ -219,8 +219,9 @@ TEST_F(HttpServerTest, AnswersExpectContinueAndRefusesEarlyWithoutIt) {
   {
     // A refused body is never asked for: 415 before any 100 Continue, then the close.
     Connection c(port_);
-    ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
-                       "Content-Length: 3000000\r\nExpect: 100-continue\r\n\r\n"));
+    ASSERT_TRUE(
+        c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+               "Content-Length: 3000000\r\nExpect: 100-continue\r\n\r\n"));
     const auto reply = c.read_reply();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 415);
@@ -231,8 +232,9 @@ TEST_F(HttpServerTest, AnswersExpectContinueAndRefusesEarlyWithoutIt) {
 
 TEST_F(HttpServerTest, EarlyRefusalReachesAClientStillSendingItsBody) {
   Connection c(port_);
-  ASSERT_TRUE(c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                     "Content-Length: 3000000\r\n\r\n"));
+  ASSERT_TRUE(
+      c.send("PUT /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+             "Content-Length: 3000000\r\n\r\n"));
   std::thread sender([&] { c.send(std::string(3000000, ' ')); });
   const auto reply = c.read_reply();
   sender.join();
@@ -264,8 +266,8 @@ TEST_F(HttpServerTest, ABodyOverTheLimitIsRefusedOnlyWhereABodyIsRead) {
 
 TEST_F(HttpServerTest, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
   Connection c(port_);
-  ASSERT_TRUE(c.send(testing::get_request("/later") + testing::get_request("/hello") +
-                     testing::get_request("/items/x")));
+  ASSERT_TRUE(
+      c.send(testing::get_request("/later") + testing::get_request("/hello") + testing::get_request("/items/x")));
   const auto a = c.read_reply(), b = c.read_reply(), d = c.read_reply();
   ASSERT_TRUE(a && b && d);
   EXPECT_EQ(a->body, "later");
@@ -338,7 +340,8 @@ TEST_F(HttpServerTest, AnswersOnlyRequestsThatNameThisServer) {
       {"GET /hello HTTP/1.0", false},
       {"GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: rebound.example", false},
       {"GET http://rebound.example/hello HTTP/1.1\r\nHost: 127.0.0.1", false},
-      {"PUT /hello HTTP/1.1\r\nHost: rebound.example\r\nContent-Type: application/json\r\nContent-Length: 100000", false},
+      {"PUT /hello HTTP/1.1\r\nHost: rebound.example\r\nContent-Type: application/json\r\nContent-Length: 100000",
+       false},
   };
   for (const auto& c : cases) {
     Connection conn(port_);
@@ -420,8 +423,9 @@ TEST_F(HttpServerTest, TokenRouteRefusesBeforeTheBody) {
   }
   EXPECT_EQ(private_bodies_, 0);
   Connection member(port_);
-  ASSERT_TRUE(member.send("PUT /private HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                          "Authorization: Bearer good\r\nContent-Length: 7\r\n\r\n{\"a\":1}"));
+  ASSERT_TRUE(
+      member.send("PUT /private HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                  "Authorization: Bearer good\r\nContent-Length: 7\r\n\r\n{\"a\":1}"));
   const auto reply = member.read_reply(5s);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);

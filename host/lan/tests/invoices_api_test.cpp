@@ -101,8 +101,7 @@ TEST(LanInvoices, ClientsAsAnObjectLeaveEveryNameAtItsFallback) {
   DataServer server;
   server.desktop_write(R"({"clients":{"id":"c1","fullName":"A"},"invoices":[{"id":"i","clientId":"c1"}]})");
   EXPECT_NE(server.get("/api/lan/invoices").body.find(R"("clientName":"Client")"), std::string::npos);
-  EXPECT_EQ(server.get("/api/lan/invoices/i").body,
-            R"({"invoice":{"clientId":"c1","id":"i"},"clientName":"Client"})");
+  EXPECT_EQ(server.get("/api/lan/invoices/i").body, R"({"invoice":{"clientId":"c1","id":"i"},"clientName":"Client"})");
 }
 
 TEST(LanInvoices, RefusalsComeBeforeTheDocumentIsRead) {

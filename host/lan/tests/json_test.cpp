@@ -130,7 +130,6 @@ TEST(JsonReader, NotesRepeatedTopLevelKeysOnly) {
   EXPECT_EQ(read.value["code"], "2");
 }
 
-
 // Forms the fast reader leaves to the library on purpose: a byte-order mark, and a number too
 // small for a double that the library reads as 0.
 bool left_to_the_library(const std::string& text) {
@@ -237,9 +236,10 @@ class RandomDocument {
   }
 
   void text(std::string& out) {
-    static const char* kPieces[] = {"a", "b", "ab", "B", "", "id", "é", R"(\u00e9)", R"(\ud83d\ude00)",
-                                    R"(\")", R"(\\)", R"(\/)", R"(\n)", R"(\u0001)", R"(\u001F)",
-                                    R"(z\u0000)", "日本", "\x7f", "total", "totalHT"};
+    static const char* kPieces[] = {
+        "a",     "b",      "ab",    "B",     "",          "id",        "é",          R"(\u00e9)", R"(\ud83d\ude00)",
+        R"(\")", R"(\\)",  R"(\/)", R"(\n)", R"(\u0001)", R"(\u001F)", R"(z\u0000)", "日本",      "\x7f",
+        "total", "totalHT"};
     out.push_back('"');
     const std::size_t pieces = pick(3) + 1;
     for (std::size_t i = 0; i < pieces; ++i) out += kPieces[pick(std::size(kPieces))];
@@ -247,11 +247,26 @@ class RandomDocument {
   }
 
   void number(std::string& out) {
-    static const char* kNumbers[] = {"0", "-0", "-0.0", "1.50", "1e2", "1E+2", "1e-6", "0.1",
-                                     "0.30000000000000004", "1e16", "2.5e-7", "1250.5", "-3",
-                                     "18446744073709551615", "18446744073709551616",
-                                     "-9223372036854775808", "-9223372036854775809",
-                                     "99999999999999999999999", "1e-400", "4.9e-324"};
+    static const char* kNumbers[] = {"0",
+                                     "-0",
+                                     "-0.0",
+                                     "1.50",
+                                     "1e2",
+                                     "1E+2",
+                                     "1e-6",
+                                     "0.1",
+                                     "0.30000000000000004",
+                                     "1e16",
+                                     "2.5e-7",
+                                     "1250.5",
+                                     "-3",
+                                     "18446744073709551615",
+                                     "18446744073709551616",
+                                     "-9223372036854775808",
+                                     "-9223372036854775809",
+                                     "99999999999999999999999",
+                                     "1e-400",
+                                     "4.9e-324"};
     if (pick(3) == 0) {
       out += kNumbers[pick(std::size(kNumbers))];
       return;

@@ -21,9 +21,7 @@ LanServerState fresh_state() {
   return LanServerState::create(std::move(sender));
 }
 
-nlohmann::json json_of(const std::optional<testing::Reply>& reply) {
-  return nlohmann::json::parse(reply->body);
-}
+nlohmann::json json_of(const std::optional<testing::Reply>& reply) { return nlohmann::json::parse(reply->body); }
 
 // A started server on a free port, stopped at the end of each test.
 class LanServerTest : public ::testing::Test {
@@ -146,22 +144,29 @@ TEST_F(LanServerTest, PairingBodies) {
   } cases[] = {
       {R"({"code":" )" + c + R"(\t\n","pin":"\u00a01234\u3000"})", "application/json", 200, ""},
       {R"([")" + c + R"(","1234"])", "application/json", 200, ""},
-      {R"({"code":")" + c + R"(","pin":"1234","extra":[1,{"x":null}]} trailing {)", "application/json; charset=utf-8", 200, ""},
+      {R"({"code":")" + c + R"(","pin":"1234","extra":[1,{"x":null}]} trailing {)", "application/json; charset=utf-8",
+       200, ""},
       {R"({"code":")" + c1 + " " + c2 + R"(","pin":"1234"})", "application/json", 401, ""},
       {R"({"code":")" + c + R"(","pin":"1234"})", "", 415, "Expected request with `Content-Type: application/json`"},
-      {R"({"code":")" + c + R"(","pin":"1234"})", "text/plain", 415, "Expected request with `Content-Type: application/json`"},
-      {R"({"code":")" + c + R"("})", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
-      {R"({"code":")" + c + R"(","pin":1234})", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
-      {R"({"code":")" + c + R"(","code":")" + c + R"(","pin":"1234"})", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
+      {R"({"code":")" + c + R"(","pin":"1234"})", "text/plain", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {R"({"code":")" + c + R"("})", "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: "},
+      {R"({"code":")" + c + R"(","pin":1234})", "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: "},
+      {R"({"code":")" + c + R"(","code":")" + c + R"(","pin":"1234"})", "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: "},
       {R"([")" + c + R"("])", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
       {R"("text")", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
       {R"([")" + c + R"(","1234","x"])", "application/json", 400, "Failed to parse the request body as JSON: "},
       // Elements are read in order: a wrong type is found before the extra element.
       {R"([1,"1234","x"])", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
-      {R"([")" + c + R"(",1234,"x"])", "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
+      {R"([")" + c + R"(",1234,"x"])", "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: "},
       {"", "application/json", 400, "Failed to parse the request body as JSON: "},
       {R"({"code":")" + c, "application/json", 400, "Failed to parse the request body as JSON: "},
-      {std::string(2'097'153, ' '), "application/json", 413, "Failed to buffer the request body: length limit exceeded"},
+      {std::string(2'097'153, ' '), "application/json", 413,
+       "Failed to buffer the request body: length limit exceeded"},
   };
   for (const auto& k : cases) {
     auto reply = testing::exchange(port_, testing::json_request("POST", "/api/lan/pair", k.body, k.content_type));
@@ -292,8 +297,8 @@ TEST_F(LanServerTest, StopEndsOpenEventStreamsPromptly) {
   for (int i = 0; i < 3; ++i) {
     streams.push_back(std::make_unique<Connection>(port_));
     ASSERT_TRUE(streams.back()->send(testing::get_request("/api/lan/events?token=" + token)));
-    ASSERT_TRUE(streams.back()->read_until(
-        [](const std::string& d) { return d.find("connected") != std::string::npos; }));
+    ASSERT_TRUE(
+        streams.back()->read_until([](const std::string& d) { return d.find("connected") != std::string::npos; }));
   }
   const auto began = std::chrono::steady_clock::now();
   ASSERT_TRUE(stop_lan_server(state_).ok());

@@ -184,8 +184,8 @@ class Connection {
   bool read_until(Pred ready, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!ready(buffer_)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || closed_) return ready(buffer_);
       read_some(left);
     }
@@ -202,8 +202,7 @@ class Connection {
   std::optional<Reply> read_reply(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     std::optional<Reply> reply;
     std::size_t consumed = 0;
-    read_until([&](const std::string& data) { return (reply = parse_reply(data, consumed)).has_value(); },
-               limit);
+    read_until([&](const std::string& data) { return (reply = parse_reply(data, consumed)).has_value(); }, limit);
     if (reply) buffer_.erase(0, consumed);
     return reply;
   }
@@ -231,8 +230,7 @@ inline std::string get_request(const std::string& target, const std::string& ext
   return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra_headers + "\r\n";
 }
 
-inline std::string json_request(const std::string& method, const std::string& target,
-                                const std::string& body,
+inline std::string json_request(const std::string& method, const std::string& target, const std::string& body,
                                 const std::string& content_type = "application/json",
                                 const std::string& extra_headers = "") {
   std::string out = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";

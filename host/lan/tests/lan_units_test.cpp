@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
-#include <vector>
-
 #include <regex>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "lan/api/lan_random.hpp"
 #include "lan/api/pair_throttle.hpp"
@@ -25,20 +24,38 @@ TEST(LanAddresses, NameBonuses) {
     const char* name;
     int bonus;
   } cases[] = {
-      {"Wi-Fi", 35},        {"WLAN 2", 35},          {"wlp2s0", 35},       {"Intel WiFi virtual", 35},
-      {"vEthernet (WSL)", -20}, {"Ethernet 3", 25},  {"Local Area Connection", 25},
-      {"enp3s0", 25},       {"eth0", 25},            {"VirtualBox Host-Only", -20},
-      {"Hyper-V Switch", -20}, {"docker0", -20},     {"br-1a2b", -20},     {"virbr0", -20},
-      {"veth12ab", -20},    {"vmnet8", -20},         {"vboxnet0", -20},    {"tun0", -20},
-      {"tap0", -20},        {"zt7nnig26", -20},      {"tailscale0", -20},  {"lo", 0},
-      {"W\xC4\xB0" "FI", 0},  // a keyword spelled with a non-ASCII capital does not fold
+      {"Wi-Fi", 35},
+      {"WLAN 2", 35},
+      {"wlp2s0", 35},
+      {"Intel WiFi virtual", 35},
+      {"vEthernet (WSL)", -20},
+      {"Ethernet 3", 25},
+      {"Local Area Connection", 25},
+      {"enp3s0", 25},
+      {"eth0", 25},
+      {"VirtualBox Host-Only", -20},
+      {"Hyper-V Switch", -20},
+      {"docker0", -20},
+      {"br-1a2b", -20},
+      {"virbr0", -20},
+      {"veth12ab", -20},
+      {"vmnet8", -20},
+      {"vboxnet0", -20},
+      {"tun0", -20},
+      {"tap0", -20},
+      {"zt7nnig26", -20},
+      {"tailscale0", -20},
+      {"lo", 0},
+      {"W\xC4\xB0"
+       "FI",
+       0},  // a keyword spelled with a non-ASCII capital does not fold
   };
   for (const auto& c : cases) EXPECT_EQ(interface_name_bonus(c.name), c.bonus) << c.name;
 }
 
 TEST(LanAddresses, SkippedAndPrivateBlocks) {
-  for (auto a : {ip(127, 0, 0, 1), ip(0, 0, 0, 0), ip(255, 255, 255, 255), ip(224, 0, 0, 1),
-                 ip(239, 1, 2, 3), ip(169, 254, 1, 1)})
+  for (auto a : {ip(127, 0, 0, 1), ip(0, 0, 0, 0), ip(255, 255, 255, 255), ip(224, 0, 0, 1), ip(239, 1, 2, 3),
+                 ip(169, 254, 1, 1)})
     EXPECT_TRUE(is_skipped_ipv4(a)) << ipv4_text(a);
   for (auto a : {ip(10, 0, 0, 1), ip(172, 16, 0, 1), ip(172, 31, 255, 1), ip(192, 168, 1, 2)})
     EXPECT_TRUE(is_private_ipv4(a)) << ipv4_text(a);
@@ -71,13 +88,13 @@ void expect_list(const LanDiscovery& found, const std::vector<Expected>& want) {
 TEST(LanAddresses, Ranking) {
   const auto v6 = std::optional<std::uint32_t>{};
   // Only loopback, link-local and IPv6, no route: nothing to offer.
-  expect_list(rank_lan_addresses({{"lo", ip(127, 0, 0, 1)}, {"eth0", ip(169, 254, 3, 4)}, {"eth0", v6}},
-                                 std::nullopt, 8787),
-              {});
+  expect_list(
+      rank_lan_addresses({{"lo", ip(127, 0, 0, 1)}, {"eth0", ip(169, 254, 3, 4)}, {"eth0", v6}}, std::nullopt, 8787),
+      {});
   // Wi-Fi (135) before Ethernet (125); the probe finding the Wi-Fi address adds nothing.
-  expect_list(rank_lan_addresses({{"Ethernet", ip(192, 168, 1, 5)}, {"Wi-Fi", ip(192, 168, 1, 9)}},
-                                 ip(192, 168, 1, 9), 8787),
-              {{"192.168.1.9", "Wi-Fi"}, {"192.168.1.5", "Ethernet"}});
+  expect_list(
+      rank_lan_addresses({{"Ethernet", ip(192, 168, 1, 5)}, {"Wi-Fi", ip(192, 168, 1, 9)}}, ip(192, 168, 1, 9), 8787),
+      {{"192.168.1.9", "Wi-Fi"}, {"192.168.1.5", "Ethernet"}});
   // The probe (95) beats an adapter scoring 80 with the same address and keeps no name.
   expect_list(rank_lan_addresses({{"vEthernet (Default)", ip(172, 20, 0, 1)}}, ip(172, 20, 0, 1), 8787),
               {{"172.20.0.1", std::nullopt}});

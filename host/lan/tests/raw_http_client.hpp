@@ -82,8 +82,7 @@ class EventStreamClient {
         body_.erase(0, end + 2);
         return block;
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || conn_.closed() || ended_) return std::nullopt;
       conn_.read_some(left);
     }

@@ -133,9 +133,10 @@ TEST(LanStateGet, AChangeByAnotherProgramShowsInTheNextGet) {
 
   // The file itself replaced by another one, then gone: the reader follows the path.
   std::filesystem::remove(server.db_path);
-  run_sqlite_shell(server.db_path, "CREATE TABLE app_state_store (id INTEGER PRIMARY KEY CHECK (id = 1), "
-                                   "state_json TEXT NOT NULL, updated_at TEXT NOT NULL); "
-                                   "INSERT INTO app_state_store VALUES (1, '[6]', '0')");
+  run_sqlite_shell(server.db_path,
+                   "CREATE TABLE app_state_store (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                   "state_json TEXT NOT NULL, updated_at TEXT NOT NULL); "
+                   "INSERT INTO app_state_store VALUES (1, '[6]', '0')");
   EXPECT_EQ(server.get("/api/lan/state").body, "[6]");
   std::filesystem::remove(server.db_path);
   EXPECT_EQ(server.get("/api/lan/state").status, 500);  // a new empty file has no table
@@ -177,8 +178,7 @@ TEST(LanStatePut, RefusalsComeInOrderAndStoreNothing) {
       {"empty with token", "", true, "application/json", 400, kParsePrefix},
       {"plain text type", R"({"a":1})", false, "text/plain", 415,
        "Expected request with `Content-Type: application/json`"},
-      {"no type", R"({"a":1})", true, "", 415,
-       "Expected request with `Content-Type: application/json`"},
+      {"no type", R"({"a":1})", true, "", 415, "Expected request with `Content-Type: application/json`"},
   };
   DataServer server;
   server.desktop_write("kept");
@@ -289,8 +289,7 @@ TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
   expect_busy(*start(put_head(2 * kMiB, bearer)));
 
   // Even the smallest pairing waits for the strangers' bytes; the phone's PUTs do not.
-  const std::string small_pairing =
-      json_request("POST", "/api/lan/pair", R"({"code":"000000","pin":"0000"})");
+  const std::string small_pairing = json_request("POST", "/api/lan/pair", R"({"code":"000000","pin":"0000"})");
   expect_busy(*start(small_pairing));
 
   // A body that arrives is stored; the bytes of those that finish or go away come back.
@@ -322,7 +321,8 @@ TEST(LanStatePut, NotifiesStreamsAndTheDesktopOnce) {
 
   auto sent = notices.drain();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_TRUE(std::regex_match(sent[0], std::regex(R"(\{"at":[1-9][0-9]*,"source":"lan_put","type":"state_changed"\})")))
+  EXPECT_TRUE(
+      std::regex_match(sent[0], std::regex(R"(\{"at":[1-9][0-9]*,"source":"lan_put","type":"state_changed"\})")))
       << sent[0];
   auto events = server.desktop->events();
   ASSERT_EQ(events.size(), 1u);

@@ -1,13 +1,14 @@
 // GET /companion through a real socket: the idle and running states, hostile status texts,
 // and a status that cannot be read.
 
+#include "lan/api/status_page.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "lan/api/status_page.hpp"
 #include "lan/lan_commands.hpp"
 #include "lan/tests/data_api_fixture.hpp"
 #include "lan_test_client.hpp"
@@ -85,9 +86,11 @@ TEST(LanStatusPage, HostileStatusTextsShowAsText) {
   EXPECT_NE(page.find("Code appairage: <strong>" + code + "</strong>"), std::string::npos);
   EXPECT_NE(page.find(R"(<input id="code" value=")" + code + "\">"), std::string::npos);
   EXPECT_NE(page.find("État serveur: <strong>démarrage</strong>"), std::string::npos);
-  EXPECT_NE(page.find(kItem + "<code>http://x/&lt;b&gt;</code> (primaire) \xE2\x80\xA2 &lt;img src=x onerror=alert(3)&gt;</li>" +
-                      kItem + "<code>http://y/</code>  \xE2\x80\xA2 Ethernet &amp; &apos;LAN&apos; {{warning}}</li></ul>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find(kItem +
+                "<code>http://x/&lt;b&gt;</code> (primaire) \xE2\x80\xA2 &lt;img src=x onerror=alert(3)&gt;</li>" +
+                kItem + "<code>http://y/</code>  \xE2\x80\xA2 Ethernet &amp; &apos;LAN&apos; {{warning}}</li></ul>"),
+      std::string::npos);
   EXPECT_NE(page.find("<div class=\"warn\" style=\"margin-top: 10px;\">&lt;/div&gt;&lt;script&gt;alert(4)"
                       "&lt;/script&gt; l&apos;adresse</div>"),
             std::string::npos);
@@ -113,7 +116,8 @@ TEST(LanStatusPage, RunningServerShowsItsStatusButNeverTheToken) {
   const LanServerStatus status = started.value();
 
   const auto paired = testing::exchange(
-      port, testing::json_request("POST", "/api/lan/pair", R"({"code":")" + *status.pair_code + R"(","pin":"Zq7pin"})"));
+      port,
+      testing::json_request("POST", "/api/lan/pair", R"({"code":")" + *status.pair_code + R"(","pin":"Zq7pin"})"));
   ASSERT_EQ(paired->status, 200);
   const std::string token = nlohmann::json::parse(paired->body)["token"].get<std::string>();
 

@@ -117,7 +117,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 
 // A desktop save of the document in `path`.
 nlohmann::ordered_json write_document(const std::filesystem::path& path, const AppStateStore& store,
-                              const LanServerState& state) {
+                                      const LanServerState& state) {
   const auto text = read_file(path);
   if (!text) return {{"error", "cannot read " + path.string()}};
   auto written = write_persisted_app_state(*text, store, state);
@@ -126,8 +126,7 @@ nlohmann::ordered_json write_document(const std::filesystem::path& path, const A
 }
 
 // The pairing data and status of a running server reached at 127.0.0.1:port.
-void mark_running(const LanServerState& state, std::uint16_t port, const std::string& pin,
-                  const std::string& code) {
+void mark_running(const LanServerState& state, std::uint16_t port, const std::string& pin, const std::string& code) {
   {
     auto auth = state.auth->lock();
     (*auth)->pair_code = code;
@@ -161,8 +160,8 @@ int main(int argc, char** argv) {
     db_path = *options->db;
   } else {
     std::random_device random;
-    temporary_dir = std::filesystem::temp_directory_path() /
-                    ("qt-lan-dev-" + std::to_string(random()) + std::to_string(random()));
+    temporary_dir =
+        std::filesystem::temp_directory_path() / ("qt-lan-dev-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(*temporary_dir);
     db_path = *temporary_dir / "pelmacori.db";
   }

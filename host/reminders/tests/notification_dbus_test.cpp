@@ -76,9 +76,9 @@ class PrivateNotificationBus : public ::testing::Test {
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
 
     if (template_parameters.empty()) return;
-    mock_pid_ = spawn({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", "-p",
-                       template_parameters},
-                      address_);
+    mock_pid_ =
+        spawn({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", "-p", template_parameters},
+              address_);
     ASSERT_GT(mock_pid_, 0);
     ASSERT_TRUE(wait_for([&] { return service_is_up(); })) << "mock notification service did not come up";
   }

@@ -50,7 +50,7 @@ struct ReminderCheck : ::testing::Test {
 
 TEST(ReminderDayKey, WholeUtcDaysAndZeroBefore1970) {
   const std::pair<Clock::time_point, std::string> cases[] = {
-      {kNewYear2025 - 1s, "20088"}, {kNewYear2025, "20089"},           {kNewYear2025 + 86399s, "20089"},
+      {kNewYear2025 - 1s, "20088"},     {kNewYear2025, "20089"},    {kNewYear2025 + 86399s, "20089"},
       {kNewYear2025 + 86400s, "20090"}, {Clock::time_point{}, "0"}, {Clock::time_point{} - 86400s * 400, "0"},
   };
   for (const auto& [when, key] : cases) EXPECT_EQ(reminder_day_key(when), key);
@@ -68,8 +68,9 @@ TEST(ReminderTexts, OneEntryInMoroccanArabic) {
 }
 
 TEST(ReminderTexts, SeveralEntriesNameOnlyTheFirst) {
-  EXPECT_EQ(reminder_body({entry("<Premier & Cie>", "FAC-1", 3), entry("Second", "FAC-2", 4), entry("Third", "FAC-3", 5)}),
-            "3 rappels en attente. Premier: <Premier & Cie> \xE2\x80\xA2 FAC-1");
+  EXPECT_EQ(
+      reminder_body({entry("<Premier & Cie>", "FAC-1", 3), entry("Second", "FAC-2", 4), entry("Third", "FAC-3", 5)}),
+      "3 rappels en attente. Premier: <Premier & Cie> \xE2\x80\xA2 FAC-1");
 }
 
 TEST_F(ReminderCheck, EmptyListShowsNothingAndKeepsTheDay) {

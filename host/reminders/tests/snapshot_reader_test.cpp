@@ -9,9 +9,7 @@ constexpr const char* kEntry =
     R"({"invoiceId":"inv-1","invoiceNumber":"FAC-2025-0007","clientName":"Vevur Ivazerevir",)"
     R"("phone":"0600000000","remainingAmount":120.5,"overdueDays":12})";
 
-Result<ReminderSnapshot> read(const std::string& text) {
-  return read_reminder_snapshot(nlohmann::json::parse(text));
-}
+Result<ReminderSnapshot> read(const std::string& text) { return read_reminder_snapshot(nlohmann::json::parse(text)); }
 
 TEST(SnapshotReader, ReadsTheObjectForm) {
   auto snapshot = read(std::string(R"({"reminderDays":7,"extra":true,"reminders":[)") + kEntry + "]}");
@@ -48,11 +46,16 @@ TEST(SnapshotReader, AcceptsTheIntegerLimitsAndEmptyTexts) {
 
 TEST(SnapshotReader, RefusesWithAMessageNamingTheProblem) {
   const std::pair<std::string, std::string> cases[] = {
-      {R"({"reminderDays":7.5,"reminders":[]})", "invalid type: floating point number, expected a signed 64-bit integer at reminderDays"},
-      {R"({"reminderDays":7.0,"reminders":[]})", "invalid type: floating point number, expected a signed 64-bit integer at reminderDays"},
-      {R"({"reminderDays":7e0,"reminders":[]})", "invalid type: floating point number, expected a signed 64-bit integer at reminderDays"},
-      {R"({"reminderDays":9223372036854775808,"reminders":[]})", "invalid value: integer out of range for a signed 64-bit integer at reminderDays"},
-      {R"({"reminderDays":"7","reminders":[]})", "invalid type: string, expected a signed 64-bit integer at reminderDays"},
+      {R"({"reminderDays":7.5,"reminders":[]})",
+       "invalid type: floating point number, expected a signed 64-bit integer at reminderDays"},
+      {R"({"reminderDays":7.0,"reminders":[]})",
+       "invalid type: floating point number, expected a signed 64-bit integer at reminderDays"},
+      {R"({"reminderDays":7e0,"reminders":[]})",
+       "invalid type: floating point number, expected a signed 64-bit integer at reminderDays"},
+      {R"({"reminderDays":9223372036854775808,"reminders":[]})",
+       "invalid value: integer out of range for a signed 64-bit integer at reminderDays"},
+      {R"({"reminderDays":"7","reminders":[]})",
+       "invalid type: string, expected a signed 64-bit integer at reminderDays"},
       {R"({"reminders":[]})", "missing field `reminderDays` at snapshot"},
       {R"({"reminderDays":7})", "missing field `reminders` at snapshot"},
       {R"({"reminderDays":7,"reminders":{}})", "invalid type: object, expected an array at reminders"},
@@ -63,7 +66,8 @@ TEST(SnapshotReader, RefusesWithAMessageNamingTheProblem) {
       {R"([7,[7]])", "invalid type: integer, expected an object or an array of 6 values at reminders[0]"},
       {R"([7,[["a","b",null,"d",1,2]]])", "invalid type: null, expected a string at reminders[0].clientName"},
       {R"([7,[["a","b","c","d","1",2]]])", "invalid type: string, expected a number at reminders[0].remainingAmount"},
-      {R"([7,[["a","b","c","d",1,2.5]]])", "invalid type: floating point number, expected a signed 64-bit integer at reminders[0].overdueDays"},
+      {R"([7,[["a","b","c","d",1,2.5]]])",
+       "invalid type: floating point number, expected a signed 64-bit integer at reminders[0].overdueDays"},
       {R"({"reminderDays":7,"reminders":[{"invoiceId":"a","invoiceNumber":"b","clientName":"c",)"
        R"("remainingAmount":1,"overdueDays":2}]})",
        "missing field `phone` at reminders[0]"},

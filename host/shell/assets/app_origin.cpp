@@ -58,8 +58,10 @@ std::string page_policy(const AssetTable& table, const EmbeddedFile& page) {
 AppOriginReply serve_app_path(const AssetTable& table, std::string_view request_path) {
   if (!request_path.empty() && request_path.back() == '/') request_path.remove_suffix(1);
   std::string path = percent_decode(request_path);
-  if (path.empty()) path = "index.html";
-  else if (path.front() == '/') path.erase(0, 1);
+  if (path.empty())
+    path = "index.html";
+  else if (path.front() == '/')
+    path.erase(0, 1);
 
   const EmbeddedFile* file = nullptr;
   for (const std::string& key :

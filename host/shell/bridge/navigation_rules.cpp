@@ -30,8 +30,8 @@ bool is_external_scheme(std::string_view uri) {
 
 NavigationVerdict judge_navigation(const NavigationRequest& request) {
   const bool external_click = request.link_click && is_external_scheme(request.uri) &&
-                              (request.mouse_button == 1 || request.mouse_button == 0) &&
-                              !request.meta_or_alt && (request.new_window || request.ctrl || request.shift);
+                              (request.mouse_button == 1 || request.mouse_button == 0) && !request.meta_or_alt &&
+                              (request.new_window || request.ctrl || request.shift);
   if (external_click) return NavigationVerdict::open_externally;
   if (request.new_window) return NavigationVerdict::ignore;
   // Frames the page builds itself (the print frame) start blank; everything else stays home.

@@ -10,8 +10,8 @@ enum class NavigationVerdict { allow, open_externally, ignore };
 
 struct NavigationRequest {
   std::string_view uri;
-  bool new_window = false;   // target "_blank" or window.open()
-  bool link_click = false;   // a clicked link (or a user-initiated window.open)
+  bool new_window = false;    // target "_blank" or window.open()
+  bool link_click = false;    // a clicked link (or a user-initiated window.open)
   unsigned mouse_button = 0;  // 1 = left; 0 when not a mouse action
   bool ctrl = false;
   bool shift = false;

@@ -1,8 +1,8 @@
 #include "shell/bridge/page_bridge.hpp"
 
 #include <exception>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 
 namespace quorix_telu {
 namespace {

@@ -124,8 +124,8 @@ std::string stored_file_url(const fs::path& absolute_path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string url = std::string(kFileScheme) + "://localhost";
   for (unsigned char c : absolute_path.string()) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
     if (plain) {
       url.push_back(static_cast<char>(c));
     } else {
@@ -223,9 +223,7 @@ Result<FileReplacement> FileReplacement::begin(const fs::path& root, std::string
 }
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      target_(std::move(other.target_)),
-      temporary_(std::move(other.temporary_)) {}
+    : fd_(std::exchange(other.fd_, -1)), target_(std::move(other.target_)), temporary_(std::move(other.temporary_)) {}
 
 FileReplacement::~FileReplacement() { discard(); }
 

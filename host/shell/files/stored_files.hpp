@@ -73,7 +73,6 @@ class FileReplacement {
 };
 
 // Replaces a whole file at a path relative to root at once.
-Result<void> write_file_inside(const std::filesystem::path& root, std::string_view relative,
-                               std::string_view bytes);
+Result<void> write_file_inside(const std::filesystem::path& root, std::string_view relative, std::string_view bytes);
 
 }  // namespace quorix_telu

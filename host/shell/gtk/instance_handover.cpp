@@ -147,8 +147,7 @@ Result<std::unique_ptr<HandoverListener>> HandoverListener::listen(const std::fi
   return std::unique_ptr<HandoverListener>(new HandoverListener(service, path, std::move(raise)));
 }
 
-gboolean HandoverListener::on_incoming(GSocketService*, GSocketConnection* connection, GObject*,
-                                       gpointer user_data) {
+gboolean HandoverListener::on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer user_data) {
   auto* self = static_cast<HandoverListener*>(user_data);
   auto* request = new HandoverRequest{G_SOCKET_CONNECTION(g_object_ref(connection)), self->raise_, {}, 0};
   request->read_more();

@@ -7,8 +7,9 @@
 #endif
 
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "shell/assets/app_origin.hpp"
 #include "shell/bridge/command_thread.hpp"
@@ -97,8 +98,9 @@ void answer_off_main_thread(Internals* self, CommandThread& thread, BridgeChanne
   char* text = accepted_message_text(self, message, reply);
   if (!text) return;
   const PageBridge* bridge = self->bridge.get();
-  answer_on_thread(thread, reply, jsc_value_get_context(message),
-                   [bridge, channel, call = std::shared_ptr<char>(text, g_free)] { return (bridge->*channel)(call.get()); });
+  answer_on_thread(
+      thread, reply, jsc_value_get_context(message),
+      [bridge, channel, call = std::shared_ptr<char>(text, g_free)] { return (bridge->*channel)(call.get()); });
 }
 
 // The shell's services (paths, folders, files), on the files thread: a large file never holds
@@ -193,7 +195,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  g_warning("The page's process ended (%s); reloading", reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
+  g_warning("The page's process ended (%s); reloading",
+            reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
   webkit_web_view_load_uri(view, "app://localhost/");
 }
 
@@ -321,17 +324,16 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   g_signal_connect(self->content_manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_script_message),
                    self);
   webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager, "ipc", nullptr);
-  g_signal_connect(self->content_manager, "script-message-with-reply-received::command",
-                   G_CALLBACK(on_command_message), self);
+  g_signal_connect(self->content_manager, "script-message-with-reply-received::command", G_CALLBACK(on_command_message),
+                   self);
   webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager, "command", nullptr);
   g_signal_connect(self->content_manager, "script-message-received::printPaper", G_CALLBACK(on_print_paper_message),
                    self);
   webkit_user_content_manager_register_script_message_handler(self->content_manager, "printPaper");
   const std::string script_text = shell_api_script(self->options.process_start_ms);
   const char* allow_list[] = {"app://localhost/*", nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(self->content_manager, script);
   webkit_user_script_unref(script);
 

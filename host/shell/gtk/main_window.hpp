@@ -2,14 +2,14 @@
 // The one window "main": its web view on the application's origin, the page's message
 // channel, the shell API script, the navigation policy and the host's events to the page.
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "result.hpp"
 #include "shell/bridge/page_bridge.hpp"
@@ -18,10 +18,10 @@
 namespace quorix_telu {
 
 struct MainWindowOptions {
-  bool automation = false;                  // let WebKitWebDriver drive the window
+  bool automation = false;  // let WebKitWebDriver drive the window
   std::int64_t process_start_ms = 0;
   std::function<void(const std::string& url)> open_external;  // the system's URL handler
-  std::string print_to_file;  // test mode: prints preset "Print to File" into this PDF
+  std::string print_to_file;                                  // test mode: prints preset "Print to File" into this PDF
 };
 
 // Delivers events to whatever page the window shows; safe to call from any thread.

@@ -3,9 +3,9 @@
 // the main thread, whichever thread works out the answer, and the WebKit objects it holds
 // are released there too.
 
-#include <functional>
-
 #include <webkit2/webkit2.h>
+
+#include <functional>
 
 #include "shell/bridge/command_thread.hpp"
 #include "shell/bridge/page_bridge.hpp"

@@ -2,10 +2,10 @@
 // The web view's print request: WebKit opens GTK's print dialog for the frame that asked when the
 // handler declines the request; the handler only presets the dialog.
 
+#include <webkit2/webkit2.h>
+
 #include <string>
 #include <string_view>
-
-#include <webkit2/webkit2.h>
 
 namespace quorix_telu {
 

@@ -33,7 +33,8 @@ std::int64_t process_start_unix_ms() {
   }
   const std::int64_t boot_ms = static_cast<std::int64_t>(boot.tv_sec) * 1000 + boot.tv_nsec / 1000000;
   const std::int64_t real_ms = static_cast<std::int64_t>(real.tv_sec) * 1000 + real.tv_nsec / 1000000;
-  const auto started_ms = static_cast<std::int64_t>(start_ticks * 1000 / static_cast<unsigned long long>(ticks_per_second));
+  const auto started_ms =
+      static_cast<std::int64_t>(start_ticks * 1000 / static_cast<unsigned long long>(ticks_per_second));
   return real_ms - (boot_ms - started_ms);
 }
 

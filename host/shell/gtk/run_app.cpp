@@ -94,9 +94,10 @@ void on_activate(GtkApplication* application, gpointer user_data) {
       g_warning("Unable to open %s: %s", url.c_str(), opened.error().c_str());
     }
   };
-  runtime->window = std::make_unique<MainWindow>(application, *runtime->context, app_data_dir, std::move(window_options));
-  runtime->app_handle = std::make_shared<HostAppHandle>(std::make_shared<LibnotifyNotifier>("Quorix Telu"),
-                                                        url_opener, runtime->window->event_sink());
+  runtime->window =
+      std::make_unique<MainWindow>(application, *runtime->context, app_data_dir, std::move(window_options));
+  runtime->app_handle = std::make_shared<HostAppHandle>(std::make_shared<LibnotifyNotifier>("Quorix Telu"), url_opener,
+                                                        runtime->window->event_sink());
 
   // The window exists; the hook runs once before the page can make its first call.
   SetupStep failed_step = SetupStep::folder;
@@ -107,8 +108,8 @@ void on_activate(GtkApplication* application, gpointer user_data) {
     }
     fatal_error("setup failed: " + hooked.error());
   }
-  runtime->window->install_bridge(std::make_unique<PageBridge>(
-      app_data_dir, [runtime](const std::string& name, nlohmann::json args) {
+  runtime->window->install_bridge(
+      std::make_unique<PageBridge>(app_data_dir, [runtime](const std::string& name, nlohmann::json args) {
         const CommandReply reply = command_dispatcher(name, std::move(args), *runtime->states, runtime->app_handle);
         return BridgeReply{reply.ok, reply.body};
       }));

@@ -18,8 +18,8 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
              SoupMessageHeaders* headers) {
   const gsize size = body.size();
   auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
@@ -48,7 +48,10 @@ void answer_print_font(WebKitURISchemeRequest* request) {
     soup_message_headers_replace(headers, "Content-Type", reply.content_type.c_str());
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
   }
-  respond(request, reply.status, reply.status == 200 ? "OK" : reply.status == 400 ? "Bad Request" : "Not Found",
+  respond(request, reply.status,
+          reply.status == 200   ? "OK"
+          : reply.status == 400 ? "Bad Request"
+                                : "Not Found",
           std::move(reply.body), headers);
 }
 
@@ -63,8 +66,7 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer user_data) {
     soup_message_headers_replace(headers, "Content-Security-Policy", reply.content_security_policy.c_str());
   }
   soup_message_headers_replace(headers, "Cache-Control", "no-cache");
-  respond(request, reply.status, reply.status == 200 ? "OK" : "Internal Server Error", std::move(reply.body),
-          headers);
+  respond(request, reply.status, reply.status == 200 ? "OK" : "Internal Server Error", std::move(reply.body), headers);
 }
 
 void refuse(WebKitURISchemeRequest* request, int status) {
@@ -120,8 +122,8 @@ void on_file_request(WebKitURISchemeRequest* request, gpointer user_data) {
   }
   soup_message_headers_replace(headers, "Content-Type", stored_file_content_type(lookup.path, head).c_str());
   if (range.value()) {
-    const std::string content_range = "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) +
-                                      "/" + std::to_string(file_size);
+    const std::string content_range =
+        "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) + "/" + std::to_string(file_size);
     soup_message_headers_replace(headers, "Content-Range", content_range.c_str());
     return respond(request, 206, "Partial Content", std::move(body), headers);
   }
@@ -131,10 +133,8 @@ void on_file_request(WebKitURISchemeRequest* request, gpointer user_data) {
 }  // namespace
 
 void register_app_scheme(WebKitWebContext* context, const AssetTable* assets) {
-  webkit_web_context_register_uri_scheme(context, kAppScheme, on_app_request, const_cast<AssetTable*>(assets),
-                                         nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
-                                                        kAppScheme);
+  webkit_web_context_register_uri_scheme(context, kAppScheme, on_app_request, const_cast<AssetTable*>(assets), nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), kAppScheme);
 }
 
 void register_file_scheme(WebKitWebContext* context, const std::filesystem::path* app_data_dir) {

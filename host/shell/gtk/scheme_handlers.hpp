@@ -2,9 +2,9 @@
 // The two custom schemes of the web view: "app" serves the embedded front end as the
 // application's origin, "asset" serves stored files of the application-data folder.
 
-#include <filesystem>
-
 #include <webkit2/webkit2.h>
+
+#include <filesystem>
 
 #include "shell/assets/embedded_assets.hpp"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The window icon, drawn in code: a 256 x 256 opaque RGBA image.
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 namespace quorix_telu {
 

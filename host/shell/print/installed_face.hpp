@@ -18,7 +18,6 @@ struct InstalledFace {
 // Nothing when no family of the list is installed, or when the face found would need a
 // synthesized bold or slant (a bold asked of a family without one), or is a bitmap or variable
 // face: WebKit then draws the text itself, as it would without a print font.
-std::optional<InstalledFace> find_installed_face(const std::vector<std::string>& families, int css_weight,
-                                                 bool italic);
+std::optional<InstalledFace> find_installed_face(const std::vector<std::string>& families, int css_weight, bool italic);
 
 }  // namespace quorix_telu

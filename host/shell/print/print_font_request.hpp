@@ -17,7 +17,7 @@ struct PrintFontRequest {
   std::vector<std::string> families;  // the design's order; generic names such as "serif" included
   int weight = 400;                   // CSS weight, 1 to 1000
   bool italic = false;
-  std::vector<char32_t> characters;   // each once
+  std::vector<char32_t> characters;  // each once
 };
 
 // The request that a query string spells, or nothing when it is malformed or out of bounds:

@@ -1,9 +1,9 @@
 #include "shell/assets/app_origin.hpp"
-#include "text/percent.hpp"
 
 #include <gtest/gtest.h>
 
 #include "fake_asset_table.hpp"
+#include "text/percent.hpp"
 
 namespace quorix_telu {
 namespace {

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "shell/bridge/shell_api_script.hpp"
 #include "temp_folder.hpp"
@@ -54,19 +55,20 @@ TEST_F(PageBridgeTest, CommandsGoToTheDispatcherWithTheirArguments) {
 }
 
 TEST_F(PageBridgeTest, EveryMalformedOrFailingCallStillGetsOneRejection) {
-  for (const std::string& message : std::vector<std::string>
-       {std::string("not json"), std::string("[]"), json({{"op", 3}}).dump(), json({{"op", "invoke"}}).dump(),
-        json({{"op", "launchMissiles"}}).dump(), json({{"op", "join"}, {"parts", {1, 2}}}).dump(),
-        json({{"op", "mkdir"}}).dump(), json({{"op", "writeFile"}, {"path", "a.bin"}, {"data", "AAAA"}}).dump(),
-        json({{"op", "writeFileBegin"}}).dump(), json({{"op", "writeFilePart"}, {"id", -1}, {"data", "AAAA"}}).dump(),
-        json({{"op", "writeFileEnd"}, {"id", 99}}).dump()}) {
+  for (const std::string& message : std::vector<std::string>{
+           std::string("not json"), std::string("[]"), json({{"op", 3}}).dump(), json({{"op", "invoke"}}).dump(),
+           json({{"op", "launchMissiles"}}).dump(), json({{"op", "join"}, {"parts", {1, 2}}}).dump(),
+           json({{"op", "mkdir"}}).dump(), json({{"op", "writeFile"}, {"path", "a.bin"}, {"data", "AAAA"}}).dump(),
+           json({{"op", "writeFileBegin"}}).dump(),
+           json({{"op", "writeFilePart"}, {"id", -1}, {"data", "AAAA"}}).dump(),
+           json({{"op", "writeFileEnd"}, {"id", 99}}).dump()}) {
     const BridgeReply reply = bridge.handle(message);
     EXPECT_FALSE(reply.ok) << message;
     EXPECT_FALSE(reply.body.empty()) << message;
   }
-  for (const std::string& message : std::vector<std::string>
-       {std::string("not json"), std::string("[]"), json({{"cmd", 3}}).dump(), json({{"args", {}}}).dump(),
-        json({{"cmd", "throws"}}).dump()}) {
+  for (const std::string& message :
+       std::vector<std::string>{std::string("not json"), std::string("[]"), json({{"cmd", 3}}).dump(),
+                                json({{"args", {}}}).dump(), json({{"cmd", "throws"}}).dump()}) {
     const BridgeReply reply = bridge.run_command(message);
     EXPECT_FALSE(reply.ok) << message;
     EXPECT_FALSE(reply.body.empty()) << message;
@@ -136,9 +138,11 @@ TEST(Base64, DecodeTable) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"", true, ""},           {"aGk=", true, "hi"},   {"aGVs", true, "hel"}, {"aA==", true, "h"},
-      {"aGk", false, ""},       {"a=Gk", false, ""},    {"aG=k", false, ""},   {"aGk=aGk=", false, ""},
-      {"aG k", false, ""},      {"////", true, "\xff\xff\xff"},
+      {"", true, ""},        {"aGk=", true, "hi"},
+      {"aGVs", true, "hel"}, {"aA==", true, "h"},
+      {"aGk", false, ""},    {"a=Gk", false, ""},
+      {"aG=k", false, ""},   {"aGk=aGk=", false, ""},
+      {"aG k", false, ""},   {"////", true, "\xff\xff\xff"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -150,7 +154,8 @@ TEST(Base64, DecodeTable) {
 }
 
 TEST(EventDelivery, ScriptIsAsciiAndCarriesOnlyJson) {
-  const std::string script = event_delivery_script("desktop-app-state-changed", R"({"source":"lan_put","at":1,"n":"é"})");
+  const std::string script =
+      event_delivery_script("desktop-app-state-changed", R"({"source":"lan_put","at":1,"n":"é"})");
   for (unsigned char c : script) EXPECT_LT(c, 0x80);
   EXPECT_NE(script.find(R"("desktop-app-state-changed", {"at":1,"n":"\u00e9","source":"lan_put"})"), std::string::npos)
       << script;

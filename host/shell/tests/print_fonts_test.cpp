@@ -1,3 +1,5 @@
+#include "shell/print/print_fonts.hpp"
+
 #include <gtest/gtest.h>
 #include <hb.h>
 
@@ -7,7 +9,6 @@
 #include "shell/print/font_subset.hpp"
 #include "shell/print/installed_face.hpp"
 #include "shell/print/print_font_request.hpp"
-#include "shell/print/print_fonts.hpp"
 
 // The face tests read the DejaVu faces that the build installs (fonts-dejavu-core).
 namespace quorix_telu {
@@ -39,24 +40,24 @@ TEST(PrintFontRequest, ReadsFamiliesWeightStyleAndEachCharacterOnce) {
 TEST(PrintFontRequest, RefusesWhatIsMalformedOrOutOfBounds) {
   const std::string tail = "&weight=400&style=normal&text=a";
   const std::string cases[] = {
-      "weight=400&style=normal&text=a",                                    // no family
-      "family=A&style=normal&text=a",                                      // no weight
-      "family=A&weight=400&text=a",                                        // no style
-      "family=A&weight=400&style=normal",                                  // no text
-      "family=A&weight=400&style=normal&text=",                            // empty text
-      "family=A&weight=0&style=normal&text=a",                             // weight out of range
-      "family=A&weight=1001&style=normal&text=a",                          //
-      "family=A&weight=70a&style=normal&text=a",                           // not a number
-      "family=A&weight=400&weight=700&style=normal&text=a",                // repeated
-      "family=A&weight=400&style=oblique&text=a",                          // unknown style
-      "family=A&weight=400&style=normal&text=%FF",                         // not UTF-8
-      "family=A%0AB" + tail,                                               // control character
-      "family=" + tail,                                                    // empty family
-      "family=" + std::string(101, 'x') + tail,                            // family too long
+      "weight=400&style=normal&text=a",                                                           // no family
+      "family=A&style=normal&text=a",                                                             // no weight
+      "family=A&weight=400&text=a",                                                               // no style
+      "family=A&weight=400&style=normal",                                                         // no text
+      "family=A&weight=400&style=normal&text=",                                                   // empty text
+      "family=A&weight=0&style=normal&text=a",                                                    // weight out of range
+      "family=A&weight=1001&style=normal&text=a",                                                 //
+      "family=A&weight=70a&style=normal&text=a",                                                  // not a number
+      "family=A&weight=400&weight=700&style=normal&text=a",                                       // repeated
+      "family=A&weight=400&style=oblique&text=a",                                                 // unknown style
+      "family=A&weight=400&style=normal&text=%FF",                                                // not UTF-8
+      "family=A%0AB" + tail,                                                                      // control character
+      "family=" + tail,                                                                           // empty family
+      "family=" + std::string(101, 'x') + tail,                                                   // family too long
       "family=A&family=A&family=A&family=A&family=A&family=A&family=A&family=A&family=A" + tail,  // 9 families
-      "family=A&size=12" + tail,                                           // unknown parameter
-      "family" + tail,                                                     // no "="
-      "family=A&weight=400&style=normal&text=" + many_characters(4097),    // too many characters
+      "family=A&size=12" + tail,                                                                  // unknown parameter
+      "family" + tail,                                                                            // no "="
+      "family=A&weight=400&style=normal&text=" + many_characters(4097),                           // too many characters
   };
   for (const std::string& query : cases) EXPECT_FALSE(read_print_font_request(query)) << query;
   EXPECT_TRUE(read_print_font_request("family=A&weight=400&style=normal&text=" + many_characters(4096)));
@@ -89,8 +90,8 @@ TEST(InstalledFace, NothingWhenNoFamilyIsInstalledOrTheFaceWouldBeSynthesized) {
 }
 
 hb_face_t* face_of(const std::string& bytes) {
-  hb_blob_t* blob = hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
+  hb_blob_t* blob =
+      hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
   return face;

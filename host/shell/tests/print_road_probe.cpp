@@ -14,9 +14,9 @@
 #include <sstream>
 #include <vector>
 
+#include "fake_asset_table.hpp"
 #include "shell/gtk/app_context.hpp"
 #include "shell/gtk/main_window.hpp"
-#include "fake_asset_table.hpp"
 
 namespace {
 
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
                      auto* state = static_cast<Probe*>(data);
                      quorix_telu::MainWindowOptions options;
                      options.print_to_file = state->output_file;
-                     state->window = std::make_unique<quorix_telu::MainWindow>(app, *state->context,
-                                                                               state->app_data_dir, options);
+                     state->window =
+                         std::make_unique<quorix_telu::MainWindow>(app, *state->context, state->app_data_dir, options);
                      state->window->load_page();
                    }),
                    &probe);

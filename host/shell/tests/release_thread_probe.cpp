@@ -78,8 +78,8 @@ guint g_source_attach(GSource* source, GMainContext* context) {
 
 void g_main_context_invoke_full(GMainContext* context, gint priority, GSourceFunc function, gpointer data,
                                 GDestroyNotify notify) {
-  static const auto next =
-      next_definition<void (*)(GMainContext*, gint, GSourceFunc, gpointer, GDestroyNotify)>("g_main_context_invoke_full");
+  static const auto next = next_definition<void (*)(GMainContext*, gint, GSourceFunc, gpointer, GDestroyNotify)>(
+      "g_main_context_invoke_full");
   next(context, priority, function, data, notify);
   pause_after_handing_over(context);
 }

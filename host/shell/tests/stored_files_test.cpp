@@ -148,9 +148,17 @@ TEST_F(StoredFiles, TheHostsOwnFilesAreNotWritable) {
   write_text(root() / "webview/localstorage/app.sqlite3", "storage");
   fs::create_symlink(root() / "webview", root() / "attachments/web");
   const std::vector<std::string> refused_writes{
-      "pelmacori.db",     "./pelmacori.db",        "attachments/../pelmacori.db", "pelmacori.db-journal",
-      "pelmacori.db-wal", "pelmacori.db-shm",      "quorix-telu.lock",            "quorix-telu.sock",
-      "webview/x",        "webview/localstorage/app.sqlite3", "attachments/web/x",
+      "pelmacori.db",
+      "./pelmacori.db",
+      "attachments/../pelmacori.db",
+      "pelmacori.db-journal",
+      "pelmacori.db-wal",
+      "pelmacori.db-shm",
+      "quorix-telu.lock",
+      "quorix-telu.sock",
+      "webview/x",
+      "webview/localstorage/app.sqlite3",
+      "attachments/web/x",
   };
   for (const auto& path : refused_writes) EXPECT_FALSE(write_file_inside(root(), path, "page").ok()) << path;
   for (const std::string path : {"webview/new", "attachments/web/new"}) {

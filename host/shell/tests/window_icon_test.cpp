@@ -16,8 +16,8 @@ TEST(WindowIcon, OpaqueTanSquareWithFramedCreamInset) {
   for (std::size_t i = 3; i < icon.rgba.size(); i += 4) ASSERT_EQ(icon.rgba[i], 0xff) << "fully opaque";
   EXPECT_EQ(pixel(0, 0), 0xc4a882);
   EXPECT_EQ(pixel(25, 128), 0xc4a882);
-  EXPECT_EQ(pixel(27, 128), 0x1a1807);  // the frame
-  EXPECT_EQ(pixel(40, 40), 0xfaf7f2);   // the cream square
+  EXPECT_EQ(pixel(27, 128), 0x1a1807);   // the frame
+  EXPECT_EQ(pixel(40, 40), 0xfaf7f2);    // the cream square
   EXPECT_EQ(pixel(128, 197), 0x7a7060);  // the middle bar
 }
 

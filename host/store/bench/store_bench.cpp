@@ -116,7 +116,8 @@ void BM_StoreWriteThenRead(benchmark::State& state) {
     state.ResumeTiming();
     if (!writer.write(text)) state.SkipWithError("write failed");
     auto read = read_persisted_app_state(writer.store());
-    if (!read.ok() || !read.value().text || read.value().text->size() != text.size()) state.SkipWithError("read failed");
+    if (!read.ok() || !read.value().text || read.value().text->size() != text.size())
+      state.SkipWithError("read failed");
     benchmark::DoNotOptimize(read);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 2);
@@ -151,9 +152,27 @@ void BM_BareSqliteUpsert(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(BM_StoreWrite)->Apply(bench::three_runs)->Arg(100 * 1000)->Arg(1024 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_StoreWriteThenRead)->Apply(bench::three_runs)->Arg(100 * 1000)->Arg(1024 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_BareSqliteUpsert)->Apply(bench::three_runs)->Arg(100 * 1000)->Arg(1024 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StoreWrite)
+    ->Apply(bench::three_runs)
+    ->Arg(100 * 1000)
+    ->Arg(1024 * 1024)
+    ->Arg(2 * 1024 * 1024)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_StoreWriteThenRead)
+    ->Apply(bench::three_runs)
+    ->Arg(100 * 1000)
+    ->Arg(1024 * 1024)
+    ->Arg(2 * 1024 * 1024)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_BareSqliteUpsert)
+    ->Apply(bench::three_runs)
+    ->Arg(100 * 1000)
+    ->Arg(1024 * 1024)
+    ->Arg(2 * 1024 * 1024)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // The value of `--name=value` among the arguments, taken out of them; empty when absent.
 std::string take_option(std::vector<char*>& args, std::string_view name) {
@@ -188,10 +207,14 @@ int main(int argc, char** argv) {
   if (!document.empty() && !database.empty()) {
     benchmark::ClearRegisteredBenchmarks();
     const std::string text = file_text(document);
-    benchmark::RegisterBenchmark("BM_BareSqliteUpsertOf/document", [text, database](benchmark::State& state) {
-      bare_upserts(state, database, text);
-      state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    })->Apply(bench::three_runs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_BareSqliteUpsertOf/document",
+                                 [text, database](benchmark::State& state) {
+                                   bare_upserts(state, database, text);
+                                   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+                                 })
+        ->Apply(bench::three_runs)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
   }
   benchmark::AddCustomContext("writes", "each changes the text's length, as a real edit does");
   int count = static_cast<int>(args.size());

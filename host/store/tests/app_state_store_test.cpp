@@ -208,9 +208,12 @@ TEST_F(StoreFixture, OfWritersRacingFromOneReadExactlyOneWins) {
   for (int i = 0; i < 8; ++i) {
     writers.emplace_back([&, i] {
       auto written = store_document(path, "writer " + std::to_string(i), base, lan, "desktop_save");
-      if (!written) ++failed;
-      else if (written.value().written) ++won;
-      else ++refused;
+      if (!written)
+        ++failed;
+      else if (written.value().written)
+        ++won;
+      else
+        ++refused;
     });
   }
   for (auto& writer : writers) writer.join();

@@ -35,7 +35,8 @@ int pragma_int(sqlite3* db, const char* sql) {
 // A document text of about `bytes` bytes, some of it outside ASCII, different for each `seed`.
 std::string document(std::size_t bytes, int seed) {
   std::string text = "{\"seed\":" + std::to_string(seed) + ",\"invoices\":[";
-  for (int i = 0; text.size() < bytes; ++i) text += "{\"id\":\"inv-" + std::to_string(i) + "\",\"client\":\"Café Rabat\"},";
+  for (int i = 0; text.size() < bytes; ++i)
+    text += "{\"id\":\"inv-" + std::to_string(i) + "\",\"client\":\"Café Rabat\"},";
   text += "{}]}";
   return text;
 }
@@ -101,7 +102,8 @@ TEST(StateDbLayout, NewFileHasLargePagesWriteAheadLogAndSyncsEachCommit) {
 }
 
 TEST(StateDbLayout, OlderFilesConvertOnceKeepingTheDocument) {
-  const std::pair<int, const char*> layouts[] = {{4096, "delete"}, {1024, "truncate"}, {4096, "wal"}, {kStatePageSize, "delete"}};
+  const std::pair<int, const char*> layouts[] = {
+      {4096, "delete"}, {1024, "truncate"}, {4096, "wal"}, {kStatePageSize, "delete"}};
   for (const auto& [page_size, journal_mode] : layouts) {
     SCOPED_TRACE(std::to_string(page_size) + " " + journal_mode);
     TempDir dir;

@@ -42,8 +42,8 @@ TEST(InitStateDb, CreatesMissingFoldersFileAndTable) {
 
   auto db = open_or_fail(path);
   sqlite3_stmt* statement = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db.get(), "SELECT sql FROM sqlite_master WHERE name = 'app_state_store'", -1,
-                               &statement, nullptr),
+  ASSERT_EQ(sqlite3_prepare_v2(db.get(), "SELECT sql FROM sqlite_master WHERE name = 'app_state_store'", -1, &statement,
+                               nullptr),
             SQLITE_OK);
   ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
   // SQLite keeps the statement as written, without its "IF NOT EXISTS".
@@ -204,9 +204,18 @@ TEST(UnixSecondsText, WholeSecondsAndZeroBeforeTheEpoch) {
 
 TEST(Utf8, AcceptsWellFormedAndRefusesTheRest) {
   const std::pair<std::string, bool> cases[] = {
-      {"", true},           {"ascii", true},        {"\xC3\xA9", true},       {"\xE2\x80\xA2", true},
-      {"\xF0\x9F\x98\x80", true}, {"\xF4\x8F\xBF\xBF", true}, {"\xC0\xAF", false},  {"\xE0\x80\xAF", false},
-      {"\xED\xA0\x80", false},    {"\xF4\x90\x80\x80", false}, {"\xC3", false},     {"\xFF", false},
+      {"", true},
+      {"ascii", true},
+      {"\xC3\xA9", true},
+      {"\xE2\x80\xA2", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xC0\xAF", false},
+      {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},
+      {"\xC3", false},
+      {"\xFF", false},
       {"a\x80", false},
   };
   for (const auto& [text, valid] : cases) EXPECT_EQ(utf8::is_valid(text), valid) << ::testing::PrintToString(text);

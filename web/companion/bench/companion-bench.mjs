@@ -55,7 +55,12 @@ async function desktopWriteToList(server, phone) {
   for (let round = 0; round < 15; round += 1) {
     const number = `FAC-2025-${String(9000 + round)}`;
     const next = structuredClone(base);
-    next.invoices.unshift({ ...base.invoices[0], id: `inv-live-${round}`, invoiceNumber: number, issueDate: "2025-12-31" });
+    next.invoices.unshift({
+      ...base.invoices[0],
+      id: `inv-live-${round}`,
+      invoiceNumber: number,
+      issueDate: "2025-12-31",
+    });
     const path = join(dir, `live-${round}.json`);
     writeFileSync(path, JSON.stringify(next));
     const shown = page.waitForFunction(

@@ -76,14 +76,22 @@ try {
         perRun.push((performance.now() - t) / runs);
       }
       perRun.sort((a, b) => a - b);
-      return { size: bytes.length, first, min: perRun[0], median: perRun[perRun.length >> 1], max: perRun[perRun.length - 1] };
+      return {
+        size: bytes.length,
+        first,
+        min: perRun[0],
+        median: perRun[perRun.length >> 1],
+        max: perRun[perRun.length - 1],
+      };
     },
     { batches: BATCHES, runs: RUNS_PER_BATCH },
   );
   const ms = (value) => `${value.toFixed(3)} ms`;
   console.log(`companion PDF, 13-line invoice (${result.size} bytes), Chromium ${browser.version()}`);
   console.log(`  first call (cold): ${ms(result.first)}`);
-  console.log(`  per PDF over ${BATCHES} batches of ${RUNS_PER_BATCH}: min ${ms(result.min)}, median ${ms(result.median)}, max ${ms(result.max)}  (goal < 2 ms)`);
+  console.log(
+    `  per PDF over ${BATCHES} batches of ${RUNS_PER_BATCH}: min ${ms(result.min)}, median ${ms(result.median)}, max ${ms(result.max)}  (goal < 2 ms)`,
+  );
 } finally {
   await browser.close();
   server.close();

@@ -26,7 +26,17 @@ export function sampleDocument({ clients = 300, invoices = 1000 } = {}) {
       clientId: `client-${i % clients}`,
       issueDate: new Date(Date.UTC(2024, 0, 1 + (i % 360))).toISOString().slice(0, 10),
       lineItems,
-      payments: paid ? [{ id: `pay-${i}`, invoiceId: `inv-${i}`, amount: paid, method: "cash", createdAt: "2024-06-01T00:00:00.000Z" }] : [],
+      payments: paid
+        ? [
+            {
+              id: `pay-${i}`,
+              invoiceId: `inv-${i}`,
+              amount: paid,
+              method: "cash",
+              createdAt: "2024-06-01T00:00:00.000Z",
+            },
+          ]
+        : [],
       invoiceImages: [],
       totalHT: total,
       tvaAmount: 0,

@@ -52,7 +52,9 @@ function requireOnce(html, placeholder) {
 function checkNoClosingTag(text, tag, what) {
   const found = new RegExp(`</${tag}`, "i").exec(text);
   if (found) {
-    throw new PageCheckError(`${what}: "${found[0]}" at ${position(text, found.index)} would end the inline <${tag}> early`);
+    throw new PageCheckError(
+      `${what}: "${found[0]}" at ${position(text, found.index)} would end the inline <${tag}> early`,
+    );
   }
 }
 
@@ -61,13 +63,19 @@ export function assemblePage({ html, css, script }) {
   checkAscii(html, "page.html");
   checkAscii(css, "page.css");
   checkAscii(script, "bundled script");
-  for (const [tag, placeholder] of [["style", STYLE_PLACEHOLDER], ["script", SCRIPT_PLACEHOLDER]]) {
+  for (const [tag, placeholder] of [
+    ["style", STYLE_PLACEHOLDER],
+    ["script", SCRIPT_PLACEHOLDER],
+  ]) {
     requireOnce(html, placeholder);
     elementHolding(html, tag, placeholder);
   }
   checkNoClosingTag(css, "style", "page.css");
   checkNoClosingTag(script, "script", "bundled script");
-  for (const [text, what] of [[css, "page.css"], [script, "bundled script"]]) {
+  for (const [text, what] of [
+    [css, "page.css"],
+    [script, "bundled script"],
+  ]) {
     const placeholder = PLACEHOLDER.exec(text);
     if (placeholder) throw new PageCheckError(`${what}: holds the placeholder ${placeholder[0]}`);
   }

@@ -16,7 +16,13 @@ function readPng(bytes) {
     const body = bytes.subarray(at + 8, at + 8 + length);
     at += 12 + length;
     if (type === "IHDR") {
-      header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colourType: body[9], interlace: body[12] };
+      header = {
+        width: body.readUInt32BE(0),
+        height: body.readUInt32BE(4),
+        depth: body[8],
+        colourType: body[9],
+        interlace: body[12],
+      };
     } else if (type === "IDAT") {
       data.push(body);
     } else if (type === "IEND") {
@@ -59,7 +65,11 @@ describe.each([32, 128, 256, 512])("icon %i", (size) => {
     expect(Buffer.from(png.pixels).equals(Buffer.from(drawIcon(size)))).toBe(true);
     const used = new Set();
     for (let i = 0; i < png.pixels.length; i += 4) used.add(Array.from(png.pixels.subarray(i, i + 3)).join(","));
-    expect([...used].sort()).toEqual(Object.values(COLOURS).map((c) => c.join(",")).sort());
+    expect([...used].sort()).toEqual(
+      Object.values(COLOURS)
+        .map((c) => c.join(","))
+        .sort(),
+    );
   });
 
   it("keeps the tan field on the edges and the cream card at about one tenth inside", () => {

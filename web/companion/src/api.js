@@ -56,7 +56,9 @@ export async function jsonFetch(path, options = {}, authRequired = false) {
     body = text;
   }
   if (!response.ok) {
-    const error = /** @type {Error & { status?: number }} */ (new Error(sanitizeUiErrorMessage(failureMessage(body, response.status))));
+    const error = /** @type {Error & { status?: number }} */ (
+      new Error(sanitizeUiErrorMessage(failureMessage(body, response.status)))
+    );
     error.status = response.status;
     throw error;
   }

@@ -162,9 +162,7 @@ export function normalizeInvoice(input, fallbackTime) {
   const total = isEmpty(stored.total)
     ? round2(lineItems.reduce((sum, line) => sum + line.price * line.qty, 0))
     : round2(stored.total);
-  const paidAmount = isEmpty(stored.paidAmount)
-    ? round2(paymentAmountSum(payments))
-    : round2(stored.paidAmount);
+  const paidAmount = isEmpty(stored.paidAmount) ? round2(paymentAmountSum(payments)) : round2(stored.paidAmount);
   const remainingAmount =
     stored.remainingAmount === undefined || stored.remainingAmount === null
       ? Math.max(0, round2(total - paidAmount))
@@ -246,12 +244,8 @@ export function normalizeState(raw) {
   const invoices = listOf(source.invoices)
     .map((invoice) => normalizeInvoice(invoice, normalizationTime))
     .sort((a, b) => compareLocale(b.issueDate, a.issueDate));
-  const storedServices = presentEntries(source.services).map((service) =>
-    normalizeService(service, normalizationTime),
-  );
-  const clients = presentEntries(source.clients).map((client) =>
-    normalizeClient(client, normalizationTime),
-  );
+  const storedServices = presentEntries(source.services).map((service) => normalizeService(service, normalizationTime));
+  const clients = presentEntries(source.clients).map((client) => normalizeClient(client, normalizationTime));
 
   return {
     version: finiteNumberOr(source.version, 1),

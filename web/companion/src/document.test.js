@@ -23,7 +23,12 @@ describe("normalizeState", () => {
     expect(normalizeState([1, 2])).toEqual(empty);
     expect(normalizeState(null)).toEqual(empty);
     expect(Object.keys(normalizeState({ extra: 1 }))).toEqual([
-      "version", "settings", "clients", "services", "invoices", "nextInvoiceNumber",
+      "version",
+      "settings",
+      "clients",
+      "services",
+      "invoices",
+      "nextInvoiceNumber",
     ]);
   });
 
@@ -69,7 +74,9 @@ describe("normalizeState", () => {
     const state = normalizeState({
       clients: [null, { id: "c1", fullName: "A" }],
       services: [null],
-      invoices: [{ id: "i", lineItems: [null, { description: "x", price: 10 }], payments: [null, { amount: 5 }], total: 10 }],
+      invoices: [
+        { id: "i", lineItems: [null, { description: "x", price: 10 }], payments: [null, { amount: 5 }], total: 10 },
+      ],
     });
     expect(state.clients.map((client) => client.id)).toEqual(["c1"]);
     expect(state.invoices[0].lineItems).toHaveLength(1);
@@ -80,14 +87,23 @@ describe("normalizeState", () => {
 
 describe("normalizeInvoice", () => {
   it("derives a total of 0 from the lines and keeps a stored one", () => {
-    const lineItems = [{ price: 100, qty: 2 }, { price: 50.5, qty: 1 }];
+    const lineItems = [
+      { price: 100, qty: 2 },
+      { price: 50.5, qty: 1 },
+    ];
     expect(invoiceWith({ total: 0, lineItems }).total).toBe(250.5);
     expect(invoiceWith({ total: 300, lineItems }).total).toBe(300);
   });
 
   it("takes a stored remaining amount of 0 and derives an absent one", () => {
-    expect(invoiceWith({ total: 100, remainingAmount: 0 })).toMatchObject({ remainingAmount: 0, paymentStatus: "paid" });
-    expect(invoiceWith({ total: 100, paidAmount: 40 })).toMatchObject({ remainingAmount: 60, paymentStatus: "partial" });
+    expect(invoiceWith({ total: 100, remainingAmount: 0 })).toMatchObject({
+      remainingAmount: 0,
+      paymentStatus: "paid",
+    });
+    expect(invoiceWith({ total: 100, paidAmount: 40 })).toMatchObject({
+      remainingAmount: 60,
+      paymentStatus: "partial",
+    });
     expect(invoiceWith({ total: 100, remainingAmount: -5 }).remainingAmount).toBe(0);
   });
 
@@ -120,11 +136,23 @@ describe("normalizeInvoice", () => {
 
   it.each([
     [{ price: 150 }, { price: 150, priceExpression: "150" }],
-    [{ price: 0, priceExpression: "1 500,50" }, { price: 1500.5, priceExpression: "1 500,50" }],
+    [
+      { price: 0, priceExpression: "1 500,50" },
+      { price: 1500.5, priceExpression: "1 500,50" },
+    ],
     // A desktop expression without a stored price is read by the calculator, not digit by digit.
-    [{ price: 0, priceExpression: "2*150+40" }, { price: 340, priceExpression: "2*150+40" }],
-    [{ price: 0, priceExpression: "2*0" }, { price: 0, priceExpression: "2*0" }],
-    [{ price: 340, priceExpression: "2*150+40" }, { price: 340, priceExpression: "2*150+40" }],
+    [
+      { price: 0, priceExpression: "2*150+40" },
+      { price: 340, priceExpression: "2*150+40" },
+    ],
+    [
+      { price: 0, priceExpression: "2*0" },
+      { price: 0, priceExpression: "2*0" },
+    ],
+    [
+      { price: 340, priceExpression: "2*150+40" },
+      { price: 340, priceExpression: "2*150+40" },
+    ],
     [{ qty: 0 }, { qty: 1 }],
     [{ qty: -2 }, { qty: 1 }],
     [{ qty: "abc" }, { qty: 1 }],
@@ -155,7 +183,13 @@ describe("ensureServiceMemory", () => {
       services: [{ id: "s1", name: "Conseil", defaultPrice: 90 }],
       invoices: [
         { issueDate: "2024-01-01", lineItems: [{ description: "Pose", price: 100 }] },
-        { issueDate: "2024-02-01", lineItems: [{ description: "pose ", price: 120, unit: "h" }, { description: "CONSEIL", price: 1 }] },
+        {
+          issueDate: "2024-02-01",
+          lineItems: [
+            { description: "pose ", price: 120, unit: "h" },
+            { description: "CONSEIL", price: 1 },
+          ],
+        },
       ],
     });
     expect(services.map((service) => [service.name, service.defaultPrice, service.defaultUnit])).toEqual([

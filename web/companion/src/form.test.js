@@ -17,7 +17,9 @@ let elements;
 
 const STORED = {
   settings: { businessName: "Atelier Nour", invoicePrefix: "FAC" },
-  clients: [{ id: "client-1", fullName: "Omar Tazi", phone: "0612345678", city: "Fes", createdAt: "2024-01-01T00:00:00Z" }],
+  clients: [
+    { id: "client-1", fullName: "Omar Tazi", phone: "0612345678", city: "Fes", createdAt: "2024-01-01T00:00:00Z" },
+  ],
   services: [{ id: "srv-1", name: "Pose", defaultPrice: 80, defaultUnit: "h", defaultQty: 2 }],
   invoices: [
     {
@@ -52,21 +54,43 @@ function fillForm({ client = "Nadia Benali", phone = "0622", rows = [["Audit", "
   app.form.clientName = client;
   app.form.clientPhone = phone;
   app.form.clientCity = "Rabat";
-  app.form.rows = rows.map(([description, amountText, qty], i) => ({ id: `row-${i}`, description, amountText, qty, unit: "" }));
+  app.form.rows = rows.map(([description, amountText, qty], i) => ({
+    id: `row-${i}`,
+    description,
+    amountText,
+    qty,
+    unit: "",
+  }));
 }
 
 describe("creating an invoice", () => {
   it("numbers it from the counter, adds the client and services, and saves the whole copy", async () => {
     expect(elements.invoicePreview.textContent).toBe("FAC-2024-0012");
-    fillForm({ rows: [["Audit", "1 500,50", 2], ["", "99", 1]] });
+    fillForm({
+      rows: [
+        ["Audit", "1 500,50", 2],
+        ["", "99", 1],
+      ],
+    });
     const creating = createInvoiceFromForm();
     const put = net.next("PUT", "/api/lan/state");
     const sent = JSON.parse(put.body);
     const [invoice] = sent.invoices;
-    expect(invoice).toMatchObject({ invoiceNumber: "FAC-2024-0012", issueDate: "2024-12-31", total: 3001, dueDate: "" });
-    expect(invoice.lineItems).toEqual([expect.objectContaining({ description: "Audit", priceExpression: "1 500,50", price: 1500.5, qty: 2 })]);
+    expect(invoice).toMatchObject({
+      invoiceNumber: "FAC-2024-0012",
+      issueDate: "2024-12-31",
+      total: 3001,
+      dueDate: "",
+    });
+    expect(invoice.lineItems).toEqual([
+      expect.objectContaining({ description: "Audit", priceExpression: "1 500,50", price: 1500.5, qty: 2 }),
+    ]);
     expect(sent.nextInvoiceNumber).toBe(13);
-    expect(sent.clients.find((c) => c.id === invoice.clientId)).toMatchObject({ fullName: "Nadia Benali", phone: "0622", city: "Rabat" });
+    expect(sent.clients.find((c) => c.id === invoice.clientId)).toMatchObject({
+      fullName: "Nadia Benali",
+      phone: "0622",
+      city: "Rabat",
+    });
     expect(sent.services.map((s) => s.name)).toEqual(["Audit", "Grille", "Pose"]);
     put.answer(200, { ok: true });
     await creating;
@@ -100,7 +124,15 @@ describe("creating an invoice", () => {
 
   it.each([
     [{ client: "  " }, "Nom client requis."],
-    [{ rows: [["", "150", 1], ["Pose", "0", 1]] }, "Ajoutez au moins une ligne avec montant."],
+    [
+      {
+        rows: [
+          ["", "150", 1],
+          ["Pose", "0", 1],
+        ],
+      },
+      "Ajoutez au moins une ligne avec montant.",
+    ],
   ])("refuses %j", async (form, message) => {
     fillForm(form);
     await createInvoiceFromForm();
@@ -156,7 +188,12 @@ describe("the line rows", () => {
 describe("duplicating an invoice", () => {
   it("keeps the expression typed on the desktop, and the stored price when the text no longer reads as it", () => {
     duplicateInvoiceIntoForm("inv-1");
-    expect(app.form).toMatchObject({ clientName: "Omar Tazi", issueDate: "2024-12-31", dueDate: "2024-04-01", notes: "Merci" });
+    expect(app.form).toMatchObject({
+      clientName: "Omar Tazi",
+      issueDate: "2024-12-31",
+      dueDate: "2024-04-01",
+      notes: "Merci",
+    });
     expect(app.form.rows.map((row) => [row.description, row.amountText])).toEqual([["Grille", "2*150+40"]]);
     expect(elements.totalValue.textContent).toMatch(/^340,00 MAD$/);
     expect(elements.toast.textContent).toBe("Facture chargee dans le formulaire.");

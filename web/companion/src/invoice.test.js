@@ -33,7 +33,13 @@ describe("rows to lines", () => {
   it("writes the amount text as typed and a positive quantity", () => {
     const line = lineFromRow({ ...rows[0], qty: -1 });
     expect(line).toMatchObject({ description: "Pose", priceExpression: " 150 ", price: 150, qty: 1, unit: "h" });
-    expect(Object.keys(lineFromRow({ ...rows[0], unit: "" }))).toEqual(["id", "description", "priceExpression", "price", "qty"]);
+    expect(Object.keys(lineFromRow({ ...rows[0], unit: "" }))).toEqual([
+      "id",
+      "description",
+      "priceExpression",
+      "price",
+      "qty",
+    ]);
   });
 
   it("builds an unpaid invoice whose totals are the plain sum of its lines", () => {
@@ -48,10 +54,32 @@ describe("rows to lines", () => {
       createdAt: "T",
     });
     expect(Object.keys(invoice)).toEqual([
-      "id", "invoiceNumber", "clientId", "issueDate", "dueDate", "lineItems", "payments", "invoiceImages",
-      "total", "paidAmount", "remainingAmount", "paymentStatus", "isSeen", "createdAt", "updatedAt",
-      "tvaEnabled", "tvaRate", "totalHT", "tvaAmount",
+      "id",
+      "invoiceNumber",
+      "clientId",
+      "issueDate",
+      "dueDate",
+      "lineItems",
+      "payments",
+      "invoiceImages",
+      "total",
+      "paidAmount",
+      "remainingAmount",
+      "paymentStatus",
+      "isSeen",
+      "createdAt",
+      "updatedAt",
+      "tvaEnabled",
+      "tvaRate",
+      "totalHT",
+      "tvaAmount",
     ]);
-    expect(invoice).toMatchObject({ total: 310.01, totalHT: 310.01, remainingAmount: 310.01, paidAmount: 0, paymentStatus: "unpaid" });
+    expect(invoice).toMatchObject({
+      total: 310.01,
+      totalHT: 310.01,
+      remainingAmount: 310.01,
+      paidAmount: 0,
+      paymentStatus: "unpaid",
+    });
   });
 });

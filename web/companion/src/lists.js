@@ -93,7 +93,10 @@ export function renderInvoicesPanel() {
   const search = elements.invoiceSearchInput.value.trim().toLowerCase();
   const kept = search ? invoices.filter((invoice) => searchableText(invoice).includes(search)) : invoices;
   elements.invoiceSummary.textContent = invoiceSummaryText(invoices);
-  setMarkup(elements.invoicesList, kept.length ? html`${kept.map(invoiceCard)}` : emptyBlock("Aucune facture trouvee."));
+  setMarkup(
+    elements.invoicesList,
+    kept.length ? html`${kept.map(invoiceCard)}` : emptyBlock("Aucune facture trouvee."),
+  );
 }
 
 /** @param {string} clientId */
@@ -130,8 +133,7 @@ export function renderClientsPanel() {
 
 export function renderSettingsPanel() {
   const connection = elements.connectionText.textContent;
-  elements.settingsConnectionText.textContent =
-    connection || (app.connected ? "Connecte au desktop" : "Deconnecte");
+  elements.settingsConnectionText.textContent = connection || (app.connected ? "Connecte au desktop" : "Deconnecte");
   if (app.lastSyncAt) elements.settingsLastSyncText.textContent = formatDayAndTime(app.lastSyncAt);
   const pairCode = app.diagnostics?.pairCode;
   elements.settingsPairCodeText.textContent = pairCode ? String(pairCode) : "-";
@@ -190,7 +192,8 @@ export async function removeInvoice(invoiceId) {
   noteLocalChange();
 
   const saved = await saveState("facture supprimee", () => {
-    if (!invoices.some((entry) => entry.id === invoiceId)) invoices.splice(Math.min(index, invoices.length), 0, invoice);
+    if (!invoices.some((entry) => entry.id === invoiceId))
+      invoices.splice(Math.min(index, invoices.length), 0, invoice);
     if (wasLastCreated && !app.lastCreatedInvoiceId) app.lastCreatedInvoiceId = invoiceId;
   });
   renderInvoicesPanel();

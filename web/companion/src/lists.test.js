@@ -2,7 +2,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { normalizeState } from "./document.js";
 import { renderAll, setListsRenderer } from "./form.js";
-import { clientStats, markInvoicePaid, quickAddClient, removeInvoice, renderInvoicesPanel, renderLists } from "./lists.js";
+import {
+  clientStats,
+  markInvoicePaid,
+  quickAddClient,
+  removeInvoice,
+  renderInvoicesPanel,
+  renderLists,
+} from "./lists.js";
 import { app } from "./state.js";
 import { closePage, openPage } from "./test-page.js";
 
@@ -18,10 +25,22 @@ const STORED = {
     { id: "c-none", fullName: "", phone: "" },
   ],
   invoices: [
-    invoice("i1", { invoiceNumber: "FAC-2024-0001", clientId: "c-casa", total: 100, paidAmount: 40, remainingAmount: 60 }),
+    invoice("i1", {
+      invoiceNumber: "FAC-2024-0001",
+      clientId: "c-casa",
+      total: 100,
+      paidAmount: 40,
+      remainingAmount: 60,
+    }),
     invoice("i2", { invoiceNumber: "FAC-2024-0002", clientId: "c-cafe", total: 50, remainingAmount: 0.00001 }),
     invoice("i3", { invoiceNumber: "FAC-2024-0003", clientId: "gone", total: 10, remainingAmount: 0 }),
-    invoice("i4", { invoiceNumber: "FAC-2024-0004", clientId: "c-casa", total: 100, paidAmount: 0, remainingAmount: 60 }),
+    invoice("i4", {
+      invoiceNumber: "FAC-2024-0004",
+      clientId: "c-casa",
+      total: 100,
+      paidAmount: 0,
+      remainingAmount: 60,
+    }),
   ],
 };
 
@@ -31,7 +50,10 @@ beforeEach(() => {
   app.data = normalizeState(structuredClone(STORED));
   setListsRenderer(renderLists);
   renderAll();
-  vi.stubGlobal("confirm", vi.fn(() => true));
+  vi.stubGlobal(
+    "confirm",
+    vi.fn(() => true),
+  );
 });
 
 afterEach(closePage);
@@ -67,7 +89,15 @@ describe("the invoice list", () => {
     const put = net.next("PUT", "/api/lan/state");
     const sent = JSON.parse(put.body).invoices.find((entry) => entry.id === "i4");
     expect(sent).toMatchObject({ total: 100, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
-    expect(sent.payments).toEqual([{ id: expect.stringMatching(/^pay-/), invoiceId: "i4", amount: 60, method: "cash", createdAt: expect.any(String) }]);
+    expect(sent.payments).toEqual([
+      {
+        id: expect.stringMatching(/^pay-/),
+        invoiceId: "i4",
+        amount: 60,
+        method: "cash",
+        createdAt: expect.any(String),
+      },
+    ]);
     put.answer(200, {});
     await marking;
     expect(elements.toast.textContent).toBe("Facture marquee payee.");
@@ -78,7 +108,12 @@ describe("the invoice list", () => {
     const marking = markInvoicePaid("i1");
     net.next("PUT", "/api/lan/state").answer(401);
     await marking;
-    expect(app.data.invoices.find((entry) => entry.id === "i1")).toMatchObject({ paidAmount: 40, remainingAmount: 60, payments: [], paymentStatus: "partial" });
+    expect(app.data.invoices.find((entry) => entry.id === "i1")).toMatchObject({
+      paidAmount: 40,
+      remainingAmount: 60,
+      payments: [],
+      paymentStatus: "partial",
+    });
     expect(elements.toast.textContent).toBe("Erreur enregistrement.");
   });
 
@@ -114,7 +149,11 @@ describe("the invoice list", () => {
 describe("the client list", () => {
   it("orders clients by name and shows counts of 0 as 0", () => {
     const cards = [...elements.clientsList.querySelectorAll("article")];
-    expect(cards.map((card) => card.querySelector(".card-title").textContent)).toEqual(["Client", "Caf\u00e9 Atlas", "Zineb"]);
+    expect(cards.map((card) => card.querySelector(".card-title").textContent)).toEqual([
+      "Client",
+      "Caf\u00e9 Atlas",
+      "Zineb",
+    ]);
     expect(cards[0].textContent).toContain("Sans telephone");
     expect(cards[0].textContent).toMatch(/Factures: 0 - Impaye: 0,00 MAD/);
     expect(clientStats("c-casa")).toEqual({ count: 2, remaining: 120 });

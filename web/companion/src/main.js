@@ -4,5 +4,11 @@ import { openInvoicePrint } from "./print.js";
 import { invoiceShareContext, openInvoiceEmail, openInvoiceWhatsapp, shareInvoiceFile } from "./share.js";
 import { startCompanion } from "./start.js";
 
-registerInvoiceOutputs({ openInvoiceWhatsapp, openInvoiceEmail, shareInvoiceFile, openInvoicePrint, invoiceShareContext });
+registerInvoiceOutputs({
+  openInvoiceWhatsapp,
+  openInvoiceEmail,
+  shareInvoiceFile,
+  openInvoicePrint,
+  invoiceShareContext,
+});
 startCompanion();

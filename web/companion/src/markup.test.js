@@ -31,19 +31,38 @@ describe("the page's markup", () => {
       settings: { businessName: PAYLOAD },
       clients: [{ id: PAYLOAD, fullName: PAYLOAD, phone: PAYLOAD, city: PAYLOAD }],
       services: [{ id: PAYLOAD, name: PAYLOAD, defaultPrice: 1 }],
-      invoices: [{ id: PAYLOAD, invoiceNumber: PAYLOAD, clientId: PAYLOAD, issueDate: PAYLOAD, paymentStatus: PAYLOAD, total: 5 }],
+      invoices: [
+        {
+          id: PAYLOAD,
+          invoiceNumber: PAYLOAD,
+          clientId: PAYLOAD,
+          issueDate: PAYLOAD,
+          paymentStatus: PAYLOAD,
+          total: 5,
+        },
+      ],
     });
     app.form.rows = [{ id: PAYLOAD, description: PAYLOAD, qty: 1, unit: PAYLOAD, amountText: PAYLOAD }];
     setListsRenderer(renderLists);
     renderAll();
 
-    const drawn = [elements.lineRows, elements.clientSuggestions, elements.serviceSuggestions, elements.invoicesList, elements.clientsList];
+    const drawn = [
+      elements.lineRows,
+      elements.clientSuggestions,
+      elements.serviceSuggestions,
+      elements.invoicesList,
+      elements.clientsList,
+    ];
     for (const container of drawn) {
       expect(container.querySelectorAll("img, script, [onerror]")).toHaveLength(0);
     }
     const row = elements.lineRows.querySelector("article");
     expect(row.getAttribute("data-row-id")).toBe(PAYLOAD);
-    expect([...row.querySelectorAll("input[type=text]")].map((input) => input.value)).toEqual([PAYLOAD, PAYLOAD, PAYLOAD]);
+    expect([...row.querySelectorAll("input[type=text]")].map((input) => input.value)).toEqual([
+      PAYLOAD,
+      PAYLOAD,
+      PAYLOAD,
+    ]);
     expect(elements.clientSuggestions.querySelector("option").value).toBe(PAYLOAD);
     expect(elements.serviceSuggestions.querySelector("option").value).toBe(PAYLOAD);
     const card = elements.invoicesList.querySelector("article");
@@ -51,7 +70,10 @@ describe("the page's markup", () => {
     expect(card.querySelector("[data-invoice-id]").getAttribute("data-invoice-id")).toBe(PAYLOAD);
     expect(elements.clientsList.querySelector("[data-use-client]").getAttribute("data-use-client")).toBe(PAYLOAD);
 
-    const printed = new DOMParser().parseFromString(buildInvoicePrintHtml(app.data.invoices[0], PAYLOAD, PAYLOAD), "text/html");
+    const printed = new DOMParser().parseFromString(
+      buildInvoicePrintHtml(app.data.invoices[0], PAYLOAD, PAYLOAD),
+      "text/html",
+    );
     expect(printed.querySelector("h1").textContent).toBe(PAYLOAD);
     expect(printed.querySelectorAll("img, [onerror]")).toHaveLength(0);
   });

@@ -65,7 +65,14 @@ describe("ensureClient", () => {
   it("appends a new client, and takes it out again on undo", () => {
     load({ clients: [{ id: "c1", fullName: "Zed" }] });
     const result = ensureClient(" Nadia ", " 0622 ", "");
-    expect(app.data.clients[1]).toMatchObject({ id: result.clientId, fullName: "Nadia", phone: "0622", city: "", address: "", notes: "" });
+    expect(app.data.clients[1]).toMatchObject({
+      id: result.clientId,
+      fullName: "Nadia",
+      phone: "0622",
+      city: "",
+      address: "",
+      notes: "",
+    });
     expect(result.clientId).toMatch(/^cli-/);
     result.undo();
     expect(app.data.clients.map((client) => client.id)).toEqual(["c1"]);
@@ -85,7 +92,9 @@ describe("upsertServiceMemory", () => {
       "2024-05-01T00:00:00.000Z",
     );
     expect(added).toHaveLength(1);
-    expect(app.data.services.map((service) => [service.name, service.defaultPrice, service.defaultQty, service.defaultUnit])).toEqual([
+    expect(
+      app.data.services.map((service) => [service.name, service.defaultPrice, service.defaultQty, service.defaultUnit]),
+    ).toEqual([
       ["Audit", 300, 2, "j"],
       ["Pose", 80, 1, ""],
     ]);

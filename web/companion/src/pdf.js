@@ -104,7 +104,9 @@ export function truncatePdfText(value, maxChars) {
  */
 export function splitPdfLine(value, maxChars) {
   const width = Math.max(1, maxChars);
-  const words = String(value || "").split(/\s+/).filter(Boolean);
+  const words = String(value || "")
+    .split(/\s+/)
+    .filter(Boolean);
   if (words.length === 0) return [""];
   const lines = [];
   let current = "";
@@ -129,8 +131,7 @@ export function splitPdfLine(value, maxChars) {
 }
 
 /** @type {(x: number, y: number, width: number, height: number, paint: string) => string} */
-const rect = (x, y, width, height, paint) =>
-  `${[x, y, width, height].map(formatPdfNumber).join(" ")} re ${paint}`;
+const rect = (x, y, width, height, paint) => `${[x, y, width, height].map(formatPdfNumber).join(" ")} re ${paint}`;
 
 /** @type {(x1: number, y1: number, x2: number, y2: number) => string} */
 const line = (x1, y1, x2, y2) =>

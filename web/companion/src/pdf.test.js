@@ -47,8 +47,7 @@ const client = { id: "cli-1", fullName: "Amal Bennani", phone: "0612345678", cit
 
 const commandsOf = (fields, who = client) =>
   invoicePdfCommands(invoice(fields), "Amal Bennani", "Atelier Nour", who, NOW);
-const pdfOf = (fields, who = client) =>
-  buildInvoicePdfBytes(invoice(fields), "Amal Bennani", "Atelier Nour", who, NOW);
+const pdfOf = (fields, who = client) => buildInvoicePdfBytes(invoice(fields), "Amal Bennani", "Atelier Nour", who, NOW);
 // The texts drawn, in order, read back from the "(...) Tj" commands.
 const textsOf = (commands) =>
   commands.filter((c) => c.endsWith(") Tj")).map((c) => c.slice(1, -4).replace(/\\([\\()])/g, "$1"));
@@ -136,8 +135,18 @@ describe("text helpers", () => {
     pushPdfText(commands, "/F2", 17, 52, 788, "Atelier (Nour)");
     pushPdfTextRight(commands, "/F1", 9, 549, 646, "12.50 MAD");
     expect(commands).toEqual([
-      "0 g", "BT", "/F2 17 Tf", "1 0 0 1 52 788 Tm", "(Atelier \\(Nour\\)) Tj", "ET",
-      "0 g", "BT", "/F1 9 Tf", "1 0 0 1 508.5 646 Tm", "(12.50 MAD) Tj", "ET",
+      "0 g",
+      "BT",
+      "/F2 17 Tf",
+      "1 0 0 1 52 788 Tm",
+      "(Atelier \\(Nour\\)) Tj",
+      "ET",
+      "0 g",
+      "BT",
+      "/F1 9 Tf",
+      "1 0 0 1 508.5 646 Tm",
+      "(12.50 MAD) Tj",
+      "ET",
     ]);
   });
 });
@@ -146,17 +155,42 @@ describe("page content", () => {
   it("lays out the header, client box, one row, totals, notes and footer", () => {
     const commands = commandsOf({});
     expect(commands.slice(0, 5)).toEqual([
-      "0.96 0.94 0.89 rg", "40 754 515 56 re f", "0.79 0.72 0.61 RG", "1 w", "40 754 515 56 re S",
+      "0.96 0.94 0.89 rg",
+      "40 754 515 56 re f",
+      "0.79 0.72 0.61 RG",
+      "1 w",
+      "40 754 515 56 re S",
     ]);
     expect(textsOf(commands)).toEqual([
-      "Atelier Nour", "Quorix Telu - Facturation mobile", "FACTURE", "FAC-2026-0001",
-      "Client", "Amal Bennani", "Tel: 0612345678 Ville: Fes",
-      "Date: 01/03/2026", "Echeance: 31/03/2026", "Statut: Partielle",
-      "#", "Designation", "Qte", "Prix", "Total",
-      "1", "Prestation 1", "2", "100.00 MAD", "200.00 MAD",
-      "Totaux", "Total HT", "1,234.50 MAD", "Total TTC", "1,234.50 MAD",
-      "Paye / Reste", "234.50 MAD / 1,000.00 MAD",
-      "Notes", "-",
+      "Atelier Nour",
+      "Quorix Telu - Facturation mobile",
+      "FACTURE",
+      "FAC-2026-0001",
+      "Client",
+      "Amal Bennani",
+      "Tel: 0612345678 Ville: Fes",
+      "Date: 01/03/2026",
+      "Echeance: 31/03/2026",
+      "Statut: Partielle",
+      "#",
+      "Designation",
+      "Qte",
+      "Prix",
+      "Total",
+      "1",
+      "Prestation 1",
+      "2",
+      "100.00 MAD",
+      "200.00 MAD",
+      "Totaux",
+      "Total HT",
+      "1,234.50 MAD",
+      "Total TTC",
+      "1,234.50 MAD",
+      "Paye / Reste",
+      "234.50 MAD / 1,000.00 MAD",
+      "Notes",
+      "-",
       "Genere le 2026-03-05 09:07 - Quorix Telu",
     ]);
     // One row: the table ends at 640, the totals box at 546, the footer text at 524.
@@ -204,14 +238,28 @@ describe("page content", () => {
         { description: "Thé à la menthe شاي" },
       ]),
     ).toEqual([
-      "1", "Cafe (grand) \\ 2", "1", "12.35 MAD", "12.35 MAD",
-      "2", "Ligne", "2.5", "7.50 MAD", "18.75 MAD",
-      "3", `${"x".repeat(49)}...`, "1", "0.00 MAD", "0.00 MAD",
-      "4", "The a la menthe ???", "1", "0.00 MAD", "0.00 MAD",
+      "1",
+      "Cafe (grand) \\ 2",
+      "1",
+      "12.35 MAD",
+      "12.35 MAD",
+      "2",
+      "Ligne",
+      "2.5",
+      "7.50 MAD",
+      "18.75 MAD",
+      "3",
+      `${"x".repeat(49)}...`,
+      "1",
+      "0.00 MAD",
+      "0.00 MAD",
+      "4",
+      "The a la menthe ???",
+      "1",
+      "0.00 MAD",
+      "0.00 MAD",
     ]);
-    expect(commandsOf({ lineItems: [{ description: "a(b)\\c", price: 1, qty: 1 }] })).toContain(
-      "(a\\(b\\)\\\\c) Tj",
-    );
+    expect(commandsOf({ lineItems: [{ description: "a(b)\\c", price: 1, qty: 1 }] })).toContain("(a\\(b\\)\\\\c) Tj");
   });
 
   it.each([
@@ -224,18 +272,19 @@ describe("page content", () => {
 
   it("takes fallbacks for missing values", () => {
     const texts = textsOf(
-      invoicePdfCommands(
-        { lineItems: [], totalHT: null, total: 80, paymentStatus: "weird" },
-        "",
-        "",
-        null,
-        NOW,
-      ),
+      invoicePdfCommands({ lineItems: [], totalHT: null, total: 80, paymentStatus: "weird" }, "", "", null, NOW),
     );
     expect(texts.slice(0, 10)).toEqual([
-      "Quorix Telu", "Quorix Telu - Facturation mobile", "FACTURE", "FACTURE",
-      "Client", "Client", "Tel: - Ville: -",
-      "Date: -", "Echeance: -", "Statut: Impayee",
+      "Quorix Telu",
+      "Quorix Telu - Facturation mobile",
+      "FACTURE",
+      "FACTURE",
+      "Client",
+      "Client",
+      "Tel: - Ville: -",
+      "Date: -",
+      "Echeance: -",
+      "Statut: Impayee",
     ]);
     // A null HT total counts as 0; an absent one falls back to the total.
     expect(texts).toContain("Total HT");
@@ -276,7 +325,10 @@ function checkStructure(bytes) {
   expect(tail).not.toBeNull();
   const xref = Number(tail[1]);
   expect(text.startsWith("xref\n0 7\n", xref)).toBe(true);
-  const entries = text.slice(xref + "xref\n0 7\n".length).split("\n").slice(0, 7);
+  const entries = text
+    .slice(xref + "xref\n0 7\n".length)
+    .split("\n")
+    .slice(0, 7);
   expect(entries[0]).toBe("0000000000 65535 f ");
   entries.slice(1).forEach((entry, i) => {
     expect(entry).toMatch(/^\d{10} 00000 n $/);
@@ -319,11 +371,15 @@ describe("PDF file", () => {
     ["one line", { lineItems: lines(1) }, ["Prestation 1"]],
     ["13 lines", { lineItems: lines(13) }, ["Prestation 13"]],
     ["14 lines", { lineItems: lines(14) }, ["+2 lignes supplementaires"]],
-    ["long notes and hostile texts", {
-      lineItems: [{ description: "شاي (x) \\ 😀 ".repeat(10), price: 5, qty: 3 }],
-      notes: long,
-      invoiceNumber: "FAC/2026 (é)",
-    }, ["Remarque (importante) \\ a lire", "FAC/2026 (e)"]],
+    [
+      "long notes and hostile texts",
+      {
+        lineItems: [{ description: "شاي (x) \\ 😀 ".repeat(10), price: 5, qty: 3 }],
+        notes: long,
+        invoiceNumber: "FAC/2026 (é)",
+      },
+      ["Remarque (importante) \\ a lire", "FAC/2026 (e)"],
+    ],
   ])("%s: valid for qpdf, one A4 page of PDF 1.4, texts readable", (name, fields, expectedTexts) => {
     const bytes = pdfOf(fields);
     checkStructure(bytes);

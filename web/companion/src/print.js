@@ -24,7 +24,7 @@ const PRINT_DELAY_MS = 120;
 // Built in two pieces: the companion's own inline script must not end here.
 const SCRIPT_END = "</" + "script>";
 const AUTO_PRINT_SCRIPT =
-  "<script>window.addEventListener(\"load\",function(){setTimeout(function(){" +
+  '<script>window.addEventListener("load",function(){setTimeout(function(){' +
   `window.focus();window.print();},${PRINT_DELAY_MS});});${SCRIPT_END}`;
 
 const cell = (/** @type {string} */ text) => html`<td>${text}</td>`;
@@ -39,7 +39,12 @@ function lineRow(line, position) {
   const qty = Number(entry.qty || 1);
   const countedQty = Number.isFinite(qty) && qty > 0 ? qty : 1;
   const price = round2(Number(entry.price || 0));
-  const cells = [String(entry.description ?? "") || "Ligne", String(qty), formatMoney(price), formatMoney(round2(price * countedQty))];
+  const cells = [
+    String(entry.description ?? "") || "Ligne",
+    String(qty),
+    formatMoney(price),
+    formatMoney(round2(price * countedQty)),
+  ];
   return html`<tr><td>${position + 1}</td>${cells.map(cell)}</tr>`;
 }
 

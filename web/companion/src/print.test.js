@@ -46,7 +46,11 @@ describe("print page", () => {
       "Echeance: -",
     ]);
     expect([...doc.querySelectorAll("thead th")].map((th) => th.textContent)).toEqual([
-      "#", "Designation", "Qte", "Prix", "Total",
+      "#",
+      "Designation",
+      "Qte",
+      "Prix",
+      "Total",
     ]);
     expect(cellsOf(doc)).toEqual([
       ["1", "Peinture <b>mur</b>", "2", formatMoney(150.56), formatMoney(301.12)],

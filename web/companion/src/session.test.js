@@ -24,7 +24,9 @@ describe("the shell", () => {
     activateTab("clients");
     const shown = Object.entries(elements.panels).filter(([, panel]) => !panel.classList.contains("hidden"));
     expect(shown.map(([name]) => name)).toEqual(["clients"]);
-    expect(elements.navButtons.filter((b) => b.classList.contains("active")).map((b) => b.dataset.tabTarget)).toEqual(["clients"]);
+    expect(elements.navButtons.filter((b) => b.classList.contains("active")).map((b) => b.dataset.tabTarget)).toEqual([
+      "clients",
+    ]);
   });
 
   it("shows the newest toast on its line at once and keeps an earlier one above it for the rest of its time", () => {
@@ -33,7 +35,10 @@ describe("the shell", () => {
     vi.advanceTimersByTime(2000);
     toast("Bien");
     expect(elements.toast.className).toBe("toast show");
-    expect(shown()).toEqual([["Erreur", "toast error show"], ["Bien", "toast show"]]);
+    expect(shown()).toEqual([
+      ["Erreur", "toast error show"],
+      ["Bien", "toast show"],
+    ]);
     vi.advanceTimersByTime(400);
     expect(shown()).toEqual([["Bien", "toast show"]]);
     vi.advanceTimersByTime(1999);

@@ -113,7 +113,9 @@ export async function tryNativeFileShare(payload, successMessage) {
 
 /** @param {unknown} value */
 export function normalizeWhatsappPhone(value) {
-  let digits = textOf(value).trim().replace(/[^0-9]/g, "");
+  let digits = textOf(value)
+    .trim()
+    .replace(/[^0-9]/g, "");
   if (digits.startsWith("00")) digits = digits.slice(2);
   if (digits.startsWith("0") && digits.length >= 9) digits = `212${digits.slice(1)}`;
   return digits;

@@ -121,16 +121,12 @@ describe("share texts", () => {
 
   it("builds the chat and mail links with every text percent-encoded", () => {
     const message = "Bonjour Amal & co,\nTotal: 1 500,50 MAD (été) 'ok' ~*!";
-    const chat = new URL(
-      `${WHATSAPP_CHAT_ADDRESS}/212612345678?text=${encodeURIComponent(message)}`,
-    );
+    const chat = new URL(`${WHATSAPP_CHAT_ADDRESS}/212612345678?text=${encodeURIComponent(message)}`);
     expect(chat.pathname).toBe("/212612345678");
     expect(chat.searchParams.get("text")).toBe(message);
 
     const link = mailtoUrl("a?cc=x@evil.test&bcc=y%40z", "Facture A&B", "x&subject=y\n");
-    expect(link).toBe(
-      "mailto:a%3Fcc%3Dx@evil.test%26bcc%3Dy%2540z?subject=Facture%20A%26B&body=x%26subject%3Dy%0A",
-    );
+    expect(link).toBe("mailto:a%3Fcc%3Dx@evil.test%26bcc%3Dy%2540z?subject=Facture%20A%26B&body=x%26subject%3Dy%0A");
     expect([...new URL(link).searchParams.keys()]).toEqual(["subject", "body"]);
   });
 });
@@ -187,9 +183,34 @@ describe("native sharing", () => {
   it.each([
     ["no share function", {}, "unsupported"],
     ["the check refuses the file", { share: vi.fn(), canShare: () => false }, "unsupported"],
-    ["the user closes the sheet", { share: async () => { throw new DOMException("x", "AbortError"); } }, "cancelled"],
-    ["the share is refused", { share: async () => { throw new DOMException("x", "NotAllowedError"); } }, "failed"],
-    ["the check throws", { share: vi.fn(), canShare: () => { throw new TypeError("x"); } }, "failed"],
+    [
+      "the user closes the sheet",
+      {
+        share: async () => {
+          throw new DOMException("x", "AbortError");
+        },
+      },
+      "cancelled",
+    ],
+    [
+      "the share is refused",
+      {
+        share: async () => {
+          throw new DOMException("x", "NotAllowedError");
+        },
+      },
+      "failed",
+    ],
+    [
+      "the check throws",
+      {
+        share: vi.fn(),
+        canShare: () => {
+          throw new TypeError("x");
+        },
+      },
+      "failed",
+    ],
   ])("%s: %s", async (_, browser, outcome) => {
     fakeBrowser(browser);
     expect(await tryNativeFileShare(payload(), "Partage fait.")).toBe(outcome);
@@ -270,7 +291,11 @@ describe("fall-backs", () => {
     const realLocation = window.location;
     Object.defineProperty(window, "location", {
       configurable: true,
-      value: { set href(value) { navigations.push(value); } },
+      value: {
+        set href(value) {
+          navigations.push(value);
+        },
+      },
     });
     try {
       await openInvoiceEmail("inv-1");
@@ -291,7 +316,15 @@ describe("fall-backs", () => {
 
   it.each([
     ["the clipboard takes the message", { writeText: vi.fn(async () => {}) }, "PDF telecharge, message copie."],
-    ["the clipboard refuses", { writeText: async () => { throw new Error("denied"); } }, "PDF telecharge. Partagez-le depuis votre telephone."],
+    [
+      "the clipboard refuses",
+      {
+        writeText: async () => {
+          throw new Error("denied");
+        },
+      },
+      "PDF telecharge. Partagez-le depuis votre telephone.",
+    ],
     ["there is no clipboard", undefined, "PDF telecharge. Partagez-le depuis votre telephone."],
   ])("share sheet missing, %s", async (_, clipboard, message) => {
     const calls = fakeBrowser({ clipboard });
@@ -314,7 +347,12 @@ describe("fall-backs", () => {
     expect([window.prompt.mock.calls, calls.downloads, calls.opened]).toEqual([[], [], []]);
 
     toast.mockClear();
-    calls = fakeBrowser({ share: async () => { throw new DOMException("x", "AbortError"); }, prompt: "0612345678" });
+    calls = fakeBrowser({
+      share: async () => {
+        throw new DOMException("x", "AbortError");
+      },
+      prompt: "0612345678",
+    });
     await action("inv-1");
     expect([toasts(), window.prompt.mock.calls, calls.downloads, calls.opened]).toEqual([[], [], [], []]);
   });

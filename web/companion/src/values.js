@@ -88,7 +88,8 @@ export function formatMoney(value) {
 // the call: a formatter built in the local zone would keep the zone it was built in, and a
 // phone that changes zone while the page is open would show another day. Building one per
 // call costs about a millisecond each, too much for a list of a thousand invoices.
-const inUtc = (/** @type {Intl.DateTimeFormatOptions} */ options) => new Intl.DateTimeFormat("fr-MA", { ...options, timeZone: "UTC" });
+const inUtc = (/** @type {Intl.DateTimeFormatOptions} */ options) =>
+  new Intl.DateTimeFormat("fr-MA", { ...options, timeZone: "UTC" });
 const dateFormat = inUtc({ day: "2-digit", month: "2-digit", year: "numeric" });
 const timeFormat = inUtc({ hour: "2-digit", minute: "2-digit" });
 const dayTimeFormat = inUtc({ day: "2-digit", month: "2-digit", hour: "2-digit", minute: "2-digit" });

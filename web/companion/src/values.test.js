@@ -70,7 +70,9 @@ describe("text helpers", () => {
 
 describe("display", () => {
   it("writes money in the fr-MA style followed by MAD", () => {
-    expect(formatMoney(1234.5)).toBe(`${new Intl.NumberFormat("fr-MA", { minimumFractionDigits: 2 }).format(1234.5)} MAD`);
+    expect(formatMoney(1234.5)).toBe(
+      `${new Intl.NumberFormat("fr-MA", { minimumFractionDigits: 2 }).format(1234.5)} MAD`,
+    );
     expect(formatMoney(1234.5)).toMatch(/^1.234,50 MAD$/);
     expect(formatMoney("")).toMatch(/^0,00 MAD$/);
   });

@@ -17,7 +17,14 @@ import { AUTOSAVE_DELAY_MS } from "./editorSession";
 
 beforeAll(() => {
   window.matchMedia ??= (query: string) =>
-    ({ matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList;
+    ({
+      matches: false,
+      media: query,
+      addEventListener() {},
+      removeEventListener() {},
+      addListener() {},
+      removeListener() {},
+    }) as unknown as MediaQueryList;
 });
 
 beforeEach(() => {
@@ -168,7 +175,11 @@ describe("a stored invoice", () => {
     expect(send.disabled).toBe(false);
     await act(async () => send.click());
     expect(opened).toEqual([expect.stringMatching(/^212612345678 .*FAC-2026-0007\n.*200,00 MAD/s)]);
-    expect(lastDocument(memory).invoices[0]).toMatchObject({ total: 200, isSeen: false, lastWhatsappSentAt: expect.any(String) });
+    expect(lastDocument(memory).invoices[0]).toMatchObject({
+      total: 200,
+      isSeen: false,
+      lastWhatsappSentAt: expect.any(String),
+    });
     await settle();
     expect(screen.getByText("WhatsApp ouvert")).toBeTruthy();
   });
@@ -187,7 +198,7 @@ describe("a stored invoice", () => {
   });
 });
 
-describe("\"Nouvelle facture\"", () => {
+describe('"Nouvelle facture"', () => {
   const blankEditor = () => {
     expect(screen.getByPlaceholderText("Nom ou telephone du client...")).toBeTruthy();
     expect((screen.getByLabelText("Description ligne 1") as HTMLInputElement).value).toBe("");
@@ -214,7 +225,10 @@ describe("\"Nouvelle facture\"", () => {
     await wait(AUTOSAVE_DELAY_MS);
     const invoices = lastDocument(memory).invoices;
     expect(invoices).toHaveLength(3);
-    expect(invoices.find((inv) => inv.id === first.id)).toMatchObject({ total: 800, lineItems: [{ description: "Pose porte" }] });
+    expect(invoices.find((inv) => inv.id === first.id)).toMatchObject({
+      total: 800,
+      lineItems: [{ description: "Pose porte" }],
+    });
   });
 
   it("keeps a draft that was never saved", async () => {
@@ -288,7 +302,12 @@ describe("the save indicator and the rail", () => {
     const host = createFakeHost(serializeAppState(baseDocument()));
     window.__QUORIX_SHELL__ = host.shell;
     window.history.replaceState(null, "", "/invoices/inv-7/edit");
-    const store = createAppStore({ bridge: hostBridge, storage: null, env: createTestEnv(), toast: { success() {}, error() {} } });
+    const store = createAppStore({
+      bridge: hostBridge,
+      storage: null,
+      env: createTestEnv(),
+      toast: { success() {}, error() {} },
+    });
     render(<App store={store} />);
     await act(() => store.ready());
     await settle();
@@ -319,9 +338,18 @@ describe("the save indicator and the rail", () => {
 
 describe("the new-item form", () => {
   it.each([
-    [{ name: " ", price: "5", qty: "1", unit: "", note: "" }, { ok: false, message: "Nom d'item requis" }],
-    [{ name: "Pose", price: "-1", qty: "1", unit: "", note: "" }, { ok: false, message: "Prix invalide" }],
-    [{ name: "Pose", price: "abc", qty: "1", unit: "", note: "" }, { ok: false, message: "Prix invalide" }],
+    [
+      { name: " ", price: "5", qty: "1", unit: "", note: "" },
+      { ok: false, message: "Nom d'item requis" },
+    ],
+    [
+      { name: "Pose", price: "-1", qty: "1", unit: "", note: "" },
+      { ok: false, message: "Prix invalide" },
+    ],
+    [
+      { name: "Pose", price: "abc", qty: "1", unit: "", note: "" },
+      { ok: false, message: "Prix invalide" },
+    ],
     [
       { name: " Pose ", price: "", qty: "", unit: " m2 ", note: " " },
       { ok: true, service: { name: "Pose", defaultPrice: 0, defaultQty: 1, defaultUnit: "m2" } },
@@ -330,7 +358,10 @@ describe("the new-item form", () => {
       { name: "Pose", price: "99.5", qty: "2.5", unit: "", note: "blanc" },
       { ok: true, service: { name: "Pose", defaultPrice: 99.5, defaultQty: 2.5, defaultNote: "blanc" } },
     ],
-    [{ name: "Pose", price: "1", qty: "0", unit: "", note: "" }, { ok: true, service: { name: "Pose", defaultPrice: 1, defaultQty: 1 } }],
+    [
+      { name: "Pose", price: "1", qty: "0", unit: "", note: "" },
+      { ok: true, service: { name: "Pose", defaultPrice: 1, defaultQty: 1 } },
+    ],
   ])("reads %j", (form, expected) => {
     expect(readItemForm(form)).toEqual(expected);
   });

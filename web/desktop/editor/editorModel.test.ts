@@ -96,23 +96,46 @@ describe("row operations", () => {
     const typeDescription = (rows: EditorRow[], text: string) => setRowDescription(rows, "a", text, services);
     const typeAmount = (rows: EditorRow[], text: string) => setRowAmountText(rows, "a", text);
     const cases: Array<[string, () => EditorRow[], Partial<EditorRow>]> = [
-      ["an empty row takes every default", () => typeDescription([row("a", "Pose port", "")], "Pose porte"),
-        { priceExpression: "99.5", qty: 2, unit: "m2", note: "blanc" }],
-      ["an amount typed first is kept, the rest is filled", () => typeDescription([row("a", "", "650")], "Pose"),
-        { priceExpression: "650", qty: 1 }],
-      ["typing on past a service's name keeps its defaults", () => typeDescription(typeDescription([row("a", "", "")], "Pose porte"), "Pose porte!"),
-        { description: "Pose porte!", priceExpression: "99.5", qty: 2, unit: "m2" }],
-      ["a later service replaces what an earlier one filled", () => typeDescription(typeDescription([row("a", "", "")], "Pose"), "Pose porte"),
-        { priceExpression: "99.5", qty: 2, unit: "m2", note: "blanc" }],
-      ["an amount typed over a service's is kept by the next service",
+      [
+        "an empty row takes every default",
+        () => typeDescription([row("a", "Pose port", "")], "Pose porte"),
+        { priceExpression: "99.5", qty: 2, unit: "m2", note: "blanc" },
+      ],
+      [
+        "an amount typed first is kept, the rest is filled",
+        () => typeDescription([row("a", "", "650")], "Pose"),
+        { priceExpression: "650", qty: 1 },
+      ],
+      [
+        "typing on past a service's name keeps its defaults",
+        () => typeDescription(typeDescription([row("a", "", "")], "Pose porte"), "Pose porte!"),
+        { description: "Pose porte!", priceExpression: "99.5", qty: 2, unit: "m2" },
+      ],
+      [
+        "a later service replaces what an earlier one filled",
+        () => typeDescription(typeDescription([row("a", "", "")], "Pose"), "Pose porte"),
+        { priceExpression: "99.5", qty: 2, unit: "m2", note: "blanc" },
+      ],
+      [
+        "an amount typed over a service's is kept by the next service",
         () => typeDescription(typeAmount(typeDescription([row("a", "", "")], "Pose"), "80"), "Pose porte"),
-        { priceExpression: "80", qty: 2, unit: "m2" }],
-      ["a service without unit or note clears those an earlier service gave",
+        { priceExpression: "80", qty: 2, unit: "m2" },
+      ],
+      [
+        "a service without unit or note clears those an earlier service gave",
         () => typeDescription(typeDescription([row("a", "", "")], "Pose porte"), "Visite"),
-        { priceExpression: "150", qty: 1, unit: undefined, note: undefined }],
-      ["a stored line's quantity, unit and note stay", () => typeDescription([row("a", "x", "", { qty: 4, unit: "h", note: "n" })], "Visite"),
-        { priceExpression: "150", qty: 4, unit: "h", note: "n" }],
-      ["case and spaces count", () => typeDescription([row("a", "", "5")], "pose porte"), { priceExpression: "5", qty: undefined }],
+        { priceExpression: "150", qty: 1, unit: undefined, note: undefined },
+      ],
+      [
+        "a stored line's quantity, unit and note stay",
+        () => typeDescription([row("a", "x", "", { qty: 4, unit: "h", note: "n" })], "Visite"),
+        { priceExpression: "150", qty: 4, unit: "h", note: "n" },
+      ],
+      [
+        "case and spaces count",
+        () => typeDescription([row("a", "", "5")], "pose porte"),
+        { priceExpression: "5", qty: undefined },
+      ],
     ];
     it.each(cases)("%s", (_name, rows, expected) => {
       const [result] = rows();

@@ -142,7 +142,11 @@ export function applyService(rows: readonly EditorRow[], service: Service, newId
 // Opening.
 
 function textOf(value: unknown): string {
-  return typeof value === "string" ? value : typeof value === "number" || typeof value === "boolean" ? String(value) : "";
+  return typeof value === "string"
+    ? value
+    : typeof value === "number" || typeof value === "boolean"
+      ? String(value)
+      : "";
 }
 
 export function rowFromLine(line: LineItem): EditorRow {

@@ -89,7 +89,11 @@ describe("autosave of a new invoice", () => {
 
     const { savedInvoiceId, saveStatus } = session.getSnapshot();
     expect(saveStatus).toBe("saved");
-    expect(stored(h, savedInvoiceId!)).toMatchObject({ invoiceNumber: "FAC-2026-0001", total: 341, clientId: "client-1" });
+    expect(stored(h, savedInvoiceId!)).toMatchObject({
+      invoiceNumber: "FAC-2026-0001",
+      total: 341,
+      clientId: "client-1",
+    });
     expect(h.storage.draft()?.savedInvoiceId).toBe(savedInvoiceId);
 
     for (const text of ["1", "10", "100"]) {
@@ -98,7 +102,9 @@ describe("autosave of a new invoice", () => {
     }
     vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
     expect([h.creates(), h.updates()]).toEqual([1, 1]);
-    expect(stored(h, savedInvoiceId!)?.lineItems).toMatchObject([{ description: "Pose porte", priceExpression: "100", price: 100 }]);
+    expect(stored(h, savedInvoiceId!)?.lineItems).toMatchObject([
+      { description: "Pose porte", priceExpression: "100", price: 100 },
+    ]);
     expect(h.doc().nextInvoiceNumber).toBe(2);
   });
 
@@ -139,7 +145,12 @@ describe("autosave of a new invoice", () => {
     const h = await harness();
     const session = h.open();
     fill(session, "80");
-    for (const [description, amount] of [["Remise", "-10"], ["", "50"], ["Bois", "2x"], ["Visite", ""]]) {
+    for (const [description, amount] of [
+      ["Remise", "-10"],
+      ["", "50"],
+      ["Bois", "2x"],
+      ["Visite", ""],
+    ]) {
       session.addRow();
       const rowId = session.getSnapshot().rows.at(-1)!.id;
       session.setRowDescription(rowId, description!);
@@ -147,7 +158,10 @@ describe("autosave of a new invoice", () => {
     }
     vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
     const saved = stored(h, session.getSnapshot().savedInvoiceId!)!;
-    expect(saved.lineItems.map((l) => [l.description, l.price])).toEqual([["Pose porte", 80], ["Visite", 0]]);
+    expect(saved.lineItems.map((l) => [l.description, l.price])).toEqual([
+      ["Pose porte", 80],
+      ["Visite", 0],
+    ]);
   });
 
   it("a draft that holds a client and a ready line but no invoice yet creates it 900 ms after opening", async () => {
@@ -157,7 +171,11 @@ describe("autosave of a new invoice", () => {
     // Closed before the wait ended: a new opening picks the draft up.
     first.dispose();
     const reopened = h.open();
-    expect(reopened.getSnapshot()).toMatchObject({ clientId: "client-1", clientQuery: "Amal Berrada", whatsappQuery: "0612345678" });
+    expect(reopened.getSnapshot()).toMatchObject({
+      clientId: "client-1",
+      clientQuery: "Amal Berrada",
+      whatsappQuery: "0612345678",
+    });
     vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
     expect(h.creates()).toBe(1);
   });
@@ -202,21 +220,47 @@ describe("opening a stored invoice", () => {
 
     session.setNotes("Merci beaucoup");
     vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
-    expect(stored(h, "inv-7")).toMatchObject({ notes: "Merci beaucoup", dueDate: "2026-03-01", total: 240, invoiceNumber: "FAC-2026-inv-7" });
+    expect(stored(h, "inv-7")).toMatchObject({
+      notes: "Merci beaucoup",
+      dueDate: "2026-03-01",
+      total: 240,
+      invoiceNumber: "FAC-2026-inv-7",
+    });
     expect(h.storage.draft()).toEqual({ notes: "waiting" });
   });
 
   describe("a draft that names a saved invoice is saved on opening only when it differs from it", () => {
     const draftOf = (rows: object[], extra: object = {}) =>
-      JSON.stringify({ clientId: "client-2", issueDate: "2026-02-01", rows, notes: "Merci", savedInvoiceId: "inv-7", ...extra });
+      JSON.stringify({
+        clientId: "client-2",
+        issueDate: "2026-02-01",
+        rows,
+        notes: "Merci",
+        savedInvoiceId: "inv-7",
+        ...extra,
+      });
     const audit = { id: "l-9", description: "Audit", priceExpression: "120", qty: 2 };
     const cases: Array<[string, string, { writes: number; total?: number; status: string }]> = [
-      ["the same client, date, note and lines", draftOf([audit, { id: "l-10", description: "", priceExpression: "" }]),
-        { writes: 0, status: "saved" }],
-      ["an amount typed before the window closed", draftOf([{ ...audit, priceExpression: "1200" }]),
-        { writes: 1, total: 2400, status: "saved" }],
-      ["a note typed before the window closed", draftOf([audit], { notes: "Merci bien" }), { writes: 1, total: 240, status: "saved" }],
-      ["an invoice deleted since", draftOf([audit], { savedInvoiceId: "inv-gone" }), { writes: 1, total: 240, status: "saved" }],
+      [
+        "the same client, date, note and lines",
+        draftOf([audit, { id: "l-10", description: "", priceExpression: "" }]),
+        { writes: 0, status: "saved" },
+      ],
+      [
+        "an amount typed before the window closed",
+        draftOf([{ ...audit, priceExpression: "1200" }]),
+        { writes: 1, total: 2400, status: "saved" },
+      ],
+      [
+        "a note typed before the window closed",
+        draftOf([audit], { notes: "Merci bien" }),
+        { writes: 1, total: 240, status: "saved" },
+      ],
+      [
+        "an invoice deleted since",
+        draftOf([audit], { savedInvoiceId: "inv-gone" }),
+        { writes: 1, total: 240, status: "saved" },
+      ],
     ];
     it.each(cases)("%s", async (_name, draft, expected) => {
       const h = await harness(documentWith({ clients: [amal, omar], invoices: [existing] }));
@@ -282,7 +326,13 @@ describe("flushing and starting anew", () => {
     session.setNotes("dernier mot");
     session.startNewInvoice();
     expect(stored(h, first)?.notes).toBe("dernier mot");
-    expect(session.getSnapshot()).toMatchObject({ clientId: "", notes: "", savedInvoiceId: null, saveStatus: "idle", clientQuery: "" });
+    expect(session.getSnapshot()).toMatchObject({
+      clientId: "",
+      notes: "",
+      savedInvoiceId: null,
+      saveStatus: "idle",
+      clientQuery: "",
+    });
     expect(h.storage.draft()).toEqual({
       clientId: "",
       issueDate: "2026-03-05",
@@ -293,7 +343,7 @@ describe("flushing and starting anew", () => {
   });
 });
 
-describe("\"Nouvelle facture\" asked for", () => {
+describe('"Nouvelle facture" asked for', () => {
   it("shows an empty invoice once the draft's invoice is saved, and keeps a draft never saved", async () => {
     const h = await harness();
     const session = h.open();

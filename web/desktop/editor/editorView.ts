@@ -173,6 +173,8 @@ export function matchingClients(clients: readonly Client[], searchText: string):
   if (needle === "") return [...clients];
   return clients.filter(
     (client) =>
-      String(client.fullName ?? "").toLowerCase().includes(needle) || String(client.phone ?? "").includes(needle),
+      String(client.fullName ?? "")
+        .toLowerCase()
+        .includes(needle) || String(client.phone ?? "").includes(needle),
   );
 }

@@ -61,8 +61,7 @@ function readLiteral(text: string, start: number): { value: number; end: number 
   return Number.isFinite(value) ? { value, end } : null;
 }
 
-const inOperandPosition = (state: TokenizerState) =>
-  state === "start" || state === "operator" || state === "open";
+const inOperandPosition = (state: TokenizerState) => state === "start" || state === "operator" || state === "open";
 
 export function tokenizePriceExpression(text: string): PriceToken[] | null {
   const tokens: PriceToken[] = [];
@@ -132,7 +131,11 @@ export function toPostfix(tokens: readonly PriceToken[]): PriceToken[] | null {
     } else if (token.type === "sign") {
       sign = token.value;
     } else if (token.type === "operator") {
-      for (let top = stack.at(-1); top?.kind === "operator" && PRECEDENCE[top.value] >= PRECEDENCE[token.value]; top = stack.at(-1)) {
+      for (
+        let top = stack.at(-1);
+        top?.kind === "operator" && PRECEDENCE[top.value] >= PRECEDENCE[token.value];
+        top = stack.at(-1)
+      ) {
         output.push({ type: "operator", value: top.value });
         stack.pop();
       }

@@ -14,7 +14,13 @@ export interface EditorShortcut {
 export const editorShortcuts: readonly EditorShortcut[] = [
   { key: "l", label: "Ajouter ligne", badge: "Ctrl+Shift+L", action: "addRow", needsSavedInvoice: false },
   { key: "c", label: "Choisir client", badge: "Ctrl+Shift+C", action: "focusClientSearch", needsSavedInvoice: false },
-  { key: "w", label: "Rechercher WhatsApp", badge: "Ctrl+Shift+W", action: "focusWhatsappLookup", needsSavedInvoice: false },
+  {
+    key: "w",
+    label: "Rechercher WhatsApp",
+    badge: "Ctrl+Shift+W",
+    action: "focusWhatsappLookup",
+    needsSavedInvoice: false,
+  },
   { key: "n", label: "Nouvelle facture", badge: "Ctrl+Shift+N", action: "startNewInvoice", needsSavedInvoice: true },
 ];
 

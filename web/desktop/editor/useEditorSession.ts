@@ -6,10 +6,7 @@ import type { DraftStorage } from "./draft";
 import { openEditorSession, type EditorSession } from "./editorSession";
 import { onNewInvoiceRequest, takeNewInvoiceRequest } from "./newInvoiceRequest";
 
-export type EditorOpening =
-  | { kind: "loading" }
-  | { kind: "not-found" }
-  | { kind: "open"; session: EditorSession };
+export type EditorOpening = { kind: "loading" } | { kind: "not-found" } | { kind: "open"; session: EditorSession };
 
 function browserDraftStorage(): DraftStorage | null {
   try {

@@ -1,6 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { client } from "../store/document/testSupport";
-import { canSendTo, collapseLookupText, phoneDigits, rankWhatsappSuggestions, resolveWhatsappTarget } from "./whatsappLookup";
+import {
+  canSendTo,
+  collapseLookupText,
+  phoneDigits,
+  rankWhatsappSuggestions,
+  resolveWhatsappTarget,
+} from "./whatsappLookup";
 
 const at = (day: number) => `2026-01-${String(day).padStart(2, "0")}T10:00:00.000Z`;
 const clients = [

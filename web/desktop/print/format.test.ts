@@ -71,7 +71,11 @@ describe("date helpers", () => {
   });
 
   it("agrees with the date library's patterns in every month", () => {
-    for (const [year, day] of [[2025, 1], [1999, 28], [10, 9]] as const) {
+    for (const [year, day] of [
+      [2025, 1],
+      [1999, 28],
+      [10, 9],
+    ] as const) {
       for (let month = 1; month <= 12; month += 1) {
         const text = `${String(year).padStart(4, "0")}-${String(month).padStart(2, "0")}-${String(day).padStart(2, "0")}`;
         const date = new Date(2000, month - 1, day);

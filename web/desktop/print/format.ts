@@ -35,8 +35,18 @@ function readDate(value: unknown): Date | null {
 type DatePattern = "dd MMM" | "dd/MM/yyyy" | "dd MMMM yyyy";
 
 const MONTHS = [
-  "January", "February", "March", "April", "May", "June",
-  "July", "August", "September", "October", "November", "December",
+  "January",
+  "February",
+  "March",
+  "April",
+  "May",
+  "June",
+  "July",
+  "August",
+  "September",
+  "October",
+  "November",
+  "December",
 ] as const;
 
 const twoDigits = (value: number) => String(value).padStart(2, "0");

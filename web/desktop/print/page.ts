@@ -75,9 +75,7 @@ export function readPrintView(invoice: Invoice, client: Client, settings: Settin
     lines: lines.map((line, index) => ({ position: index + 1, line, amount: formatAmount(lineAmount(line)) })),
     total: formatAmount(invoice.total),
     payment:
-      paidAmount > 0
-        ? { paid: formatAmount(paidAmount), remaining: formatAmount(invoice.remainingAmount) }
-        : null,
+      paidAmount > 0 ? { paid: formatAmount(paidAmount), remaining: formatAmount(invoice.remainingAmount) } : null,
     notes: textOf(invoice.notes),
     footerNote: textOf(settings.footerNote),
     watermark: textOf(settings.watermark),

@@ -9,8 +9,12 @@ const settings = printSettings({ tamponStyle: true, watermark: "COPIE" });
 
 describe("print page of a 40-line invoice", () => {
   for (const template of printTemplateList) {
-    bench(template.label, () => {
-      template.render(invoice, client, settings);
-    }, { time: 1000, warmupTime: 200 });
+    bench(
+      template.label,
+      () => {
+        template.render(invoice, client, settings);
+      },
+      { time: 1000, warmupTime: 200 },
+    );
   }
 });

@@ -7,7 +7,9 @@ import { PRINT_DAY, printClient, printInvoiceFixture, printSettings } from "./te
 
 describe("the characters a page prints", () => {
   it("are its text without tags, with references decoded, each once in code point order", () => {
-    expect(visibleText('<div class="a">Fès &amp; Cie&nbsp;&mdash;&#039;x&#x41;</div>')).toBe("Fès & Cie\u00a0\u2014'xA");
+    expect(visibleText('<div class="a">Fès &amp; Cie&nbsp;&mdash;&#039;x&#x41;</div>')).toBe(
+      "Fès & Cie\u00a0\u2014'xA",
+    );
     expect(printedCharacters("<b>ba</b>&lt;a&gt;")).toBe("<>ABab");
   });
 
@@ -56,6 +58,8 @@ describe("the page's families", () => {
   it("put the print font before the design's own, quoting the names that need it", () => {
     expect(cssFamilyList(["Georgia", "Times New Roman", "serif"])).toBe("Georgia,'Times New Roman',serif");
     const page = renderVintageAtelier(printInvoiceFixture(), printClient(), printSettings(), PRINT_DAY);
-    expect(page).toContain(`body{background:#C4A882;font-family:"${PRINT_FONT_FAMILY}",Georgia,'Times New Roman',serif;`);
+    expect(page).toContain(
+      `body{background:#C4A882;font-family:"${PRINT_FONT_FAMILY}",Georgia,'Times New Roman',serif;`,
+    );
   });
 });

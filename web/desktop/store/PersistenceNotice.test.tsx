@@ -33,7 +33,13 @@ async function showNotice(hostText: string | null) {
   vi.stubGlobal("window", window);
   const retries: Array<() => void> = [];
   const timers: Timers = { setTimeout: (run) => retries.push(run), clearTimeout: () => {} };
-  const store = createAppStore({ bridge: hostBridge, storage: localStorage, env: createTestEnv(), toast: { success: vi.fn(), error: vi.fn() }, timers });
+  const store = createAppStore({
+    bridge: hostBridge,
+    storage: localStorage,
+    env: createTestEnv(),
+    toast: { success: vi.fn(), error: vi.fn() },
+    timers,
+  });
   render(
     <AppStoreProvider store={store}>
       <PersistenceNotice />

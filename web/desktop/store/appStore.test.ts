@@ -59,7 +59,9 @@ interface Harness {
   status: () => string;
 }
 
-function harness(options: { hostText?: string | null; webCopy?: string; copySync?: object; inShell?: boolean } = {}): Harness {
+function harness(
+  options: { hostText?: string | null; webCopy?: string; copySync?: object; inShell?: boolean } = {},
+): Harness {
   const events: string[] = [];
   const host = createFakeHost(options.hostText ?? null);
   const originalInvoke = host.shell.invoke.bind(host.shell);
@@ -166,7 +168,10 @@ describe("loading and saving", () => {
     ]);
     expect(h.host.text()).toBe(serializeAppState(createDefaultAppState()));
     expect(h.storage.data.get(WEB_STORAGE_KEY)).toBe(h.host.text());
-    expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toEqual({ revision: h.host.revision(), saved: true });
+    expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toEqual({
+      revision: h.host.revision(),
+      saved: true,
+    });
     expect(h.status()).toBe("saved");
   });
 
@@ -181,7 +186,13 @@ describe("loading and saving", () => {
     const write = h.host.shell.calls.find((c) => c.cmd === "write_persisted_app_state");
     expect(write?.args?.baseRevision).toBe("r1");
     const snapshot = h.host.shell.calls.find((c) => c.cmd === "sync_reminder_snapshot")?.args?.snapshot;
-    expect(snapshot).toMatchObject({ reminderDays: 7, reminders: [{ invoiceId: "inv-a", overdueDays: 19 }, { invoiceId: "inv-b", overdueDays: 18 }] });
+    expect(snapshot).toMatchObject({
+      reminderDays: 7,
+      reminders: [
+        { invoiceId: "inv-a", overdueDays: 19 },
+        { invoiceId: "inv-b", overdueDays: 18 },
+      ],
+    });
   });
 
   it("writes nothing back when loading leaves the stored text as it is", async () => {
@@ -215,7 +226,10 @@ describe("loading and saving", () => {
     const first = actions.createInvoice({ clientId: "client-1", issueDate: "2026-03-20", lineItems: [] });
     const second = actions.createInvoice({ clientId: "client-1", issueDate: "2026-03-20", lineItems: [] });
     const paid = ["inv-a", "inv-b"].map((id) =>
-      actions.addPayment(id, { amount: h.shown().invoices.find((i) => i.id === id)?.remainingAmount ?? 0, method: "cash" }),
+      actions.addPayment(id, {
+        amount: h.shown().invoices.find((i) => i.id === id)?.remainingAmount ?? 0,
+        method: "cash",
+      }),
     );
     expect([first.invoiceNumber, second.invoiceNumber]).toEqual(["FAC-2026-0003", "FAC-2026-0004"]);
     expect(paid).toEqual([{ ok: true }, { ok: true }]);
@@ -293,7 +307,10 @@ describe("a phone's write and the desktop's write-back", () => {
     h.host.phoneWrites(withClient(JSON.parse(h.host.text() ?? ""), "cli-2", "Second"));
     await held.release();
     await settle();
-    const names = h.host.desktopWrites().slice(1).map((text) => (JSON.parse(text) as AppState).clients.length);
+    const names = h.host
+      .desktopWrites()
+      .slice(1)
+      .map((text) => (JSON.parse(text) as AppState).clients.length);
     expect(names).toEqual([3]); // one write-back, of the newer document
   });
 
@@ -317,12 +334,23 @@ describe("a phone's write and the desktop's write-back", () => {
     const remaining = h.shown().invoices.find((i) => i.id === "inv-b")?.remainingAmount ?? 0;
     const phoneDoc = h.stored();
     const target = phoneDoc.invoices.find((i) => i.id === "inv-b");
-    target?.payments.push({ id: "pay-phone", invoiceId: "inv-b", amount: remaining, method: "cash", createdAt: "2026-03-20T09:00:00.000Z" });
+    target?.payments.push({
+      id: "pay-phone",
+      invoiceId: "inv-b",
+      amount: remaining,
+      method: "cash",
+      createdAt: "2026-03-20T09:00:00.000Z",
+    });
     h.host.phoneWrites(JSON.stringify(phoneDoc), false);
     expect(h.store.actions.addPayment("inv-b", { amount: remaining, method: "cash" })).toEqual({ ok: true });
     await settle();
     expect(h.toast.error).toHaveBeenCalledWith(REFUSED_CHANGES_TITLE, expect.anything());
-    expect(h.stored().invoices.find((i) => i.id === "inv-b")?.payments.map((p) => p.id)).toEqual(["pay-phone"]);
+    expect(
+      h
+        .stored()
+        .invoices.find((i) => i.id === "inv-b")
+        ?.payments.map((p) => p.id),
+    ).toEqual(["pay-phone"]);
   });
 
   it("runs one reload at a time and notifies at most every 1,200 ms", async () => {
@@ -390,7 +418,10 @@ describe("a write the host does not take", () => {
     expect(h.stored().settings.businessName).toBe("Atelier");
     expect(h.status()).toBe("saved");
     expect(saidSaved).toBe(true);
-    expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toEqual({ revision: h.host.revision(), saved: true });
+    expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toEqual({
+      revision: h.host.revision(),
+      saved: true,
+    });
     // Once taken, the delays start again from the first.
     h.host.failWrites("database or disk is full");
     h.store.actions.saveSettings({ businessName: "Atelier 2" });

@@ -24,21 +24,37 @@ const newInvoice = {
 };
 
 describe("1,000 invoices and 300 clients", () => {
-  bench("createInvoice + serialise the document", () => {
-    serializeAppState(actions.createInvoice(state, env, newInvoice).state);
-  }, options);
+  bench(
+    "createInvoice + serialise the document",
+    () => {
+      serializeAppState(actions.createInvoice(state, env, newInvoice).state);
+    },
+    options,
+  );
 
-  bench("addPayment + serialise the document", () => {
-    serializeAppState(actions.addPayment(state, env, target, { amount: 10, method: "cash" }).state);
-  }, options);
+  bench(
+    "addPayment + serialise the document",
+    () => {
+      serializeAppState(actions.addPayment(state, env, target, { amount: 10, method: "cash" }).state);
+    },
+    options,
+  );
 
-  bench("addPayment + serialise + reminder snapshot (a whole save)", () => {
-    const next = actions.addPayment(state, env, target, { amount: 10, method: "cash" }).state;
-    serializeAppState(next);
-    buildReminderSnapshot(next, new Date(2026, 2, 5));
-  }, options);
+  bench(
+    "addPayment + serialise + reminder snapshot (a whole save)",
+    () => {
+      const next = actions.addPayment(state, env, target, { amount: 10, method: "cash" }).state;
+      serializeAppState(next);
+      buildReminderSnapshot(next, new Date(2026, 2, 5));
+    },
+    options,
+  );
 
-  bench("load: parse + migrate the stored text", () => {
-    migrateAppState(JSON.parse(storedText), env);
-  }, options);
+  bench(
+    "load: parse + migrate the stored text",
+    () => {
+      migrateAppState(JSON.parse(storedText), env);
+    },
+    options,
+  );
 });

@@ -271,7 +271,8 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     const loaded = answer.kind === "stored" ? loadStoredText(answer.text, env) : null;
     if (answer.kind === "stored" && loaded && "error" in loaded) {
       // Never written over without the user's word; read again now and then, and at a phone's write.
-      const cause: BlockedCause = blocked?.cause === "unreadable-phone" || (wasHydrated && base) ? "unreadable-phone" : "unreadable";
+      const cause: BlockedCause =
+        blocked?.cause === "unreadable-phone" || (wasHydrated && base) ? "unreadable-phone" : "unreadable";
       blocked = { cause, reason: BLOCKED_REASONS[cause](), revision: answer.revision };
       base = null;
       showFallback();

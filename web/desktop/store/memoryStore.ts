@@ -19,7 +19,9 @@ export function createMemoryStore(initial?: AppState, env: TestEnv = createTestE
   let stored = initial ? serializeAppState(initial) : null;
   const bridge: HostBridge = {
     readStoredDocument: async () =>
-      stored === null ? { kind: "none", revision: "" } : { kind: "stored", text: stored, revision: `r${writes.length}` },
+      stored === null
+        ? { kind: "none", revision: "" }
+        : { kind: "stored", text: stored, revision: `r${writes.length}` },
     writePersistedAppState: async (text) => {
       stored = text;
       writes.push(text);

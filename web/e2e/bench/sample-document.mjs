@@ -14,7 +14,13 @@ export function sampleDocument({ invoices = 1000, clients = 300, revision = 0 } 
     const month = String((i % 12) + 1).padStart(2, "0");
     const lineItems = Array.from({ length: 4 }, (_, j) => {
       const price = 100 + ((i * 7 + j * 13) % 900) + 0.5;
-      return { id: `line-${i}-${j}`, description: `Service ${(i * 3 + j) % 120}`, priceExpression: String(price), price, qty: (j % 3) + 1 };
+      return {
+        id: `line-${i}-${j}`,
+        description: `Service ${(i * 3 + j) % 120}`,
+        priceExpression: String(price),
+        price,
+        qty: (j % 3) + 1,
+      };
     });
     const total = Math.round(lineItems.reduce((sum, l) => sum + l.price * l.qty, 0) * 100) / 100;
     const paid = i % 3 === 0 ? 50 : 0;
@@ -25,7 +31,17 @@ export function sampleDocument({ invoices = 1000, clients = 300, revision = 0 } 
       issueDate: `2025-${month}-${day}`,
       dueDate: `2025-${month}-${day}`,
       lineItems,
-      payments: paid ? [{ id: `pay-${i}`, invoiceId: `inv-${i}`, amount: paid, method: "cash", createdAt: "2025-06-01T10:00:00.000Z" }] : [],
+      payments: paid
+        ? [
+            {
+              id: `pay-${i}`,
+              invoiceId: `inv-${i}`,
+              amount: paid,
+              method: "cash",
+              createdAt: "2025-06-01T10:00:00.000Z",
+            },
+          ]
+        : [],
       invoiceImages: [],
       totalHT: total,
       tvaAmount: 0,
@@ -41,11 +57,26 @@ export function sampleDocument({ invoices = 1000, clients = 300, revision = 0 } 
   return {
     version: 1,
     settings: {
-      businessName: `Atelier Quorix ${revision}`, city: "Rabat", phone: "0537000000", address: "Rabat", email: "",
-      ice: "001234567000089", rc: "12345", invoicePrefix: "FAC", reminderDays: 7, language: "fr", theme: "light",
-      paperMode: true, tamponStyle: false, paperSize: "A4", printTemplateId: "template-1",
-      footerNote: "Paiement à réception de facture. Merci pour votre confiance.", showIce: true, showRc: true,
-      showAddress: true, watermark: "",
+      businessName: `Atelier Quorix ${revision}`,
+      city: "Rabat",
+      phone: "0537000000",
+      address: "Rabat",
+      email: "",
+      ice: "001234567000089",
+      rc: "12345",
+      invoicePrefix: "FAC",
+      reminderDays: 7,
+      language: "fr",
+      theme: "light",
+      paperMode: true,
+      tamponStyle: false,
+      paperSize: "A4",
+      printTemplateId: "template-1",
+      footerNote: "Paiement à réception de facture. Merci pour votre confiance.",
+      showIce: true,
+      showRc: true,
+      showAddress: true,
+      watermark: "",
     },
     clients: clientList,
     services: [],

@@ -22,7 +22,12 @@ export function mainThreadCpuMs(pid) {
 /** First, median and max of a list of milliseconds, to a tenth. */
 export function summary(values) {
   const tenth = (v) => Math.round(v * 10) / 10;
-  return { first: tenth(values[0]), median: tenth(median(values)), max: tenth(Math.max(...values)), runs: values.length };
+  return {
+    first: tenth(values[0]),
+    median: tenth(median(values)),
+    max: tenth(Math.max(...values)),
+    runs: values.length,
+  };
 }
 
 // In the page: resolves once the frame after the current one has been painted.
@@ -81,5 +86,9 @@ export async function timeKeyPresses(driver, inputSelector, watchedSelector, key
   }
   const times = await driver.executeScript("return window.__keyTimes");
   const updated = times.filter((entry) => entry.shown > 0);
-  return { shown: updated.map((entry) => entry.shown), painted: times.map((entry) => entry.painted), keys: times.length };
+  return {
+    shown: updated.map((entry) => entry.shown),
+    painted: times.map((entry) => entry.painted),
+    keys: times.length,
+  };
 }

@@ -60,7 +60,11 @@ async function oneRun(storeBench) {
     try {
       await app.driver.manage().setTimeouts({ script: 300_000 }); // a loaded machine is slow, not wrong
       const pid = app.appPid();
-      await inPage(app.driver, `window.benchDoc = arguments[0]; window.benchEdits = 0;`, sampleDocument({ invoices: INVOICES }));
+      await inPage(
+        app.driver,
+        `window.benchDoc = arguments[0]; window.benchEdits = 0;`,
+        sampleDocument({ invoices: INVOICES }),
+      );
       await inPage(app.driver, SAVE_IN_PAGE, 3); // warm-up
       const cpuBefore = mainThreadCpuMs(pid);
       const { times, waits, last } = await inPage(app.driver, SAVE_IN_PAGE, SAVES);
@@ -103,9 +107,18 @@ for (let i = 0; i < 3; i++) runs.push(await oneRun(process.argv[2]));
 console.log(`Save of a ${runs[0].bytes}-byte document from the page (each save changes the text's length),`);
 console.log(`${SAVES} saves per run, 3 runs (median of each run); load on this machine moves every figure:`);
 console.log(`  page call to reply:                    ${spread(runs.map((r) => r.saveMs))} ms`);
-console.log(`  window main-thread CPU per save:       ${spread(runs.map((r) => r.cpuPerSave), 2)} ms`);
-console.log(`  longest wait of a main-thread call:    ${spread(runs.map((r) => r.longestWait))} ms (goal at most ${STRETCH_GOAL_MS})`);
-console.log(`  main-thread calls waiting over ${STRETCH_GOAL_MS} ms:   ${runs.map((r) => `${r.waitsOver} of ${r.probes}`).join(", ")}`);
+console.log(
+  `  window main-thread CPU per save:       ${spread(
+    runs.map((r) => r.cpuPerSave),
+    2,
+  )} ms`,
+);
+console.log(
+  `  longest wait of a main-thread call:    ${spread(runs.map((r) => r.longestWait))} ms (goal at most ${STRETCH_GOAL_MS})`,
+);
+console.log(
+  `  main-thread calls waiting over ${STRETCH_GOAL_MS} ms:   ${runs.map((r) => `${r.waitsOver} of ${r.probes}`).join(", ")}`,
+);
 if (process.argv[2]) {
   const bare = runs.map((r) => r.bare.median);
   console.log(`  bare SQLite upsert, same text and file: ${spread(bare, 2)} ms (median of each run)`);

@@ -28,7 +28,10 @@ const profile = makeProfile();
 const app = await launchApp(profile);
 try {
   await openWithDocument(app.driver, largeDocument(INVOICES, CLIENTS), "/clients");
-  await app.driver.wait(async () => (await app.driver.executeScript("return document.querySelectorAll('.dt-row').length")) > 0, 20_000);
+  await app.driver.wait(
+    async () => (await app.driver.executeScript("return document.querySelectorAll('.dt-row').length")) > 0,
+    20_000,
+  );
   const times = [];
   for (let run = 0; run < RUNS; run += 1) times.push(await inPage(app.driver, openClientsFromNavigation));
   times.sort((a, b) => a - b);

@@ -17,7 +17,13 @@ export function Modal({ title, onClose, children, width }: ModalProps) {
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div className="modal-box" role="dialog" aria-modal="true" aria-label={title} style={width ? { width } : undefined}>
+      <div
+        className="modal-box"
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        style={width ? { width } : undefined}
+      >
         <div className="modal-title">{title}</div>
         {children}
       </div>

@@ -9,7 +9,10 @@ const emptyForm = { name: "", price: "", qty: "1", unit: "", note: "" };
 export type ItemForm = typeof emptyForm;
 
 export type ItemCheck =
-  | { ok: true; service: { name: string; defaultPrice: number; defaultQty: number; defaultUnit?: string; defaultNote?: string } }
+  | {
+      ok: true;
+      service: { name: string; defaultPrice: number; defaultQty: number; defaultUnit?: string; defaultNote?: string };
+    }
   | { ok: false; message: string };
 
 /** Reads the new-item form: an empty price is 0, a quantity is at least 1. */
@@ -54,11 +57,25 @@ export function NewItemDialog({ open, onClose }: { open: boolean; onClose(): voi
   return (
     <Modal title="Nouveau item" onClose={onClose}>
       <Field label="Nom *">
-        <input className="settings-input" autoFocus value={form.name} placeholder="Ex: Pack installation" onChange={set("name")} />
+        <input
+          className="settings-input"
+          autoFocus
+          value={form.name}
+          placeholder="Ex: Pack installation"
+          onChange={set("name")}
+        />
       </Field>
       <div style={{ display: "flex", gap: 12 }}>
         <Field label="Prix unitaire *">
-          <input className="settings-input" type="number" min={0} step={0.01} value={form.price} placeholder="0" onChange={set("price")} />
+          <input
+            className="settings-input"
+            type="number"
+            min={0}
+            step={0.01}
+            value={form.price}
+            placeholder="0"
+            onChange={set("price")}
+          />
         </Field>
         <Field label="Qté">
           <input className="settings-input" type="number" min={1} step={1} value={form.qty} onChange={set("qty")} />

@@ -73,7 +73,9 @@ export function ClientSearch(props: ClientSearchProps) {
               </div>
             </button>
           ))}
-          {matches.length === 0 && <div style={{ padding: "10px 14px", fontSize: 13, color: "#7A7060" }}>Aucun client trouvé</div>}
+          {matches.length === 0 && (
+            <div style={{ padding: "10px 14px", fontSize: 13, color: "#7A7060" }}>Aucun client trouvé</div>
+          )}
           <button
             type="button"
             className="client-drop-item-new"

@@ -19,7 +19,10 @@ export function PaperFooter({ settings, palette, snapshot, view, onStartNewInvoi
   const variant = palette.layoutVariant;
   const indicator = saveIndicatorText(view);
   const warns = view.save.kind === "held" || view.save.kind === "failed";
-  const footerNote = typeof settings.footerNote === "string" && settings.footerNote !== "" ? settings.footerNote : "Merci pour votre confiance.";
+  const footerNote =
+    typeof settings.footerNote === "string" && settings.footerNote !== ""
+      ? settings.footerNote
+      : "Merci pour votre confiance.";
   return (
     <>
       <footer

@@ -63,7 +63,13 @@ export function PaperHeader({ settings, palette, displayedNumber, isSaved, issue
           </label>
         </div>
       </header>
-      <div style={{ height: variant === "minimal" ? 2 : 1, background: palette.headerRule, marginTop: variant === "cachet" ? 0 : 20 }} />
+      <div
+        style={{
+          height: variant === "minimal" ? 2 : 1,
+          background: palette.headerRule,
+          marginTop: variant === "cachet" ? 0 : 20,
+        }}
+      />
       {variant === "cachet" && (
         <div aria-hidden="true" style={{ display: "flex", alignItems: "center", gap: 8, marginTop: 6 }}>
           <span style={{ flex: 1, height: 1, background: CACHET_GOLD }} />

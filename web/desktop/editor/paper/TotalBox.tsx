@@ -16,7 +16,15 @@ export function TotalBox({ total, palette }: { total: number; palette: PaperPale
           gap: 18,
         }}
       >
-        <span style={{ color: palette.totalLabel, fontSize: 12, fontWeight: 600, textTransform: "uppercase", letterSpacing: "0.08em" }}>
+        <span
+          style={{
+            color: palette.totalLabel,
+            fontSize: 12,
+            fontWeight: 600,
+            textTransform: "uppercase",
+            letterSpacing: "0.08em",
+          }}
+        >
           Total
         </span>
         <output

@@ -62,7 +62,15 @@ export function EditorRail(props: EditorRailProps) {
   return (
     <aside className="rail">
       <div className="rail-status-card" role="status">
-        <div style={{ fontSize: 11, fontWeight: 700, textTransform: "uppercase", letterSpacing: "0.08em", color: "#8B806D" }}>
+        <div
+          style={{
+            fontSize: 11,
+            fontWeight: 700,
+            textTransform: "uppercase",
+            letterSpacing: "0.08em",
+            color: "#8B806D",
+          }}
+        >
           Etat facture
         </div>
         <div style={{ fontSize: 15, fontWeight: 700, marginTop: 2 }}>{view.displayedNumber}</div>
@@ -74,7 +82,12 @@ export function EditorRail(props: EditorRailProps) {
 
       <div className="rail-shortcuts">
         {availableShortcuts(view.savedInvoice !== undefined).map((shortcut) => (
-          <button key={shortcut.action} type="button" className="rail-shortcut-chip" onClick={props.shortcutActions[shortcut.action]}>
+          <button
+            key={shortcut.action}
+            type="button"
+            className="rail-shortcut-chip"
+            onClick={props.shortcutActions[shortcut.action]}
+          >
             <span>{shortcut.label}</span>
             <span className="rail-shortcut-kbd">{shortcut.badge}</span>
           </button>

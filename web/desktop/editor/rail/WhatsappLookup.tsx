@@ -16,7 +16,15 @@ export interface WhatsappLookupProps {
 
 const SUGGESTIONS_CLOSE_DELAY_MS = 160;
 
-export function WhatsappLookup({ text, clients, chosenClientId, open, onOpenChange, onText, focusRequest }: WhatsappLookupProps) {
+export function WhatsappLookup({
+  text,
+  clients,
+  chosenClientId,
+  open,
+  onOpenChange,
+  onText,
+  focusRequest,
+}: WhatsappLookupProps) {
   const input = useRef<HTMLInputElement>(null);
   const closeLater = useDelayedClose(() => onOpenChange(false), SUGGESTIONS_CLOSE_DELAY_MS);
   const suggestions = useMemo(

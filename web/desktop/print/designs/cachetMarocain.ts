@@ -67,7 +67,9 @@ export function renderCachetMarocain(invoice: Invoice, client: Client, settings:
   const view = readPrintView(invoice, client, settings, now);
   const { business } = view;
   const address =
-    business.address !== "" && business.showAddress ? joinParts([business.address, business.city], ", ") : business.city;
+    business.address !== "" && business.showAddress
+      ? joinParts([business.address, business.city], ", ")
+      : business.city;
   const content = html`<div class="header-band">${businessBlock(
     view,
     address,

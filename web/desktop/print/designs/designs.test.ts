@@ -21,7 +21,11 @@ const ALL = Object.keys(designs) as Design[];
 
 function page(
   design: Design,
-  { invoice = {}, client = {}, settings = {} }: { invoice?: Partial<Invoice>; client?: Partial<Client>; settings?: Partial<Settings> } = {},
+  {
+    invoice = {},
+    client = {},
+    settings = {},
+  }: { invoice?: Partial<Invoice>; client?: Partial<Client>; settings?: Partial<Settings> } = {},
 ): Document {
   const text = designs[design](printInvoiceFixture(invoice), printClient(client), printSettings(settings), PRINT_DAY);
   return new DOMParser().parseFromString(text, "text/html");
@@ -39,7 +43,9 @@ function texts(doc: Document, selector: string): string[] {
 describe("the page frame", () => {
   it.each(ALL)("%s: a French page titled by the invoice number, one sheet", (design) => {
     const text = designs[design](printInvoiceFixture(), printClient(), printSettings(), PRINT_DAY);
-    expect(text.startsWith('<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>FAC-2026-0042</title><style>')).toBe(true);
+    expect(
+      text.startsWith('<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>FAC-2026-0042</title><style>'),
+    ).toBe(true);
     const doc = new DOMParser().parseFromString(text, "text/html");
     expect(doc.querySelectorAll("body > .page")).toHaveLength(1);
     expect(doc.querySelectorAll("script")).toHaveLength(0);
@@ -54,7 +60,9 @@ describe("the page frame", () => {
   ])("paper %s: page rule %s, sheet %s by %s", (paperSize, cssSize, width, height, printedSheet) => {
     for (const design of ALL) {
       const style = page(design, { settings: { paperSize } }).querySelector("style")!.textContent!;
-      expect(style.startsWith(`@page{size:${cssSize} portrait;margin:0;}*{margin:0;padding:0;box-sizing:border-box;}body{`)).toBe(true);
+      expect(
+        style.startsWith(`@page{size:${cssSize} portrait;margin:0;}*{margin:0;padding:0;box-sizing:border-box;}body{`),
+      ).toBe(true);
       expect(style).toContain(`.page{width:${width};min-height:${height};margin:20px auto;`);
       // On paper the sheet stops short of the page's foot; A5 prints the A4 sheet reduced.
       expect(style.endsWith(`@media print{body{background:#fff;}.page{${printedSheet}}}`)).toBe(true);
@@ -65,42 +73,66 @@ describe("the page frame", () => {
 describe("business identity", () => {
   // address line, identifiers line (null: none)
   const cases: [string, Partial<Settings>, Record<Design, [string | null, string | null]>][] = [
-    ["all shown", {}, {
-      classic: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
-      vintage: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089"],
-      minimal: ["5 avenue Hassan II  ·  Rabat", null],
-      cachet: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
-    }],
-    ["showAddress false", { showAddress: false }, {
-      classic: [null, "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
-      vintage: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089"],
-      minimal: ["5 avenue Hassan II  ·  Rabat", null],
-      cachet: ["Rabat", "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
-    }],
-    ["empty address", { address: "" }, {
-      classic: ["Rabat", "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
-      vintage: ["Rabat", "ICE: 001234567000089"],
-      minimal: ["Rabat", null],
-      cachet: ["Rabat", "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
-    }],
-    ["ICE hidden, RC shown", { showIce: false }, {
-      classic: ["5 avenue Hassan II, Rabat", "RC: RC-45821"],
-      vintage: ["5 avenue Hassan II, Rabat", null],
-      minimal: ["5 avenue Hassan II  ·  Rabat", null],
-      cachet: ["5 avenue Hassan II, Rabat", null],
-    }],
-    ["RC hidden by an empty value", { rc: "", showRc: true }, {
-      classic: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089"],
-      vintage: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089"],
-      minimal: ["5 avenue Hassan II  ·  Rabat", null],
-      cachet: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089"],
-    }],
-    ["no address, city, ICE or RC", { address: "", city: "", ice: "", rc: "" }, {
-      classic: [null, null],
-      vintage: [null, null],
-      minimal: [null, null],
-      cachet: [null, null],
-    }],
+    [
+      "all shown",
+      {},
+      {
+        classic: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
+        vintage: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089"],
+        minimal: ["5 avenue Hassan II  ·  Rabat", null],
+        cachet: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
+      },
+    ],
+    [
+      "showAddress false",
+      { showAddress: false },
+      {
+        classic: [null, "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
+        vintage: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089"],
+        minimal: ["5 avenue Hassan II  ·  Rabat", null],
+        cachet: ["Rabat", "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
+      },
+    ],
+    [
+      "empty address",
+      { address: "" },
+      {
+        classic: ["Rabat", "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
+        vintage: ["Rabat", "ICE: 001234567000089"],
+        minimal: ["Rabat", null],
+        cachet: ["Rabat", "ICE: 001234567000089 \u00a0·\u00a0 RC: RC-45821"],
+      },
+    ],
+    [
+      "ICE hidden, RC shown",
+      { showIce: false },
+      {
+        classic: ["5 avenue Hassan II, Rabat", "RC: RC-45821"],
+        vintage: ["5 avenue Hassan II, Rabat", null],
+        minimal: ["5 avenue Hassan II  ·  Rabat", null],
+        cachet: ["5 avenue Hassan II, Rabat", null],
+      },
+    ],
+    [
+      "RC hidden by an empty value",
+      { rc: "", showRc: true },
+      {
+        classic: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089"],
+        vintage: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089"],
+        minimal: ["5 avenue Hassan II  ·  Rabat", null],
+        cachet: ["5 avenue Hassan II, Rabat", "ICE: 001234567000089"],
+      },
+    ],
+    [
+      "no address, city, ICE or RC",
+      { address: "", city: "", ice: "", rc: "" },
+      {
+        classic: [null, null],
+        vintage: [null, null],
+        minimal: [null, null],
+        cachet: [null, null],
+      },
+    ],
   ];
 
   it.each(cases)("%s", (_, settings, expected) => {
@@ -147,7 +179,9 @@ describe("invoice identity", () => {
 
   it("shows an issue date that names no date as stored (upper-cased in Pro Minimal)", () => {
     expect(textOf(page("classic", { invoice: { issueDate: "bientôt <b>" } }), ".inv-date")).toBe("Date: bientôt <b>");
-    expect(textOf(page("minimal", { invoice: { issueDate: "bientôt <b>" } }), ".inv-date")).toBe("FACTURE · BIENTÔT <B>");
+    expect(textOf(page("minimal", { invoice: { issueDate: "bientôt <b>" } }), ".inv-date")).toBe(
+      "FACTURE · BIENTÔT <B>",
+    );
   });
 });
 
@@ -167,16 +201,19 @@ describe("client block", () => {
     expect(texts(doc, ".client-line")).toEqual(design === "minimal" ? ["0612345678"] : ["Fès", "0612345678"]);
   });
 
-  it.each(ALL)("%s: an empty name keeps its line; empty details are left out; a city equal to the address shows once", (design) => {
-    const empty = page(design, { client: { fullName: "", address: "", city: "", phone: "" } });
-    expect(textOf(empty, ".client-label")).toBe(labels[design]);
-    expect(textOf(empty, ".client-name")).toBe("");
-    expect(textOf(empty, ".client-address")).toBeNull();
-    expect(texts(empty, ".client-line")).toEqual([]);
-    const same = page(design, { client: { address: "Fès", city: "Fès", phone: "" } });
-    expect(textOf(same, ".client-address")).toBe("Fès");
-    expect(texts(same, ".client-line")).toEqual([]);
-  });
+  it.each(ALL)(
+    "%s: an empty name keeps its line; empty details are left out; a city equal to the address shows once",
+    (design) => {
+      const empty = page(design, { client: { fullName: "", address: "", city: "", phone: "" } });
+      expect(textOf(empty, ".client-label")).toBe(labels[design]);
+      expect(textOf(empty, ".client-name")).toBe("");
+      expect(textOf(empty, ".client-address")).toBeNull();
+      expect(texts(empty, ".client-line")).toEqual([]);
+      const same = page(design, { client: { address: "Fès", city: "Fès", phone: "" } });
+      expect(textOf(same, ".client-address")).toBe("Fès");
+      expect(texts(same, ".client-line")).toEqual([]);
+    },
+  );
 });
 
 describe("lines, total, payment and notes", () => {
@@ -226,7 +263,9 @@ describe("lines, total, payment and notes", () => {
     expect(textOf(doc, ".payment")).toBe(line);
     expect(textOf(doc, ".payment strong")).toBe(bold ? "303,00 MAD" : null);
     expect(textOf(page(design, { invoice: { paidAmount: 0, remainingAmount: 403 } }), ".payment")).toBeNull();
-    expect(textOf(page(design, { invoice: { paidAmount: 403, remainingAmount: 0 } }), ".payment")).toContain("Reste: 0,00 MAD");
+    expect(textOf(page(design, { invoice: { paidAmount: 403, remainingAmount: 0 } }), ".payment")).toContain(
+      "Reste: 0,00 MAD",
+    );
   });
 
   it.each(ALL)("%s: notes only when there are some", (design) => {
@@ -256,15 +295,33 @@ describe("footer, stamp and watermark", () => {
   });
 
   const marks: [Partial<Settings>, Record<Design, [boolean, boolean]>][] = [
-    [{ tamponStyle: true, watermark: "PAYÉ" }, {
-      classic: [true, true], vintage: [false, false], minimal: [false, false], cachet: [true, false],
-    }],
-    [{ tamponStyle: "false" as unknown as boolean, watermark: "   " }, {
-      classic: [false, false], vintage: [false, false], minimal: [false, false], cachet: [false, false],
-    }],
-    [{ tamponStyle: false, watermark: "" }, {
-      classic: [false, false], vintage: [false, false], minimal: [false, false], cachet: [false, false],
-    }],
+    [
+      { tamponStyle: true, watermark: "PAYÉ" },
+      {
+        classic: [true, true],
+        vintage: [false, false],
+        minimal: [false, false],
+        cachet: [true, false],
+      },
+    ],
+    [
+      { tamponStyle: "false" as unknown as boolean, watermark: "   " },
+      {
+        classic: [false, false],
+        vintage: [false, false],
+        minimal: [false, false],
+        cachet: [false, false],
+      },
+    ],
+    [
+      { tamponStyle: false, watermark: "" },
+      {
+        classic: [false, false],
+        vintage: [false, false],
+        minimal: [false, false],
+        cachet: [false, false],
+      },
+    ],
   ];
 
   it.each(marks)("%j: [stamp, watermark]", (settings, expected) => {
@@ -299,9 +356,21 @@ describe("robustness", () => {
 
   it.each(ALL)("%s: texts stored as null or numbers print as text", (design) => {
     const doc = page(design, {
-      invoice: { invoiceNumber: 42 as unknown as string, notes: null as unknown as string, dueDate: null as unknown as string },
-      client: { fullName: null as unknown as string, phone: 612345678 as unknown as string, city: null as unknown as string },
-      settings: { businessName: null as unknown as string, footerNote: null as unknown as string, watermark: null as unknown as string },
+      invoice: {
+        invoiceNumber: 42 as unknown as string,
+        notes: null as unknown as string,
+        dueDate: null as unknown as string,
+      },
+      client: {
+        fullName: null as unknown as string,
+        phone: 612345678 as unknown as string,
+        city: null as unknown as string,
+      },
+      settings: {
+        businessName: null as unknown as string,
+        footerNote: null as unknown as string,
+        watermark: null as unknown as string,
+      },
     });
     expect(textOf(doc, ".inv-number")).toBe("42");
     expect(textOf(doc, ".biz-name")).toBe("Quorix Telu");
@@ -313,7 +382,11 @@ describe("robustness", () => {
 
   it("the registry renders with each design's own builder", () => {
     const invoice = printInvoiceFixture();
-    expect(getPrintTemplate("cachet-marocain").render(invoice, printClient(), printSettings())).toContain('class="header-band"');
-    expect(getPrintTemplate("vintage-atelier").render(invoice, printClient(), printSettings())).toContain('class="banner"');
+    expect(getPrintTemplate("cachet-marocain").render(invoice, printClient(), printSettings())).toContain(
+      'class="header-band"',
+    );
+    expect(getPrintTemplate("vintage-atelier").render(invoice, printClient(), printSettings())).toContain(
+      'class="banner"',
+    );
   });
 });

@@ -33,10 +33,23 @@ function hostileDocument(): { invoice: Invoice; client: Client; settings: Settin
     paidAmount: 10,
     remainingAmount: 5,
     lineItems: [
-      { id: "l1", description: mark("description"), priceExpression: "5", price: 5, qty: 2, unit: mark("unit"), note: mark("note") },
+      {
+        id: "l1",
+        description: mark("description"),
+        priceExpression: "5",
+        price: 5,
+        qty: 2,
+        unit: mark("unit"),
+        note: mark("note"),
+      },
     ],
   });
-  const client = printClient({ fullName: mark("client"), address: mark("client-address"), city: mark("client-city"), phone: mark("client-phone") });
+  const client = printClient({
+    fullName: mark("client"),
+    address: mark("client-address"),
+    city: mark("client-city"),
+    phone: mark("client-phone"),
+  });
   const settings = printSettings({
     businessName: mark("business"),
     address: mark("address"),
@@ -52,7 +65,23 @@ function hostileDocument(): { invoice: Invoice; client: Client; settings: Settin
 }
 
 // The elements a design is built of; anything else came from a typed text.
-const DESIGN_TAGS = new Set(["HTML", "HEAD", "META", "TITLE", "STYLE", "BODY", "DIV", "SPAN", "STRONG", "TABLE", "THEAD", "TBODY", "TR", "TH", "TD"]);
+const DESIGN_TAGS = new Set([
+  "HTML",
+  "HEAD",
+  "META",
+  "TITLE",
+  "STYLE",
+  "BODY",
+  "DIV",
+  "SPAN",
+  "STRONG",
+  "TABLE",
+  "THEAD",
+  "TBODY",
+  "TR",
+  "TH",
+  "TD",
+]);
 
 describe.each(printTemplateList.map((entry) => [entry.label, entry] as const))("%s", (_, template) => {
   const { invoice, client, settings, texts } = hostileDocument();
@@ -71,7 +100,20 @@ describe.each(printTemplateList.map((entry) => [entry.label, entry] as const))("
   it("shows the exact typed text of the fields every design prints", () => {
     const body = doc.body.textContent ?? "";
     expect(doc.title).toBe(texts[0]);
-    const printedByAll = ["number", "due", "notes", "description", "unit", "note", "client", "client-address", "client-phone", "business", "phone", "footer"];
+    const printedByAll = [
+      "number",
+      "due",
+      "notes",
+      "description",
+      "unit",
+      "note",
+      "client",
+      "client-address",
+      "client-phone",
+      "business",
+      "phone",
+      "footer",
+    ];
     for (const field of printedByAll) expect(body, field).toContain(texts.find((text) => text.startsWith(`${field}:`)));
     // Escaped once where it enters the page: nothing shows an entity of its own making.
     expect(body).not.toMatch(/&amp;amp;|&lt;img|&quot;/);

@@ -42,7 +42,13 @@ export const ClientRow = memo(function ClientRow({ client, totals, columns, onEd
         )}
       </div>
       <div className="dt-cell" style={{ padding: "0 4px", justifyContent: "center" }}>
-        <button type="button" title="Modifier" aria-label="Modifier" style={iconButtonStyle} onClick={() => onEdit(client)}>
+        <button
+          type="button"
+          title="Modifier"
+          aria-label="Modifier"
+          style={iconButtonStyle}
+          onClick={() => onEdit(client)}
+        >
           ✏
         </button>
         <button

@@ -12,7 +12,9 @@ afterEach(cleanup);
 
 /** An invoice of Amal's at the given price, of which the given amount is paid. */
 function billed(id: string, price: number, paid: number) {
-  const payments = [{ id: `pay-${id}`, invoiceId: id, amount: paid, method: "cash", createdAt: "2026-03-02T10:00:00.000Z" }];
+  const payments = [
+    { id: `pay-${id}`, invoiceId: id, amount: paid, method: "cash", createdAt: "2026-03-02T10:00:00.000Z" },
+  ];
   return invoice({ id, clientId: "client-1", lineItems: [line(price)], payments });
 }
 
@@ -29,7 +31,8 @@ async function openClients(state: AppState, confirm = vi.fn(() => true)) {
 }
 
 const rowOf = (name: string) => screen.getByText(name).closest(".dt-row") as HTMLElement;
-const names = () => [...document.querySelectorAll(".dt-row .dt-cell:first-child span:first-child")].map((cell) => cell.textContent);
+const names = () =>
+  [...document.querySelectorAll(".dt-row .dt-cell:first-child span:first-child")].map((cell) => cell.textContent);
 const cityLine = (row: HTMLElement) => row.querySelector(".dt-cell:first-child span:nth-child(2)")?.textContent ?? null;
 
 describe("clients screen", () => {
@@ -73,7 +76,11 @@ describe("clients screen", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(toasts.success).toHaveBeenCalledWith("Client ajouté");
     expect(names()).toEqual(["Amal", "Karim  ", "Zineb"]);
-    expect(memory.store.getSnapshot().state.clients[1]).toMatchObject({ fullName: "Karim  ", city: "Casablanca", phone: "" });
+    expect(memory.store.getSnapshot().state.clients[1]).toMatchObject({
+      fullName: "Karim  ",
+      city: "Casablanca",
+      phone: "",
+    });
 
     await user.click(within(rowOf("Zineb")).getByTitle("Modifier"));
     expect(screen.getByText("Modifier client")).toBeTruthy();

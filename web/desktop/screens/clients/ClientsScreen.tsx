@@ -53,7 +53,10 @@ export function ClientsScreen({ toasts = toast, confirm = askInPage }: ClientsSc
 
   // Stable handlers keep the rows that did not change from drawing again.
   const { deleteClient, createClient, updateClient } = store;
-  const editClient = useCallback((client: Client) => setModal({ editingId: client.id, form: clientFormOf(client) }), []);
+  const editClient = useCallback(
+    (client: Client) => setModal({ editingId: client.id, form: clientFormOf(client) }),
+    [],
+  );
   const removeClient = useCallback(
     (client: Client, clientTotals: ClientTotals) =>
       deleteClientWithCheck(client, clientTotals.invoiceCount, {
@@ -80,7 +83,11 @@ export function ClientsScreen({ toasts = toast, confirm = askInPage }: ClientsSc
             value={search}
             onChange={(event) => setSearch(event.target.value)}
           />
-          <button type="button" className="action-btn" onClick={() => setModal({ editingId: null, form: { ...newClientForm } })}>
+          <button
+            type="button"
+            className="action-btn"
+            onClick={() => setModal({ editingId: null, form: { ...newClientForm } })}
+          >
             + Nouveau client
           </button>
         </div>
@@ -88,7 +95,11 @@ export function ClientsScreen({ toasts = toast, confirm = askInPage }: ClientsSc
       <PaperTable>
         <div className="dt-header" style={{ gridTemplateColumns: columns }}>
           {headers.map((label, index) => (
-            <div key={index} className="dt-header-cell" style={rightAligned.has(label) ? { textAlign: "right" } : undefined}>
+            <div
+              key={index}
+              className="dt-header-cell"
+              style={rightAligned.has(label) ? { textAlign: "right" } : undefined}
+            >
               {label}
               {index === 3 ? amountColumn.sizer : null}
             </div>

@@ -72,7 +72,13 @@ describe("saving the client form", () => {
     const store = fakeStore();
     const toasts = { success: vi.fn(), error: vi.fn() };
     expect(saveClientForm({ ...newClientForm, fullName: "  Amal" }, null, store, toasts)).toBe(true);
-    expect(store.createClient).toHaveBeenCalledWith({ fullName: "  Amal", phone: "", address: "", city: "Casablanca", notes: "" });
+    expect(store.createClient).toHaveBeenCalledWith({
+      fullName: "  Amal",
+      phone: "",
+      address: "",
+      city: "Casablanca",
+      notes: "",
+    });
     expect(toasts.success).toHaveBeenLastCalledWith("Client ajouté");
 
     const form = { fullName: "Amal", phone: "", address: "", city: "", notes: "" };

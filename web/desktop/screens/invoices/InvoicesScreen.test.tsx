@@ -23,16 +23,48 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const paidLine = (id: string, amount: number) => [{ id: `pay-${id}`, invoiceId: id, amount, method: "cash", createdAt: "2026-03-01T09:00:00.000Z" }];
+const paidLine = (id: string, amount: number) => [
+  { id: `pay-${id}`, invoiceId: id, amount, method: "cash", createdAt: "2026-03-01T09:00:00.000Z" },
+];
 
 function sampleDocument(): AppState {
   return documentWith({
-    clients: [client("client-1", "Amal Bennani", { phone: "0612345678" }), client("client-2", "Youssef Alami", { address: "", city: "" })],
+    clients: [
+      client("client-1", "Amal Bennani", { phone: "0612345678" }),
+      client("client-2", "Youssef Alami", { address: "", city: "" }),
+    ],
     invoices: [
-      invoice({ id: "inv-a", invoiceNumber: "FAC-2026-0004", clientId: "client-1", issueDate: "2026-03-04", lineItems: [line(120)], dueDate: "2000-01-01" }),
-      invoice({ id: "inv-b", invoiceNumber: "FAC-2026-0003", clientId: "client-2", issueDate: "2026-03-03", lineItems: [line(80)], payments: paidLine("inv-b", 30) }),
-      invoice({ id: "inv-c", invoiceNumber: "FAC-2026-0002", clientId: "client-1", issueDate: "2026-03-02", lineItems: [line(50)], payments: paidLine("inv-c", 50) }),
-      invoice({ id: "inv-d", invoiceNumber: "FAC-2026-0001", clientId: "client-gone", issueDate: "2026-03-01", lineItems: [line(10)] }),
+      invoice({
+        id: "inv-a",
+        invoiceNumber: "FAC-2026-0004",
+        clientId: "client-1",
+        issueDate: "2026-03-04",
+        lineItems: [line(120)],
+        dueDate: "2000-01-01",
+      }),
+      invoice({
+        id: "inv-b",
+        invoiceNumber: "FAC-2026-0003",
+        clientId: "client-2",
+        issueDate: "2026-03-03",
+        lineItems: [line(80)],
+        payments: paidLine("inv-b", 30),
+      }),
+      invoice({
+        id: "inv-c",
+        invoiceNumber: "FAC-2026-0002",
+        clientId: "client-1",
+        issueDate: "2026-03-02",
+        lineItems: [line(50)],
+        payments: paidLine("inv-c", 50),
+      }),
+      invoice({
+        id: "inv-d",
+        invoiceNumber: "FAC-2026-0001",
+        clientId: "client-gone",
+        issueDate: "2026-03-01",
+        lineItems: [line(10)],
+      }),
     ].map(withTotals),
   });
 }
@@ -78,7 +110,13 @@ describe("InvoicesScreen", () => {
   });
 
   it("shows texts that a phone wrote as numbers or null, and opens their detail", async () => {
-    const odd = { ...invoice({ id: "inv-x", clientId: "client-7", lineItems: [line(10)] }), invoiceNumber: 77, notes: null, dueDate: null, issueDate: 20260301 };
+    const odd = {
+      ...invoice({ id: "inv-x", clientId: "client-7", lineItems: [line(10)] }),
+      invoiceNumber: 77,
+      notes: null,
+      dueDate: null,
+      issueDate: 20260301,
+    };
     const phoneClient = { id: "client-7", fullName: 42, phone: 612345678, city: null, address: null };
     await showScreen(documentWith({ clients: [phoneClient as never], invoices: [odd as never] }));
     fireEvent.click(rowOf("77"));

@@ -29,7 +29,11 @@ describe("marking the selection paid", () => {
   function documentOfThree(): AppState {
     const invoices = [
       invoice({ id: "inv-a", lineItems: [line(120)] }),
-      invoice({ id: "inv-b", lineItems: [line(80)], payments: [{ id: "p", invoiceId: "inv-b", amount: 80, method: "cash", createdAt: "2026-03-01T09:00:00.000Z" }] }),
+      invoice({
+        id: "inv-b",
+        lineItems: [line(80)],
+        payments: [{ id: "p", invoiceId: "inv-b", amount: 80, method: "cash", createdAt: "2026-03-01T09:00:00.000Z" }],
+      }),
       invoice({ id: "inv-c", lineItems: [line(45.5)] }),
     ].map(withTotals);
     return documentWith({ clients: [client("client-1", "Amal")], invoices });

@@ -43,10 +43,44 @@ const clients = [
 ];
 
 const invoices: Invoice[] = [
-  invoice({ id: "a", invoiceNumber: "FAC-2025-0001", clientId: "client-1", issueDate: "2026-03-01", total: 300, remainingAmount: 300, paymentStatus: "unpaid", dueDate: "2026-03-02" }),
-  invoice({ id: "b", invoiceNumber: "fac-2025-0002", clientId: "client-2", issueDate: "2026-02-10", total: 100, remainingAmount: 40, paymentStatus: "partial" }),
-  invoice({ id: "c", invoiceNumber: "DEV-7", clientId: "client-gone", issueDate: "2026-02-10", total: 300, remainingAmount: 0, paymentStatus: "paid" }),
-  invoice({ id: "d", invoiceNumber: "FAC-2026-0003", clientId: "client-2", issueDate: "2026-01-20", total: 100, remainingAmount: 100, paymentStatus: "unpaid", dueDate: "2026-03-05" }),
+  invoice({
+    id: "a",
+    invoiceNumber: "FAC-2025-0001",
+    clientId: "client-1",
+    issueDate: "2026-03-01",
+    total: 300,
+    remainingAmount: 300,
+    paymentStatus: "unpaid",
+    dueDate: "2026-03-02",
+  }),
+  invoice({
+    id: "b",
+    invoiceNumber: "fac-2025-0002",
+    clientId: "client-2",
+    issueDate: "2026-02-10",
+    total: 100,
+    remainingAmount: 40,
+    paymentStatus: "partial",
+  }),
+  invoice({
+    id: "c",
+    invoiceNumber: "DEV-7",
+    clientId: "client-gone",
+    issueDate: "2026-02-10",
+    total: 300,
+    remainingAmount: 0,
+    paymentStatus: "paid",
+  }),
+  invoice({
+    id: "d",
+    invoiceNumber: "FAC-2026-0003",
+    clientId: "client-2",
+    issueDate: "2026-01-20",
+    total: 100,
+    remainingAmount: 100,
+    paymentStatus: "unpaid",
+    dueDate: "2026-03-05",
+  }),
 ];
 
 function results(search: string, filter: StatusFilter = "all", order: SortOrder = "recent"): string[] {
@@ -86,7 +120,10 @@ describe("counts, search and filters", () => {
 
   it("finds the first client of an id and shows phone-written names as text", () => {
     const odd = [{ ...client("client-9", ""), fullName: 42 as unknown as string, phone: null as unknown as string }];
-    const [entry] = indexInvoices([invoice({ id: "x", invoiceNumber: 7 as unknown as string, clientId: "client-9" })], odd);
+    const [entry] = indexInvoices(
+      [invoice({ id: "x", invoiceNumber: 7 as unknown as string, clientId: "client-9" })],
+      odd,
+    );
     expect(entry).toMatchObject({ numberKey: "7", nameKey: "42", phone: "" });
     expect(indexInvoices(invoices, clients)[0]?.client?.fullName).toBe("Amal Bennani");
   });

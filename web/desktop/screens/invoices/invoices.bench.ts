@@ -17,26 +17,42 @@ const sorted = sortEntries(entries, "recent");
 const today = "2026-03-05";
 
 describe("5,000 invoices and 1,000 clients", () => {
-  bench("open: counts + index + recent order + all results", () => {
-    countInvoices(state.invoices, today);
-    filterEntries(sortEntries(indexInvoices(state.invoices, state.clients), "recent"), "", "all", today);
-  }, options);
+  bench(
+    "open: counts + index + recent order + all results",
+    () => {
+      countInvoices(state.invoices, today);
+      filterEntries(sortEntries(indexInvoices(state.invoices, state.clients), "recent"), "", "all", today);
+    },
+    options,
+  );
 
-  bench("one key press in the search (filter of the ordered list)", () => {
-    filterEntries(sorted, toSearchKey("client 04"), "all", today);
-  }, options);
+  bench(
+    "one key press in the search (filter of the ordered list)",
+    () => {
+      filterEntries(sorted, toSearchKey("client 04"), "all", today);
+    },
+    options,
+  );
 
-  bench("order by amount", () => {
-    sortEntries(entries, "amount-desc");
-  }, options);
+  bench(
+    "order by amount",
+    () => {
+      sortEntries(entries, "amount-desc");
+    },
+    options,
+  );
 
-  bench("mark 20 selected invoices paid", () => {
-    let current: AppState = state;
-    const addPayment = (id: string, input: PaymentInput) => {
-      const outcome = actions.addPayment(current, env, id, input);
-      current = outcome.state;
-      return outcome.result;
-    };
-    markSelectedPaid(state.invoices.slice(0, 20), addPayment);
-  }, { time: 3000, warmupTime: 300 });
+  bench(
+    "mark 20 selected invoices paid",
+    () => {
+      let current: AppState = state;
+      const addPayment = (id: string, input: PaymentInput) => {
+        const outcome = actions.addPayment(current, env, id, input);
+        current = outcome.state;
+        return outcome.result;
+      };
+      markSelectedPaid(state.invoices.slice(0, 20), addPayment);
+    },
+    { time: 3000, warmupTime: 300 },
+  );
 });

@@ -4,8 +4,14 @@ import { proofSource } from "./proofImage";
 describe("which proof images are shown", () => {
   const fs = (path: unknown) => ({ storage: "fs", path, previewUrl: "http://tracker.example/x.png" });
   it.each([
-    [fs("attachments/fac-2026-0007/proof-1765731234567.PNG"), { kind: "file", path: "attachments/fac-2026-0007/proof-1765731234567.PNG" }],
-    [{ storage: "inline", path: "data:image/png;base64,iVBO" }, { kind: "inline", url: "data:image/png;base64,iVBO" }],
+    [
+      fs("attachments/fac-2026-0007/proof-1765731234567.PNG"),
+      { kind: "file", path: "attachments/fac-2026-0007/proof-1765731234567.PNG" },
+    ],
+    [
+      { storage: "inline", path: "data:image/png;base64,iVBO" },
+      { kind: "inline", url: "data:image/png;base64,iVBO" },
+    ],
     [fs("attachments/../../.ssh/id.png"), null],
     [fs("/etc/passwd"), null],
     [fs("attachments/a/b/c.png"), null],

@@ -11,10 +11,7 @@ export function allSelected(resultIds: readonly string[], selected: ReadonlySet<
 }
 
 /** Empties the selection when all results are picked, otherwise picks exactly the results. */
-export function toggleAllResults(
-  selection: readonly string[],
-  resultIds: readonly string[],
-): readonly string[] {
+export function toggleAllResults(selection: readonly string[], resultIds: readonly string[]): readonly string[] {
   return allSelected(resultIds, new Set(selection)) ? [] : [...resultIds];
 }
 

@@ -30,10 +30,7 @@ export function useInvoicesView(state: AppState) {
   const counts = useMemo(() => cachedCounts(invoices, today), [invoices, today]);
   const entries = useMemo(() => cachedEntries(invoices, clients), [invoices, clients]);
   const sorted = useMemo(() => cachedSort(entries, sortOrder), [entries, sortOrder]);
-  const results = useMemo(
-    () => filterEntries(sorted, searchKey, filter, today),
-    [sorted, searchKey, filter, today],
-  );
+  const results = useMemo(() => filterEntries(sorted, searchKey, filter, today), [sorted, searchKey, filter, today]);
   const resultIds = useMemo(() => results.map((entry) => entry.invoice.id), [results]);
   const resultIdSet = useMemo(() => new Set(resultIds), [resultIds]);
   const selectedIds = useMemo(() => new Set(selection), [selection]);
@@ -52,7 +49,8 @@ export function useInvoicesView(state: AppState) {
     () => (detailId === null ? undefined : results.find((entry) => entry.invoice.id === detailId && entry.client)),
     [results, detailId],
   );
-  const paymentTarget = paymentTargetId === null ? undefined : invoices.find((invoice) => invoice.id === paymentTargetId);
+  const paymentTarget =
+    paymentTargetId === null ? undefined : invoices.find((invoice) => invoice.id === paymentTargetId);
 
   const toggleRow = useCallback((id: string) => setSelection((current) => toggleSelected(current, id)), []);
   const toggleDetail = useCallback((id: string) => setDetailId((current) => (current === id ? null : id)), []);

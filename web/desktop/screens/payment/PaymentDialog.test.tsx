@@ -23,7 +23,14 @@ afterEach(() => {
 function open(props: Partial<PaymentDialogProps> = {}) {
   const onOpenChange = vi.fn();
   const onSubmit = vi.fn(async () => {});
-  const all = { open: true, onOpenChange, onSubmit, title: "Paiement · FAC-2026-0007", remainingAmount: 100.5, ...props };
+  const all = {
+    open: true,
+    onOpenChange,
+    onSubmit,
+    title: "Paiement · FAC-2026-0007",
+    remainingAmount: 100.5,
+    ...props,
+  };
   const view = render(<PaymentDialog {...all} />);
   return { ...all, view, amount: () => screen.getByLabelText("Montant (MAD)") as HTMLInputElement };
 }
@@ -124,7 +131,12 @@ describe("PaymentDialog", () => {
 
   it.each([
     [new File(["%PDF"], "facture.pdf", { type: "application/pdf" }), NOT_AN_IMAGE],
-    [Object.defineProperty(new File(["x"], "big.jpg", { type: "image/jpeg" }), "size", { value: 20 * 1024 * 1024 + 1 }), IMAGE_TOO_LARGE],
+    [
+      Object.defineProperty(new File(["x"], "big.jpg", { type: "image/jpeg" }), "size", {
+        value: 20 * 1024 * 1024 + 1,
+      }),
+      IMAGE_TOO_LARGE,
+    ],
   ])("refuses the picked file %#", async (file, message) => {
     const { onSubmit } = open();
     fireEvent.change(screen.getByLabelText("Capture ou preuve (optionnel)"), { target: { files: [file] } });

@@ -110,7 +110,13 @@ function PaymentForm({ remaining, title, onOpenChange, onSubmit }: PaymentFormPr
 
   return (
     <div className="modal-overlay" onMouseDown={onOverlayPress} onClick={onOverlayClick}>
-      <div className="modal-box" style={{ width: 420 }} role="dialog" aria-modal="true" aria-labelledby="payment-dialog-title">
+      <div
+        className="modal-box"
+        style={{ width: 420 }}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="payment-dialog-title"
+      >
         <h2 id="payment-dialog-title" className="modal-title">
           {title}
         </h2>

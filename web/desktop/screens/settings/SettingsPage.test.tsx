@@ -27,7 +27,10 @@ async function openSettings(settings = {}) {
     </AppStoreProvider>,
   );
   await act(() => memory.store.ready());
-  const field = (label: string) => screen.getByText(label, { selector: ".settings-label" }).parentElement!.querySelector("input, select, textarea") as HTMLInputElement;
+  const field = (label: string) =>
+    screen
+      .getByText(label, { selector: ".settings-label" })
+      .parentElement!.querySelector("input, select, textarea") as HTMLInputElement;
   const stored = () => memory.store.getSnapshot().state.settings;
   return { memory, toasts, field, stored, user: userEvent.setup() };
 }
@@ -94,7 +97,10 @@ describe("settings screen", () => {
 
   it("lists the four print designs in the registry's order", async () => {
     const { field } = await openSettings();
-    const options = [...field("Modèle d'impression par défaut").querySelectorAll("option")].map((o) => [o.value, o.textContent]);
+    const options = [...field("Modèle d'impression par défaut").querySelectorAll("option")].map((o) => [
+      o.value,
+      o.textContent,
+    ]);
     expect(options).toEqual([
       ["template-1", "Classic Pro"],
       ["vintage-atelier", "Vintage Atelier"],

@@ -107,7 +107,11 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
           <div style={columns(3)}>
             <Field label="Préfixe">{textField("invoicePrefix", "FAC")}</Field>
             <Field label="Format papier">
-              <select className="settings-select" value={shownPaperSize(copy)} onChange={(event) => set("paperSize", event.target.value)}>
+              <select
+                className="settings-select"
+                value={shownPaperSize(copy)}
+                onChange={(event) => set("paperSize", event.target.value)}
+              >
                 {PAPER_SIZES.map((size) => (
                   <option key={size} value={size}>
                     {size}
@@ -120,7 +124,11 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
             </Field>
           </div>
           <Field label="Modèle d'impression par défaut">
-            <select className="settings-select" value={shownTemplateId(copy)} onChange={(event) => set("printTemplateId", event.target.value)}>
+            <select
+              className="settings-select"
+              value={shownTemplateId(copy)}
+              onChange={(event) => set("printTemplateId", event.target.value)}
+            >
               {printTemplateList.map((template) => (
                 <option key={template.id} value={template.id}>
                   {template.label}
@@ -148,7 +156,11 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
         <Group title="Langue">
           <div style={{ ...columns(2), maxWidth: 320 }}>
             <Field label="Langue">
-              <select className="settings-select" value={fieldText(copy.language)} onChange={(event) => set("language", event.target.value)}>
+              <select
+                className="settings-select"
+                value={fieldText(copy.language)}
+                onChange={(event) => set("language", event.target.value)}
+              >
                 {LANGUAGES.map((language) => (
                   <option key={language.value} value={language.value}>
                     {language.label}

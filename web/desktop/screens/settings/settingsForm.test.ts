@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { defaultSettings } from "../../store/document/defaults";
-import { editSetting, fieldText, isTicked, reminderDaysFromInput, shownPaperSize, shownTemplateId } from "./settingsForm";
+import {
+  editSetting,
+  fieldText,
+  isTicked,
+  reminderDaysFromInput,
+  shownPaperSize,
+  shownTemplateId,
+} from "./settingsForm";
 
 describe("settings form rules", () => {
   it.each([

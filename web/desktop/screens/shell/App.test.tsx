@@ -13,7 +13,14 @@ import { pageLanguageTag } from "./navigation";
 beforeAll(() => {
   // jsdom has no media queries; the theme provider and the toast area ask for one.
   window.matchMedia ??= (query: string) =>
-    ({ matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList;
+    ({
+      matches: false,
+      media: query,
+      addEventListener() {},
+      removeEventListener() {},
+      addListener() {},
+      removeListener() {},
+    }) as unknown as MediaQueryList;
 });
 
 afterEach(() => {
@@ -101,7 +108,9 @@ describe("routes and navigation", () => {
 
 describe("leaving the settings with edits not saved", () => {
   const city = () =>
-    screen.getByText("Ville", { selector: ".settings-label" }).parentElement!.querySelector("input") as HTMLInputElement;
+    screen
+      .getByText("Ville", { selector: ".settings-label" })
+      .parentElement!.querySelector("input") as HTMLInputElement;
   const goToClients = () => act(() => screen.getByText("Clients", { selector: ".app-nav-item" }).click());
 
   it.each([

@@ -12,7 +12,13 @@ function setup() {
       invoices: [
         invoice({ id: "inv-a", clientId: "client-1", issueDate: "2026-03-01", lineItems: [line(100)] }),
         invoice({ id: "inv-b", clientId: "client-2", issueDate: "2026-02-01", lineItems: [line(250.5)] }),
-        invoice({ id: "inv-c", clientId: "client-3", issueDate: "2026-01-01", lineItems: [line(10)], dueDate: "2026-01-15" }),
+        invoice({
+          id: "inv-c",
+          clientId: "client-3",
+          issueDate: "2026-01-01",
+          lineItems: [line(10)],
+          dueDate: "2026-01-15",
+        }),
       ],
       nextInvoiceNumber: 4,
     }),
@@ -39,8 +45,17 @@ describe("settings and clients", () => {
 
   it("createClient places the new client in French name order; updateClient keeps the order", () => {
     const { state, env } = setup();
-    const { state: added, result } = actions.createClient(state, env, { fullName: "Élodie", phone: "06", notes: undefined });
-    expect(result).toStrictEqual({ id: "client-1", createdAt: "2026-03-05T10:00:00.000Z", fullName: "Élodie", phone: "06" });
+    const { state: added, result } = actions.createClient(state, env, {
+      fullName: "Élodie",
+      phone: "06",
+      notes: undefined,
+    });
+    expect(result).toStrictEqual({
+      id: "client-1",
+      createdAt: "2026-03-05T10:00:00.000Z",
+      fullName: "Élodie",
+      phone: "06",
+    });
     expect(added.clients.map((c) => c.fullName)).toEqual(["", "Amal", "Badr", "Élodie"]);
     const renamed = actions.updateClient(added, "client-2", { fullName: "Zineb" }).state;
     expect(renamed.clients.map((c) => c.fullName)).toEqual(["", "Amal", "Zineb", "Élodie"]);
@@ -71,13 +86,30 @@ describe("settings and clients", () => {
 describe("services", () => {
   it("saveService creates, updates (dropping a unit not given) and keeps name order", () => {
     const { state, env } = setup();
-    const created = actions.saveService(state, env, null, { name: "Ardoise", defaultPrice: 5, defaultUnit: " m " }).state;
+    const created = actions.saveService(state, env, null, {
+      name: "Ardoise",
+      defaultPrice: 5,
+      defaultUnit: " m ",
+    }).state;
     const service = created.services.find((s) => s.name === "Ardoise");
-    expect(service).toEqual({ id: "srv-2", name: "Ardoise", defaultPrice: 5, defaultQty: 1, defaultUnit: "m", createdAt: "2026-03-05T10:00:00.000Z" });
+    expect(service).toEqual({
+      id: "srv-2",
+      name: "Ardoise",
+      defaultPrice: 5,
+      defaultQty: 1,
+      defaultUnit: "m",
+      createdAt: "2026-03-05T10:00:00.000Z",
+    });
     expect(created.services.map((s) => s.name)).toEqual(["Ardoise", "Travail"]);
     const updated = actions.saveService(created, env, "srv-2", { name: "Zinc", defaultPrice: 7 }).state;
     expect(updated.services.map((s) => s.name)).toEqual(["Travail", "Zinc"]);
-    expect(updated.services.find((s) => s.id === "srv-2")).toEqual({ id: "srv-2", name: "Zinc", defaultPrice: 7, defaultQty: 1, createdAt: "2026-03-05T10:00:00.000Z" });
+    expect(updated.services.find((s) => s.id === "srv-2")).toEqual({
+      id: "srv-2",
+      name: "Zinc",
+      defaultPrice: 7,
+      defaultQty: 1,
+      createdAt: "2026-03-05T10:00:00.000Z",
+    });
     expect(actions.deleteService(updated, "srv-2").state.services.map((s) => s.name)).toEqual(["Travail"]);
   });
 });
@@ -110,7 +142,11 @@ describe("invoices", () => {
   it("updateInvoice keeps identity keys, replaces editable ones and drops those not given", () => {
     const { state, env } = setup();
     env.advance(60_000);
-    const { state: next, result, notices } = actions.updateInvoice(state, env, "inv-c", input({ clientId: "client-2", notes: "n" }));
+    const {
+      state: next,
+      result,
+      notices,
+    } = actions.updateInvoice(state, env, "inv-c", input({ clientId: "client-2", notes: "n" }));
     expect(result).toMatchObject({
       id: "inv-c",
       invoiceNumber: "FAC-2026-inv-c",
@@ -129,7 +165,12 @@ describe("invoices", () => {
   it("updateInvoice that lowers the total below what was paid makes it paid and notifies", () => {
     const { state, env } = setup();
     const partly = actions.addPayment(state, env, "inv-a", { amount: 60, method: "cash" }).state;
-    const { result, notices } = actions.updateInvoice(partly, env, "inv-a", input({ lineItems: [{ description: "Petit", priceExpression: "50", price: 50 }] }));
+    const { result, notices } = actions.updateInvoice(
+      partly,
+      env,
+      "inv-a",
+      input({ lineItems: [{ description: "Petit", priceExpression: "50", price: 50 }] }),
+    );
     expect(result).toMatchObject({ paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
     expect(notices).toEqual([{ title: "Facture payée", body: "Amal • FAC-2026-inv-a" }]);
   });
@@ -144,7 +185,10 @@ describe("invoices", () => {
   it("duplicateInvoice copies a paid invoice into an unpaid one dated today with the next number", () => {
     const { state, env } = setup();
     const paid = actions.addPayment(state, env, "inv-c", { amount: 10, method: "transfer" }).state;
-    const taxed = { ...paid, invoices: paid.invoices.map((i) => (i.id === "inv-c" ? { ...i, tvaEnabled: true, tvaRate: 20 } : i)) };
+    const taxed = {
+      ...paid,
+      invoices: paid.invoices.map((i) => (i.id === "inv-c" ? { ...i, tvaEnabled: true, tvaRate: 20 } : i)),
+    };
     env.setNow(new Date(2026, 5, 9, 23, 30)); // local date, whatever the zone
     const { state: next, result } = actions.duplicateInvoice(taxed, env, "inv-c");
     expect(result).toMatchObject({
@@ -162,15 +206,32 @@ describe("invoices", () => {
 
   it("recordWhatsappSent, toggleInvoiceSeen and image actions stamp the invoice", () => {
     const { state, env } = setup();
-    const image = { id: "proof-1", invoiceId: "inv-a", name: "r.png", kind: "proof", path: "p", previewUrl: "u", storage: "fs" as const, createdAt: "t" };
+    const image = {
+      id: "proof-1",
+      invoiceId: "inv-a",
+      name: "r.png",
+      kind: "proof",
+      path: "p",
+      previewUrl: "u",
+      storage: "fs" as const,
+      createdAt: "t",
+    };
     let next = actions.toggleInvoiceSeen(state, env, "inv-a").state;
     expect(byId(next, "inv-a")?.isSeen).toBe(true);
     env.advance(1000);
     next = actions.recordWhatsappSent(next, env, "inv-a").state;
-    expect(byId(next, "inv-a")).toMatchObject({ isSeen: false, lastWhatsappSentAt: "2026-03-05T10:00:01.000Z", updatedAt: "2026-03-05T10:00:01.000Z" });
+    expect(byId(next, "inv-a")).toMatchObject({
+      isSeen: false,
+      lastWhatsappSentAt: "2026-03-05T10:00:01.000Z",
+      updatedAt: "2026-03-05T10:00:01.000Z",
+    });
     next = actions.addInvoiceImage(next, env, "inv-a", image).state;
     next = actions.setPaymentProofImage(next, env, "inv-a", image).state;
-    expect(byId(next, "inv-a")).toMatchObject({ invoiceImages: [image], paymentProofImage: image, paymentStatus: "partial" });
+    expect(byId(next, "inv-a")).toMatchObject({
+      invoiceImages: [image],
+      paymentProofImage: image,
+      paymentStatus: "partial",
+    });
   });
 });
 
@@ -196,7 +257,14 @@ describe("addPayment", () => {
     expect(first.result).toEqual({ ok: true });
     expect(first.notices).toEqual([]);
     expect(byId(first.state, "inv-a")?.payments).toEqual([
-      { id: "pay-1", invoiceId: "inv-a", amount: 40, method: "cash", note: "acompte", createdAt: "2026-03-05T10:00:00.000Z" },
+      {
+        id: "pay-1",
+        invoiceId: "inv-a",
+        amount: 40,
+        method: "cash",
+        note: "acompte",
+        createdAt: "2026-03-05T10:00:00.000Z",
+      },
     ]);
     const second = actions.addPayment(first.state, env, "inv-a", { amount: 60, method: "transfer" });
     expect(byId(second.state, "inv-a")).toMatchObject({ paidAmount: 100, remainingAmount: 0, paymentStatus: "paid" });
@@ -216,6 +284,10 @@ describe("addPayment", () => {
     }
     expect(current.invoices.every((i) => i.paymentStatus === "paid")).toBe(true);
     // The client without a name is announced as "Client".
-    expect(notices.map((n) => n.body)).toEqual(["Amal • FAC-2026-inv-a", "Badr • FAC-2026-inv-b", "Client • FAC-2026-inv-c"]);
+    expect(notices.map((n) => n.body)).toEqual([
+      "Amal • FAC-2026-inv-a",
+      "Badr • FAC-2026-inv-b",
+      "Client • FAC-2026-inv-c",
+    ]);
   });
 });

@@ -5,7 +5,14 @@ import { localDateText } from "./dates";
 import type { DocumentEnv } from "./env";
 import { timestampNow } from "./env";
 import { roundMoney } from "./money";
-import { applyInvoiceList, cleanLineItems, clientById, computeInvoiceTotals, formatInvoiceNumber, withTotals } from "./rules";
+import {
+  applyInvoiceList,
+  cleanLineItems,
+  clientById,
+  computeInvoiceTotals,
+  formatInvoiceNumber,
+  withTotals,
+} from "./rules";
 import type {
   ActionResult,
   AppState,
@@ -49,9 +56,7 @@ function paidNotice(state: AppState, invoice: Invoice): Notice {
 /** A notice only when the invoice becomes paid by money actually received. */
 function paidTransition(state: AppState, before: Invoice, after: Invoice): Notice[] {
   const wasPaid = computeInvoiceTotals(before).paymentStatus === "paid";
-  return !wasPaid && after.paymentStatus === "paid" && after.paidAmount > 0
-    ? [paidNotice(state, after)]
-    : [];
+  return !wasPaid && after.paymentStatus === "paid" && after.paidAmount > 0 ? [paidNotice(state, after)] : [];
 }
 
 function editableKeys(input: InvoiceInput) {
@@ -92,9 +97,7 @@ export function createClient(state: AppState, env: DocumentEnv, fields: ClientIn
 
 export function updateClient(state: AppState, clientId: string, patch: Partial<Client>): Outcome<void> {
   if (!state.clients.some((client) => client.id === clientId)) return done(state, undefined);
-  const clients = state.clients.map((client) =>
-    client.id === clientId ? safeMerge<Client>(client, patch) : client,
-  );
+  const clients = state.clients.map((client) => (client.id === clientId ? safeMerge<Client>(client, patch) : client));
   return done({ ...state, clients }, undefined);
 }
 
@@ -199,11 +202,7 @@ export function deleteInvoice(state: AppState, env: DocumentEnv, invoiceId: stri
   return done(applyInvoiceList(state, remaining, env), undefined);
 }
 
-export function duplicateInvoice(
-  state: AppState,
-  env: DocumentEnv,
-  invoiceId: string,
-): Outcome<Invoice | undefined> {
+export function duplicateInvoice(state: AppState, env: DocumentEnv, invoiceId: string): Outcome<Invoice | undefined> {
   const source = state.invoices.find((invoice) => invoice.id === invoiceId);
   if (!source) return done(state, undefined);
   return createInvoice(state, env, {
@@ -268,7 +267,12 @@ function touchInvoice(
   change: (invoice: Invoice, now: string) => Partial<Invoice>,
 ): Outcome<void> {
   const now = timestampNow(env);
-  const outcome = replaceInvoice(state, invoiceId, (invoice) => ({ ...invoice, ...change(invoice, now), updatedAt: now }), env);
+  const outcome = replaceInvoice(
+    state,
+    invoiceId,
+    (invoice) => ({ ...invoice, ...change(invoice, now), updatedAt: now }),
+    env,
+  );
   return done(outcome.state, undefined);
 }
 

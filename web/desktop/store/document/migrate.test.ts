@@ -28,7 +28,10 @@ describe("migrateAppState", () => {
           id: "i1",
           clientId: "c1",
           issueDate: "2026-01-05",
-          lineItems: [{ description: "Peinture", price: 100, qty: 2, unit: "", note: " " }, { description: "Pose", price: "40" }],
+          lineItems: [
+            { description: "Peinture", price: 100, qty: 2, unit: "", note: " " },
+            { description: "Pose", price: "40" },
+          ],
           total: 999,
           customInvoiceKey: "kept",
         },
@@ -36,7 +39,14 @@ describe("migrateAppState", () => {
       ],
       nextInvoiceNumber: 1,
     });
-    expect(Object.keys(state).sort()).toEqual(["clients", "invoices", "nextInvoiceNumber", "services", "settings", "version"]);
+    expect(Object.keys(state).sort()).toEqual([
+      "clients",
+      "invoices",
+      "nextInvoiceNumber",
+      "services",
+      "settings",
+      "version",
+    ]);
     expect(state.version).toBe(1);
     expect(state.settings).toMatchObject({
       businessName: "Atelier",
@@ -86,7 +96,11 @@ describe("migrateAppState", () => {
     ["paperSize missing", {}, { paperSize: "A4" }],
     ["footer empty stays empty", { footerNote: "" }, { footerNote: "" }],
     ["footer null gets the default", { footerNote: null }, { footerNote: DEFAULT_FOOTER_NOTE }],
-    ["flags false stay false", { showIce: false, showRc: false, showAddress: false }, { showIce: false, showRc: false, showAddress: false }],
+    [
+      "flags false stay false",
+      { showIce: false, showRc: false, showAddress: false },
+      { showIce: false, showRc: false, showAddress: false },
+    ],
     ["other keys taken as they are", { city: null, tamponStyle: true }, { city: null, tamponStyle: true }],
   ])("settings: %s", (_, settings, expected) => {
     expect(migrate({ settings }).settings).toMatchObject(expected);
@@ -141,7 +155,15 @@ describe("migrateAppState", () => {
     ["a line description that is no text", { invoices: [{ id: "i", lineItems: [{ description: 5 }] }] }],
     ["a line unit that is no text", { invoices: [{ id: "i", lineItems: [{ description: "a", unit: {} }] }] }],
     ["a service name that is no text", { services: [{ id: "s", name: 4 }] }],
-    ["issue dates that are no texts", { invoices: [{ id: "a", issueDate: 1 }, { id: "b", issueDate: "2026-01-01" }] }],
+    [
+      "issue dates that are no texts",
+      {
+        invoices: [
+          { id: "a", issueDate: 1 },
+          { id: "b", issueDate: "2026-01-01" },
+        ],
+      },
+    ],
   ])("refuses a document with %s", (_, raw) => {
     expect(() => migrate(raw)).toThrow();
   });
@@ -164,7 +186,12 @@ describe("migrateClient and migrateService", () => {
       notes: "n",
       createdAt: "t",
     });
-    expect(migrateService({ id: "s", name: "N", defaultPrice: 3, defaultQty: 0, defaultUnit: " h ", createdAt: "t", junk: 1 }, env)).toEqual({
+    expect(
+      migrateService(
+        { id: "s", name: "N", defaultPrice: 3, defaultQty: 0, defaultUnit: " h ", createdAt: "t", junk: 1 },
+        env,
+      ),
+    ).toEqual({
       id: "s",
       name: "N",
       defaultPrice: 3,

@@ -70,9 +70,7 @@ function migrateLineItem(raw: unknown, env: DocumentEnv): LineItem {
 
 function migrateInvoice(raw: unknown, env: DocumentEnv): Invoice {
   const stored = entryOf(raw, "invoice");
-  const payments = listOf(stored.payments, "payments").map((payment) =>
-    safeMerge(entryOf(payment, "payment")),
-  );
+  const payments = listOf(stored.payments, "payments").map((payment) => safeMerge(entryOf(payment, "payment")));
   const invoice = safeMerge<Invoice>(stored, {
     payments,
     invoiceImages: isEmpty(stored.invoiceImages) ? [] : stored.invoiceImages,
@@ -88,9 +86,7 @@ function migrateSettings(raw: unknown): Settings {
   const stored = isPlainObject(raw) ? raw : {};
   const settings = safeMerge<Settings>(defaultSettings, stored);
   settings.paperSize = isEmpty(stored.paperSize) ? "A4" : (stored.paperSize as string);
-  settings.printTemplateId = isEmpty(stored.printTemplateId)
-    ? "template-1"
-    : (stored.printTemplateId as string);
+  settings.printTemplateId = isEmpty(stored.printTemplateId) ? "template-1" : (stored.printTemplateId as string);
   settings.footerNote = isMissing(stored.footerNote) ? DEFAULT_FOOTER_NOTE : (stored.footerNote as string);
   settings.showIce = isMissing(stored.showIce) ? true : (stored.showIce as boolean);
   settings.showRc = isMissing(stored.showRc) ? true : (stored.showRc as boolean);
@@ -137,9 +133,7 @@ export function migrateAppState(raw: unknown, env: DocumentEnv): AppState {
     throw new UnloadableDocumentError("an invoice's issueDate is not a text");
   }
   const clients = listOf(raw.clients, "clients").map(migrateClient);
-  const storedServices = listOf(raw.services, "services").map((service) =>
-    migrateService(service, env),
-  );
+  const storedServices = listOf(raw.services, "services").map((service) => migrateService(service, env));
   const counter = Math.floor(readNumber(raw.nextInvoiceNumber, 1)) || 1;
 
   return {

@@ -38,9 +38,30 @@ describe("buildReminderSnapshot", () => {
     expect(buildReminderSnapshot(state, today)).toEqual({
       reminderDays: 7,
       reminders: [
-        { invoiceId: "c", invoiceNumber: "FAC-2026-c", clientName: "Badr", phone: "0622", remainingAmount: 100, overdueDays: 9 },
-        { invoiceId: "a", invoiceNumber: "FAC-2026-a", clientName: "Amal", phone: "0611", remainingAmount: 100, overdueDays: 7 },
-        { invoiceId: "f", invoiceNumber: "FAC-2026-f", clientName: "Amal", phone: "0611", remainingAmount: 100, overdueDays: 7 },
+        {
+          invoiceId: "c",
+          invoiceNumber: "FAC-2026-c",
+          clientName: "Badr",
+          phone: "0622",
+          remainingAmount: 100,
+          overdueDays: 9,
+        },
+        {
+          invoiceId: "a",
+          invoiceNumber: "FAC-2026-a",
+          clientName: "Amal",
+          phone: "0611",
+          remainingAmount: 100,
+          overdueDays: 7,
+        },
+        {
+          invoiceId: "f",
+          invoiceNumber: "FAC-2026-f",
+          clientName: "Amal",
+          phone: "0611",
+          remainingAmount: 100,
+          overdueDays: 7,
+        },
       ],
     });
   });
@@ -53,7 +74,10 @@ describe("buildReminderSnapshot", () => {
   it("counts calendar days across the spring daylight-saving change", () => {
     // Paris moves to summer time on 29 March 2026: that day has 23 hours.
     const state = documentWith({ clients, invoices: [late("x", { issueDate: "2026-03-28" })] });
-    const snapshot = buildReminderSnapshot({ ...state, settings: { ...state.settings, reminderDays: 1 } }, new Date(2026, 3, 4, 0, 30));
+    const snapshot = buildReminderSnapshot(
+      { ...state, settings: { ...state.settings, reminderDays: 1 } },
+      new Date(2026, 3, 4, 0, 30),
+    );
     expect(snapshot.reminders[0]?.overdueDays).toBe(7);
     expect(calendarDaysBetween(localDay(new Date(2026, 9, 24, 23)), localDay(new Date(2026, 9, 26, 0, 10)))).toBe(2);
   });

@@ -97,19 +97,51 @@ describe("computeInvoiceTotals", () => {
   const base = (fields: Partial<Invoice>) => invoice({ id: "x", ...fields });
   const pay = (amount: unknown) => ({ id: "p", invoiceId: "x", amount, method: "cash", createdAt: "" }) as never;
   it.each([
-    ["no lines", base({}), { totalHT: 0, tvaAmount: 0, total: 0, paidAmount: 0, remainingAmount: 0, paymentStatus: "paid" }],
+    [
+      "no lines",
+      base({}),
+      { totalHT: 0, tvaAmount: 0, total: 0, paidAmount: 0, remainingAmount: 0, paymentStatus: "paid" },
+    ],
     ["unpaid", base({ lineItems: [line(100)] }), { total: 100, remainingAmount: 100, paymentStatus: "unpaid" }],
-    ["partial", base({ lineItems: [line(100)], payments: [pay(30)] }), { paidAmount: 30, remainingAmount: 70, paymentStatus: "partial" }],
-    ["paid in two", base({ lineItems: [line(100)], payments: [pay(30), pay(70)] }), { remainingAmount: 0, paymentStatus: "paid" }],
-    ["overpaid", base({ lineItems: [line(100)], payments: [pay(150)] }), { paidAmount: 150, remainingAmount: 0, paymentStatus: "paid" }],
+    [
+      "partial",
+      base({ lineItems: [line(100)], payments: [pay(30)] }),
+      { paidAmount: 30, remainingAmount: 70, paymentStatus: "partial" },
+    ],
+    [
+      "paid in two",
+      base({ lineItems: [line(100)], payments: [pay(30), pay(70)] }),
+      { remainingAmount: 0, paymentStatus: "paid" },
+    ],
+    [
+      "overpaid",
+      base({ lineItems: [line(100)], payments: [pay(150)] }),
+      { paidAmount: 150, remainingAmount: 0, paymentStatus: "paid" },
+    ],
     ["proof only", base({ lineItems: [line(100)], paymentProofImage: {} as never }), { paymentStatus: "partial" }],
-    ["TVA 20%", base({ lineItems: [line(100)], tvaEnabled: true, tvaRate: 20 }), { totalHT: 100, tvaAmount: 20, total: 120 }],
+    [
+      "TVA 20%",
+      base({ lineItems: [line(100)], tvaEnabled: true, tvaRate: 20 }),
+      { totalHT: 100, tvaAmount: 20, total: 120 },
+    ],
     ["TVA off", base({ lineItems: [line(100)], tvaRate: 20 }), { tvaAmount: 0, total: 100 }],
     ["TVA without rate", base({ lineItems: [line(100)], tvaEnabled: true }), { tvaAmount: 0, total: 100 }],
-    ["TVA rounding", base({ lineItems: [line(33.33)], tvaEnabled: true, tvaRate: 7 }), { tvaAmount: 2.33, total: 35.66 }],
+    [
+      "TVA rounding",
+      base({ lineItems: [line(33.33)], tvaEnabled: true, tvaRate: 7 }),
+      { tvaAmount: 2.33, total: 35.66 },
+    ],
     ["cents add exactly", base({ lineItems: [line(0.1), line(0.2)] }), { totalHT: 0.3, total: 0.3 }],
-    ["amounts as texts", base({ lineItems: [line("40" as never)], payments: [pay("10")], tvaEnabled: true, tvaRate: "10" as never }), { totalHT: 40, tvaAmount: 4, total: 44, paidAmount: 10, remainingAmount: 34 }],
-    ["non-finite amounts", base({ lineItems: [line(Number.NaN)], payments: [pay(null)] }), { total: 0, paidAmount: 0, paymentStatus: "paid" }],
+    [
+      "amounts as texts",
+      base({ lineItems: [line("40" as never)], payments: [pay("10")], tvaEnabled: true, tvaRate: "10" as never }),
+      { totalHT: 40, tvaAmount: 4, total: 44, paidAmount: 10, remainingAmount: 34 },
+    ],
+    [
+      "non-finite amounts",
+      base({ lineItems: [line(Number.NaN)], payments: [pay(null)] }),
+      { total: 0, paidAmount: 0, paymentStatus: "paid" },
+    ],
   ])("%s", (_, source, expected) => {
     const totals = computeInvoiceTotals(source);
     expect(totals).toMatchObject(expected);
@@ -130,7 +162,13 @@ describe("sortInvoices", () => {
 });
 
 describe("rememberServices", () => {
-  const service = (name: string): Service => ({ id: `srv-${name}`, name, defaultPrice: 1, defaultQty: 1, createdAt: "t" });
+  const service = (name: string): Service => ({
+    id: `srv-${name}`,
+    name,
+    defaultPrice: 1,
+    defaultQty: 1,
+    createdAt: "t",
+  });
 
   it("adds one service per new description (first line wins) in French order", () => {
     const env = createTestEnv();
@@ -164,7 +202,11 @@ describe("rememberServices", () => {
 
   it("never changes a remembered service", () => {
     const existing = { ...service("Peinture"), defaultPrice: 50 };
-    const services = rememberServices([existing], [invoice({ id: "1", lineItems: [line(99, "PEINTURE")] })], createTestEnv());
+    const services = rememberServices(
+      [existing],
+      [invoice({ id: "1", lineItems: [line(99, "PEINTURE")] })],
+      createTestEnv(),
+    );
     expect(services).toEqual([existing]);
   });
 });

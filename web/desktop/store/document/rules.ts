@@ -3,15 +3,7 @@ import { sortByFrenchName } from "./collation";
 import { calendarYearOf } from "./dates";
 import { systemEnv, type DocumentEnv } from "./env";
 import { roundMoney } from "./money";
-import type {
-  AppState,
-  Client,
-  Invoice,
-  InvoiceTotals,
-  LineItem,
-  LineItemInput,
-  Service,
-} from "./types";
+import type { AppState, Client, Invoice, InvoiceTotals, LineItem, LineItemInput, Service } from "./types";
 import { readNumber, trimmedOrAbsent, withoutUndefined } from "./values";
 
 /**
@@ -69,19 +61,14 @@ export function computeInvoiceTotals(invoice: Invoice): InvoiceTotals {
   let linesSum = 0;
   for (const line of invoice.lineItems ?? []) linesSum += lineAmount(line);
   const totalHT = roundMoney(linesSum);
-  const tvaAmount =
-    invoice.tvaEnabled === true ? roundMoney((totalHT * readNumber(invoice.tvaRate, 0)) / 100) : 0;
+  const tvaAmount = invoice.tvaEnabled === true ? roundMoney((totalHT * readNumber(invoice.tvaRate, 0)) / 100) : 0;
   const total = roundMoney(totalHT + tvaAmount);
   let paymentsSum = 0;
   for (const payment of invoice.payments ?? []) paymentsSum += readNumber(payment.amount, 0);
   const paidAmount = roundMoney(paymentsSum);
   const remainingAmount = Math.max(0, roundMoney(total - paidAmount));
   const paymentStatus =
-    remainingAmount === 0
-      ? "paid"
-      : paidAmount > 0 || invoice.paymentProofImage
-        ? "partial"
-        : "unpaid";
+    remainingAmount === 0 ? "paid" : paidAmount > 0 || invoice.paymentProofImage ? "partial" : "unpaid";
   return { totalHT, tvaAmount, total, paidAmount, remainingAmount, paymentStatus };
 }
 

@@ -83,7 +83,15 @@ export function largeDocument(invoiceCount: number, clientCount: number): AppSta
       lineItems,
       payments:
         i % 3 === 0
-          ? [{ id: `pay-${i}`, invoiceId: `inv-${i}`, amount: 50, method: "cash", createdAt: "2025-06-01T10:00:00.000Z" }]
+          ? [
+              {
+                id: `pay-${i}`,
+                invoiceId: `inv-${i}`,
+                amount: 50,
+                method: "cash",
+                createdAt: "2025-06-01T10:00:00.000Z",
+              },
+            ]
           : [],
       notes: i % 5 === 0 ? "Merci" : undefined,
     });

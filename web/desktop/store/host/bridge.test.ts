@@ -60,7 +60,11 @@ describe("command wrappers in the shell", () => {
     expect(await bridge.writePersistedAppState("{}", "old")).toEqual({ kind: "stale", revision: "r2" });
     await bridge.syncReminderSnapshot({ reminderDays: 7, reminders: [] });
     await bridge.sendNativeNotification("T", "B");
-    expect(await bridge.openWhatsapp("06 12 34 56 78", "Salam")).toEqual({ phone: "212612345678", message: "Salam", url: "u" });
+    expect(await bridge.openWhatsapp("06 12 34 56 78", "Salam")).toEqual({
+      phone: "212612345678",
+      message: "Salam",
+      url: "u",
+    });
     await bridge.startLanServer("1234");
     await bridge.startLanServer("1234", 9000);
     expect(shell.calls).toEqual([
@@ -103,7 +107,10 @@ describe("command wrappers in the shell", () => {
       send_native_notification: fail("no service"),
       get_lan_server_status: fail("Unable to lock LAN status"),
     });
-    expect(await bridge.writePersistedAppState("{}", "r")).toMatchObject({ kind: "failed", error: { message: "disk full" } });
+    expect(await bridge.writePersistedAppState("{}", "r")).toMatchObject({
+      kind: "failed",
+      error: { message: "disk full" },
+    });
     await bridge.syncReminderSnapshot({ reminderDays: 7, reminders: [] });
     await bridge.sendNativeNotification("T", "B");
     const status = await bridge.getLanServerStatus();
@@ -211,7 +218,8 @@ describe("saveAttachmentFile", () => {
     const saved = await saveAttachmentFile(file("Reçu mai.PNG"), "FAC-2026-0007", "proof", () => 1765731234567);
     expect(saved).toEqual({
       path: "attachments/fac-2026-0007/proof-1765731234567.PNG",
-      previewUrl: "files://localhost/home/user/.local/share/com.pelmacori.desktop/attachments/fac-2026-0007/proof-1765731234567.PNG",
+      previewUrl:
+        "files://localhost/home/user/.local/share/com.pelmacori.desktop/attachments/fac-2026-0007/proof-1765731234567.PNG",
       storage: "fs",
       name: "Reçu mai.PNG",
     });
@@ -246,13 +254,20 @@ describe("saveAttachmentFile", () => {
   it("keeps the image inline as a data URL outside the shell", async () => {
     outsideShell();
     const saved = await saveAttachmentFile(file("scan", [104, 105], "image/jpeg"), "FAC-1", "proof");
-    expect(saved).toEqual({ path: "data:image/jpeg;base64,aGk=", previewUrl: "data:image/jpeg;base64,aGk=", storage: "inline", name: "scan" });
+    expect(saved).toEqual({
+      path: "data:image/jpeg;base64,aGk=",
+      previewUrl: "data:image/jpeg;base64,aGk=",
+      storage: "inline",
+      name: "scan",
+    });
   });
 
   it("fails with the shell's error and writes nothing when the folder cannot be made", async () => {
     const shell = inShell();
     shell.mkdir = () => Promise.reject(new Error("refused outside the data folder"));
-    await expect(saveAttachmentFile(file("a.png"), "FAC-1", "proof")).rejects.toThrow("refused outside the data folder");
+    await expect(saveAttachmentFile(file("a.png"), "FAC-1", "proof")).rejects.toThrow(
+      "refused outside the data folder",
+    );
     expect(shell.files.size).toBe(0);
   });
 });

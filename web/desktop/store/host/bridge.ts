@@ -2,12 +2,7 @@
 import { asError, logFailure } from "./log";
 import { toWhatsappPhone, whatsappChatLink } from "../document/phone";
 import { getShell } from "./shell";
-import type {
-  AppStateChangedPayload,
-  LanServerStatus,
-  ReminderSnapshot,
-  WhatsappLink,
-} from "../document/types";
+import type { AppStateChangedPayload, LanServerStatus, ReminderSnapshot, WhatsappLink } from "../document/types";
 import { isPlainObject } from "../document/values";
 
 export const defaultLanStatus: Readonly<LanServerStatus> = Object.freeze({
@@ -60,7 +55,8 @@ export async function readStoredDocument(): Promise<StoredDocumentRead> {
   if (!getShell()) return { kind: "none", revision: NO_DOCUMENT_REVISION };
   try {
     const reply = await invoke("read_persisted_app_state");
-    if (!isPlainObject(reply) || !isText(reply.revision)) throw new Error("The host's reply to a read is not understood");
+    if (!isPlainObject(reply) || !isText(reply.revision))
+      throw new Error("The host's reply to a read is not understood");
     if (reply.text === null) return { kind: "none", revision: reply.revision };
     if (!isText(reply.text)) throw new Error("The stored document is not a text");
     if (reply.text === "") return { kind: "none", revision: reply.revision };
@@ -82,9 +78,7 @@ export async function readPersistedAppState(): Promise<string | null> {
  * longer `baseRevision` (nothing written; the current revision given), or failed.
  */
 export type DocumentWriteOutcome =
-  | { kind: "saved"; revision: string }
-  | { kind: "stale"; revision: string }
-  | { kind: "failed"; error: Error };
+  { kind: "saved"; revision: string } | { kind: "stale"; revision: string } | { kind: "failed"; error: Error };
 
 /**
  * Stores the document's text only while the host still holds `baseRevision`; without one (null
@@ -166,9 +160,7 @@ export async function stopLanServer(): Promise<LanServerStatus> {
 export const DESKTOP_STATE_CHANGED_EVENT = "desktop-app-state-changed";
 
 /** Follows a phone's writes; resolves to the function that ends the subscription. */
-export async function onDesktopStateChanged(
-  handler: (payload: AppStateChangedPayload) => void,
-): Promise<() => void> {
+export async function onDesktopStateChanged(handler: (payload: AppStateChangedPayload) => void): Promise<() => void> {
   const shell = getShell();
   const nothing = () => {};
   if (!shell) return nothing;

@@ -17,7 +17,11 @@ export interface LanCompanionPanelProps {
   toasts?: Toasts;
 }
 
-export function LanCompanionPanel({ bridge = hostLanBridge, storage = browserStorage(), toasts = toast }: LanCompanionPanelProps) {
+export function LanCompanionPanel({
+  bridge = hostLanBridge,
+  storage = browserStorage(),
+  toasts = toast,
+}: LanCompanionPanelProps) {
   const { state, setPin, setPort, activate, deactivate, refresh } = useLanPanel({ bridge, storage, toasts });
   const { status, busy } = state;
   const canDeactivate = !busy && status?.enabled === true;
@@ -70,7 +74,9 @@ export function LanCompanionPanel({ bridge = hostLanBridge, storage = browserSto
           Actualiser
         </button>
       </div>
-      {status && <LanStatusBox status={status} onCopy={(text, label) => void copyText(text, label, pageCopyDeps(toasts))} />}
+      {status && (
+        <LanStatusBox status={status} onCopy={(text, label) => void copyText(text, label, pageCopyDeps(toasts))} />
+      )}
     </>
   );
 }

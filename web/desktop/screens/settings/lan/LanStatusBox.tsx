@@ -55,7 +55,12 @@ export function LanStatusBox({ status, onCopy, now = Date.now() }: LanStatusBoxP
       {isPresent(status.lanUrl) && (
         <div>
           URL locale: <strong>{status.lanUrl}</strong>
-          <button type="button" className="action-btn-ghost" style={copyButtonStyle} onClick={() => onCopy(status.lanUrl!, "URL LAN")}>
+          <button
+            type="button"
+            className="action-btn-ghost"
+            style={copyButtonStyle}
+            onClick={() => onCopy(status.lanUrl!, "URL LAN")}
+          >
             Copier
           </button>
         </div>
@@ -82,7 +87,12 @@ export function LanStatusBox({ status, onCopy, now = Date.now() }: LanStatusBoxP
             <div key={entry.url}>
               {entry.url}
               {isPresent(entry.interfaceName) && ` (${entry.interfaceName})`}
-              <button type="button" className="action-btn-ghost" style={copyButtonStyle} onClick={() => onCopy(entry.url, "URL de secours")}>
+              <button
+                type="button"
+                className="action-btn-ghost"
+                style={copyButtonStyle}
+                onClick={() => onCopy(entry.url, "URL de secours")}
+              >
                 Copier
               </button>
             </div>
@@ -92,7 +102,13 @@ export function LanStatusBox({ status, onCopy, now = Date.now() }: LanStatusBoxP
       {pairingUrl !== null && (
         <div
           className="lan-qr"
-          style={{ background: "#FFFFFF", border: "1px solid #E6DED2", padding: 10, alignSelf: "flex-start", textAlign: "center" }}
+          style={{
+            background: "#FFFFFF",
+            border: "1px solid #E6DED2",
+            padding: 10,
+            alignSelf: "flex-start",
+            textAlign: "center",
+          }}
         >
           <QRCodeSVG value={pairingUrl} size={172} marginSize={4} data-pairing-url={pairingUrl} />
           <div style={{ fontSize: 12, color: "#7A7060" }}>Scannez pour ouvrir et préremplir le code</div>

@@ -8,7 +8,11 @@ export function lanStatus(fields: Partial<LanServerStatus> = {}): LanServerStatu
   return { ...defaultLanStatus, lanUrls: [], ...fields };
 }
 
-export function runningStatus(port = 9100, pairCode = "042137", fields: Partial<LanServerStatus> = {}): LanServerStatus {
+export function runningStatus(
+  port = 9100,
+  pairCode = "042137",
+  fields: Partial<LanServerStatus> = {},
+): LanServerStatus {
   const primary = `http://192.168.1.20:${port}`;
   return lanStatus({
     enabled: true,
@@ -19,7 +23,8 @@ export function runningStatus(port = 9100, pairCode = "042137", fields: Partial<
       { url: `http://10.0.0.5:${port}`, host: "10.0.0.5", interfaceName: "eth0", isPrimary: false },
     ],
     pairCode,
-    networkWarning: "Si le téléphone n'accède pas à ces liens, le réseau bloque peut-être la communication entre appareils (isolation AP/Guest).",
+    networkWarning:
+      "Si le téléphone n'accède pas à ces liens, le réseau bloque peut-être la communication entre appareils (isolation AP/Guest).",
     ...fields,
   });
 }
