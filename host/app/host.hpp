@@ -9,6 +9,7 @@
 
 #include "app_handle.hpp"
 #include "lan/lan_state.hpp"
+#include "page_channel.hpp"
 #include "reminders/reminder_state.hpp"
 #include "result.hpp"
 #include "store/app_state_store.hpp"
@@ -41,14 +42,9 @@ enum class SetupStep { folder, database, shared_states, reminder_thread };
 Result<void> setup_hook(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states,
                         SetupStep* failed_step = nullptr);
 
-struct CommandReply {
-  bool ok = false;
-  std::string body;  // ok: the reply's JSON text (a read: a header line, then the stored text); else the refusal
-};
-
 // Handles one call of the page, its arguments already parsed: texts are moved out of
 // `args`, never copied or re-encoded on their way to the body. Never throws.
-CommandReply command_dispatcher(const std::string& name, nlohmann::json args, const HostStates& states,
-                                const AppHandlePtr& app);
+PageReply command_dispatcher(const std::string& name, nlohmann::json args, const HostStates& states,
+                             const AppHandlePtr& app);
 
 }  // namespace quorix_telu

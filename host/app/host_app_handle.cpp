@@ -20,7 +20,8 @@ Result<void> guarded_call(const char* what, Call&& call) {
 
 }  // namespace
 
-HostAppHandle::HostAppHandle(std::shared_ptr<Notifier> notifier, std::shared_ptr<UrlOpener> opener, EventSink events)
+HostAppHandle::HostAppHandle(std::shared_ptr<Notifier> notifier, std::shared_ptr<UrlOpener> opener,
+                             PageEventSink events)
     : notifier_(std::move(notifier)), opener_(std::move(opener)), events_(std::move(events)) {}
 
 Result<void> HostAppHandle::emit_event(const std::string& event, const std::string& payload_json) {

@@ -9,15 +9,14 @@
 
 #include "app/url_opener.hpp"
 #include "app_handle.hpp"
+#include "page_channel.hpp"
 #include "reminders/notifier.hpp"
 
 namespace quorix_telu {
 
-using EventSink = std::function<Result<void>(const std::string& event, const std::string& payload_json)>;
-
 class HostAppHandle final : public AppHandle {
  public:
-  HostAppHandle(std::shared_ptr<Notifier> notifier, std::shared_ptr<UrlOpener> opener, EventSink events);
+  HostAppHandle(std::shared_ptr<Notifier> notifier, std::shared_ptr<UrlOpener> opener, PageEventSink events);
 
   Result<void> emit_event(const std::string& event, const std::string& payload_json) override;
   Result<void> show_notification(const std::string& title, const std::string& body) override;
@@ -26,7 +25,7 @@ class HostAppHandle final : public AppHandle {
  private:
   std::shared_ptr<Notifier> notifier_;
   std::shared_ptr<UrlOpener> opener_;
-  EventSink events_;
+  PageEventSink events_;
 };
 
 }  // namespace quorix_telu

@@ -19,7 +19,7 @@ struct Dispatcher : ::testing::Test {
     ASSERT_TRUE(set_state_db_path(states.store, dir / "pelmacori.db").ok());
   }
 
-  CommandReply call(const std::string& name, const std::string& args = "{}") {
+  PageReply call(const std::string& name, const std::string& args = "{}") {
     // Text that is not JSON reaches the dispatcher as the parser's "discarded" value.
     return command_dispatcher(name, nlohmann::json::parse(args, nullptr, false), states, app);
   }

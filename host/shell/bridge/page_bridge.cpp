@@ -9,8 +9,8 @@ namespace {
 
 using nlohmann::json;
 
-BridgeReply reject(std::string text) { return {false, std::move(text)}; }
-BridgeReply resolve(const json& value) { return {true, value.dump()}; }
+PageReply reject(std::string text) { return {false, std::move(text)}; }
+PageReply resolve(const json& value) { return {true, value.dump()}; }
 
 // A string field of the message, or nullptr.
 const std::string* string_field(const json& message, const char* key) {
@@ -23,7 +23,7 @@ const std::string* string_field(const json& message, const char* key) {
 PageBridge::PageBridge(std::filesystem::path app_data_dir, CommandHandler commands)
     : app_data_dir_(std::move(app_data_dir)), commands_(std::move(commands)) {}
 
-BridgeReply PageBridge::handle(std::string_view message_json) const {
+PageReply PageBridge::handle(std::string_view message_json) const {
   try {
     return handle_checked(message_json);
   } catch (const std::exception& error) {
@@ -33,7 +33,7 @@ BridgeReply PageBridge::handle(std::string_view message_json) const {
   }
 }
 
-BridgeReply PageBridge::run_command(std::string_view message_json) const {
+PageReply PageBridge::run_command(std::string_view message_json) const {
   try {
     json message = json::parse(message_json, nullptr, false);
     if (!message.is_object()) return reject("Malformed shell call");
@@ -49,7 +49,7 @@ BridgeReply PageBridge::run_command(std::string_view message_json) const {
   }
 }
 
-BridgeReply PageBridge::handle_checked(std::string_view message_json) const {
+PageReply PageBridge::handle_checked(std::string_view message_json) const {
   const json message = json::parse(message_json, nullptr, false);
   if (!message.is_object()) return reject("Malformed shell call");
   const std::string* op = string_field(message, "op");
@@ -80,7 +80,7 @@ BridgeReply PageBridge::handle_checked(std::string_view message_json) const {
   return reject("Unknown shell call " + *op);
 }
 
-BridgeReply PageBridge::handle_file_write(const std::string& op, const json& message) const {
+PageReply PageBridge::handle_file_write(const std::string& op, const json& message) const {
   std::lock_guard lock(writes_mutex_);
   if (op == "writeFileBegin") {
     const std::string* path = string_field(message, "path");

@@ -16,32 +16,28 @@
 
 #include <nlohmann/json.hpp>
 
+#include "page_channel.hpp"
 #include "shell/files/stored_files.hpp"
 
 namespace quorix_telu {
 
-struct BridgeReply {
-  bool ok = false;
-  std::string body;  // ok: JSON text; otherwise the rejection's message
-};
-
 // (command name, arguments as a parsed JSON value) -> reply. Must not throw.
-using CommandHandler = std::function<BridgeReply(const std::string& name, nlohmann::json args)>;
+using CommandHandler = std::function<PageReply(const std::string& name, nlohmann::json args)>;
 
 class PageBridge {
  public:
   PageBridge(std::filesystem::path app_data_dir, CommandHandler commands);
 
   // One message of the shell services. Never throws; safe on any thread.
-  BridgeReply handle(std::string_view message_json) const;
+  PageReply handle(std::string_view message_json) const;
 
   // One command call, parsed once: its arguments go to the handler as they were read, so a
   // document text is moved on, never re-encoded. Never throws; safe on any thread.
-  BridgeReply run_command(std::string_view message_json) const;
+  PageReply run_command(std::string_view message_json) const;
 
  private:
-  BridgeReply handle_checked(std::string_view message_json) const;
-  BridgeReply handle_file_write(const std::string& op, const nlohmann::json& message) const;
+  PageReply handle_checked(std::string_view message_json) const;
+  PageReply handle_file_write(const std::string& op, const nlohmann::json& message) const;
 
   std::filesystem::path app_data_dir_;
   CommandHandler commands_;

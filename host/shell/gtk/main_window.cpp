@@ -91,7 +91,7 @@ char* accepted_message_text(Internals* self, JSCValue* message, WebKitScriptMess
 
 // Hands an accepted call to a worker thread, its text moved along without a copy (a file's
 // bytes or a document can weigh many MiB), and answers it back on the main thread.
-using BridgeChannel = BridgeReply (PageBridge::*)(std::string_view) const;
+using BridgeChannel = PageReply (PageBridge::*)(std::string_view) const;
 
 void answer_off_main_thread(Internals* self, CommandThread& thread, BridgeChannel channel, JSCValue* message,
                             WebKitScriptMessageReply* reply) {

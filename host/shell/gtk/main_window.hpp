@@ -24,9 +24,6 @@ struct MainWindowOptions {
   std::string print_to_file;                                  // test mode: prints preset "Print to File" into this PDF
 };
 
-// Delivers events to whatever page the window shows; safe to call from any thread.
-using PageEventSink = std::function<Result<void>(const std::string& event, const std::string& payload_json)>;
-
 class MainWindow {
  public:
   MainWindow(GtkApplication* application, const AppContext& context, const std::filesystem::path& app_data_dir,

@@ -12,7 +12,7 @@ namespace {
 // released there, even when the last owner lets go on another thread.
 class PendingCall {
  public:
-  PendingCall(WebKitScriptMessageReply* reply, JSCContext* context, std::function<BridgeReply()> work)
+  PendingCall(WebKitScriptMessageReply* reply, JSCContext* context, std::function<PageReply()> work)
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))),
         work_(std::move(work)) {}
@@ -34,23 +34,23 @@ class PendingCall {
   }
 
   // On the worker thread. The work and what it holds (a document's text) go once it has run.
-  BridgeReply run() {
-    BridgeReply answer = work_();
+  PageReply run() {
+    PageReply answer = work_();
     work_ = nullptr;
     return answer;
   }
 
-  void send(const BridgeReply& answer) const { send_page_reply(reply_, context_, answer); }
+  void send(const PageReply& answer) const { send_page_reply(reply_, context_, answer); }
 
  private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
-  std::function<BridgeReply()> work_;
+  std::function<PageReply()> work_;
 };
 
 }  // namespace
 
-void send_page_reply(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeReply& answer) {
+void send_page_reply(WebKitScriptMessageReply* reply, JSCContext* context, const PageReply& answer) {
   if (answer.ok) {
     // By length: a stored text is handed on as it stands, even with a NUL inside.
     GBytes* bytes = g_bytes_new_static(answer.body.data(), answer.body.size());
@@ -64,10 +64,10 @@ void send_page_reply(WebKitScriptMessageReply* reply, JSCContext* context, const
 }
 
 void answer_on_thread(CommandThread& thread, WebKitScriptMessageReply* reply, JSCContext* context,
-                      std::function<BridgeReply()> work) {
+                      std::function<PageReply()> work) {
   auto call = std::make_shared<PendingCall>(reply, context, std::move(work));
   thread.post([call]() mutable {
-    BridgeReply answer = call->run();
+    PageReply answer = call->run();
     // The job hands its only reference over: nothing of the call stays on this thread.
     post_to_main_thread([call = std::move(call), answer = std::move(answer)] { call->send(answer); });
   });

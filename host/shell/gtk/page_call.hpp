@@ -13,11 +13,11 @@
 namespace quorix_telu {
 
 // Main thread only: the reply and its script context belong to it.
-void send_page_reply(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeReply& answer);
+void send_page_reply(WebKitScriptMessageReply* reply, JSCContext* context, const PageReply& answer);
 
 // Runs `work` on `thread`, then answers the call with its result on the main thread. Called on
 // the main thread; `work` keeps no WebKit object.
 void answer_on_thread(CommandThread& thread, WebKitScriptMessageReply* reply, JSCContext* context,
-                      std::function<BridgeReply()> work);
+                      std::function<PageReply()> work);
 
 }  // namespace quorix_telu

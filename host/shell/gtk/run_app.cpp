@@ -110,8 +110,7 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   }
   runtime->window->install_bridge(
       std::make_unique<PageBridge>(app_data_dir, [runtime](const std::string& name, nlohmann::json args) {
-        const CommandReply reply = command_dispatcher(name, std::move(args), *runtime->states, runtime->app_handle);
-        return BridgeReply{reply.ok, reply.body};
+        return command_dispatcher(name, std::move(args), *runtime->states, runtime->app_handle);
       }));
   listen_for_second_starts(runtime);
   runtime->window->load_page();

@@ -30,22 +30,22 @@ class PageBridgeTest : public ::testing::Test {
   PageBridge bridge{temp_.path(), [this](const std::string& name, json args) {
                       calls_.push_back({name, std::move(args)});
                       if (name == "throws") throw std::runtime_error("boom");
-                      if (name == "read_persisted_app_state") return BridgeReply{true, "null"};
-                      return BridgeReply{false, "Command " + name + " not found"};
+                      if (name == "read_persisted_app_state") return PageReply{true, "null"};
+                      return PageReply{false, "Command " + name + " not found"};
                     }};
-  BridgeReply send(const json& message) { return bridge.handle(message.dump()); }
-  BridgeReply command(const json& message) { return bridge.run_command(message.dump()); }
+  PageReply send(const json& message) { return bridge.handle(message.dump()); }
+  PageReply command(const json& message) { return bridge.run_command(message.dump()); }
 };
 
 TEST_F(PageBridgeTest, CommandsGoToTheDispatcherWithTheirArguments) {
-  const BridgeReply read = command({{"cmd", "read_persisted_app_state"}});
+  const PageReply read = command({{"cmd", "read_persisted_app_state"}});
   EXPECT_TRUE(read.ok);
   EXPECT_EQ(read.body, "null");
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].args, json::object());
 
   const std::string document = R"({"b":1,"a":"é \"q\""})";
-  const BridgeReply unknown = command({{"cmd", "Read_Persisted_App_State"}, {"args", {{"appStateJson", document}}}});
+  const PageReply unknown = command({{"cmd", "Read_Persisted_App_State"}, {"args", {{"appStateJson", document}}}});
   EXPECT_FALSE(unknown.ok);
   EXPECT_EQ(unknown.body, "Command Read_Persisted_App_State not found");
   EXPECT_EQ(calls_[1].args, json({{"appStateJson", document}}));
@@ -62,14 +62,14 @@ TEST_F(PageBridgeTest, EveryMalformedOrFailingCallStillGetsOneRejection) {
            json({{"op", "writeFileBegin"}}).dump(),
            json({{"op", "writeFilePart"}, {"id", -1}, {"data", "AAAA"}}).dump(),
            json({{"op", "writeFileEnd"}, {"id", 99}}).dump()}) {
-    const BridgeReply reply = bridge.handle(message);
+    const PageReply reply = bridge.handle(message);
     EXPECT_FALSE(reply.ok) << message;
     EXPECT_FALSE(reply.body.empty()) << message;
   }
   for (const std::string& message :
        std::vector<std::string>{std::string("not json"), std::string("[]"), json({{"cmd", 3}}).dump(),
                                 json({{"args", {}}}).dump(), json({{"cmd", "throws"}}).dump()}) {
-    const BridgeReply reply = bridge.run_command(message);
+    const PageReply reply = bridge.run_command(message);
     EXPECT_FALSE(reply.ok) << message;
     EXPECT_FALSE(reply.body.empty()) << message;
   }
@@ -98,13 +98,13 @@ TEST_F(PageBridgeTest, FilesAreWrittenInPartsInsideTheAppDataFolder) {
   const auto proofs = temp_.path() / "attachments/fac-1";
 
   EXPECT_TRUE(send({{"op", "mkdir"}, {"path", "attachments/fac-1"}}).ok);
-  const BridgeReply started = begin("attachments/fac-1/proof-1.png");
+  const PageReply started = begin("attachments/fac-1/proof-1.png");
   ASSERT_TRUE(started.ok) << started.body;
   const json id = json::parse(started.body);
   EXPECT_TRUE(part(id, "AAH/").ok);
   EXPECT_FALSE(std::filesystem::exists(proofs / "proof-1.png")) << "not in place before its end";
   EXPECT_TRUE(part(id, "aGk=").ok);
-  const BridgeReply ended = end(id);
+  const PageReply ended = end(id);
   ASSERT_TRUE(ended.ok) << ended.body;
   EXPECT_EQ(ended.body, "null");
   EXPECT_EQ(read_text(proofs / "proof-1.png"), std::string("\x00\x01\xffhi", 5));
@@ -119,7 +119,7 @@ TEST_F(PageBridgeTest, FilesAreWrittenInPartsInsideTheAppDataFolder) {
   EXPECT_FALSE(part(broken, "%%%").ok);
   EXPECT_FALSE(part(broken, "eHh4").ok) << "a failed part ends its write";
   {
-    PageBridge other(temp_.path(), [](const std::string&, json) { return BridgeReply{}; });
+    PageBridge other(temp_.path(), [](const std::string&, json) { return PageReply{}; });
     EXPECT_TRUE(other.handle(json({{"op", "writeFileBegin"}, {"path", "attachments/fac-1/left.png"}}).dump()).ok);
   }
   EXPECT_EQ(read_text(proofs / "proof-1.png"), std::string("\x00\x01\xffhi", 5));

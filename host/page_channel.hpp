@@ -1,0 +1,21 @@
+#pragma once
+// What passes between the page and the host, whichever side answers: one reply for each call of
+// the page, and the events the host pushes to the page.
+
+#include <functional>
+#include <string>
+
+#include "result.hpp"
+
+namespace quorix_telu {
+
+struct PageReply {
+  bool ok = false;
+  std::string body;  // ok: the reply's JSON text (a read: a header line, then the stored text); else the refusal
+};
+
+// Delivers a named event with a JSON payload to whatever page the window shows; safe from any
+// thread.
+using PageEventSink = std::function<Result<void>(const std::string& event, const std::string& payload_json)>;
+
+}  // namespace quorix_telu
