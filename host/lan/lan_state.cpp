@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/document_changes.hpp"
+
 namespace quorix_telu {
 
 LanServerState LanServerState::create(LanEventSender events) {
@@ -79,15 +81,7 @@ std::string lan_status_reply_body(const LanServerStatus& status) {
 }
 
 void broadcast_state_changed(const LanServerState& state, const std::string& source) {
-  try {
-    nlohmann::ordered_json event = nlohmann::ordered_json::object();
-    event["at"] = unix_millis_now();
-    event["source"] = source;
-    event["type"] = "state_changed";
-    if (state.events) state.events->send(event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-  } catch (...) {
-    // A change notice is best effort: the write it reports has already succeeded.
-  }
+  announce_document_change(state.events, source);
 }
 
 std::uint64_t unix_millis_now() {

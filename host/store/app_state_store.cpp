@@ -25,8 +25,8 @@ Result<std::filesystem::path> state_db_path(const AppStateStore& store) {
 }
 
 Result<DocumentWrite> store_document(const std::filesystem::path& db_path, const std::string& text,
-                                     const std::optional<std::string>& expected_revision, const LanServerState& lan,
-                                     const std::string& source) {
+                                     const std::optional<std::string>& expected_revision,
+                                     const DocumentChanges& changes, const std::string& source) {
   DocumentWrite outcome;
   {
     auto db = open_state_db(db_path);
@@ -35,7 +35,7 @@ Result<DocumentWrite> store_document(const std::filesystem::path& db_path, const
     if (!written) return Error{written.error()};
     outcome = std::move(written.value());
   }  // closed before the notice goes out: a reader it wakes finds the file free
-  if (outcome.written) broadcast_state_changed(lan, source);
+  if (outcome.written) announce_document_change(changes, source);
   return outcome;
 }
 
@@ -48,11 +48,11 @@ Result<StoredDocument> read_persisted_app_state(const AppStateStore& store) {
 }
 
 Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
-                                                const LanServerState& lan,
+                                                const DocumentChanges& changes,
                                                 const std::optional<std::string>& expected_revision) {
   auto path = state_db_path(store);
   if (!path) return Error{path.error()};
-  return store_document(path.value(), app_state_json, expected_revision, lan, "desktop_save");
+  return store_document(path.value(), app_state_json, expected_revision, changes, "desktop_save");
 }
 
 }  // namespace quorix_telu

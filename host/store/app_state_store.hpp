@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "lan/lan_state.hpp"
 #include "result.hpp"
+#include "store/document_changes.hpp"
 #include "store/state_db.hpp"
 #include "sync/guarded.hpp"
 
@@ -26,18 +26,18 @@ Result<std::filesystem::path> state_db_path(const AppStateStore& store);
 
 // The one write of the document, for the desktop's command and a phone's PUT alike: stores
 // `text` exactly as given (only while the stored revision is `expected_revision`, when one is
-// given) and, once stored, puts a change notice with `source` on the LAN event channel. A write
+// given) and, once stored, announces the change with `source` on `changes`. A write
 // refused for a stale revision changes nothing and announces nothing.
 Result<DocumentWrite> store_document(const std::filesystem::path& db_path, const std::string& text,
-                                     const std::optional<std::string>& expected_revision, const LanServerState& lan,
-                                     const std::string& source);
+                                     const std::optional<std::string>& expected_revision,
+                                     const DocumentChanges& changes, const std::string& source);
 
 // The stored document text (nullopt when nothing was stored yet) and its revision.
 Result<StoredDocument> read_persisted_app_state(const AppStateStore& store);
 
 // Stores `app_state_json` exactly as given, as a "desktop_save": see store_document.
 Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
-                                                const LanServerState& lan,
+                                                const DocumentChanges& changes,
                                                 const std::optional<std::string>& expected_revision = std::nullopt);
 
 }  // namespace quorix_telu

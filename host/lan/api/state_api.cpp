@@ -155,7 +155,7 @@ HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest
     sorted_text_cache().remember(document_revision(*text), text);
     // The desktop's write goes through the same call, so this write moves the revision the
     // desktop checks before it writes.
-    if (!store_document(*path, *text, std::nullopt, state, "lan_put")) return HttpResponse::empty(500);
+    if (!store_document(*path, *text, std::nullopt, state.events, "lan_put")) return HttpResponse::empty(500);
   } catch (...) {
     return HttpResponse::empty(500);
   }

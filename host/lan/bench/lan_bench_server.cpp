@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   (void)set_lan_db_path(state, db_path);
 
   const auto document = bench::sample_document();
-  if (!write_persisted_app_state(document, store, state)) return 1;
+  if (!write_persisted_app_state(document, store, state.events)) return 1;
   std::ofstream(argv[1], std::ios::binary) << write_json(nlohmann::json::parse(document));
 
   const std::string token = "BenchToken0000000000000000000000000000000";

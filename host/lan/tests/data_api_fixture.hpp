@@ -96,7 +96,7 @@ class DataServer {
 
   // A write as the desktop makes it: the text unchanged, then a "desktop_save" notice.
   void desktop_write(const std::string& text) {
-    auto written = write_persisted_app_state(text, store, state);
+    auto written = write_persisted_app_state(text, store, state.events);
     ASSERT_TRUE(written) << written.error();
   }
 

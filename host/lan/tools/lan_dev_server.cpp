@@ -120,7 +120,7 @@ nlohmann::ordered_json write_document(const std::filesystem::path& path, const A
                                       const LanServerState& state) {
   const auto text = read_file(path);
   if (!text) return {{"error", "cannot read " + path.string()}};
-  auto written = write_persisted_app_state(*text, store, state);
+  auto written = write_persisted_app_state(*text, store, state.events);
   if (!written) return {{"error", written.error()}};
   return {{"written", true}};
 }

@@ -76,11 +76,11 @@ class DesktopWriter {
  public:
   explicit DesktopWriter(const std::filesystem::path& path)
       : store_(AppStateStore::create()),
-        lan_(LanServerState::create(make_broadcast_channel<std::string>(kLanEventCapacity).first)) {
+        changes_(std::make_shared<DocumentChangeSender>(make_broadcast_channel<std::string>(16).first)) {
     if (!set_state_db_path(store_, path).ok()) std::abort();
   }
   bool write(const std::string& text) {
-    auto written = write_persisted_app_state(text, store_, lan_, revision_);
+    auto written = write_persisted_app_state(text, store_, changes_, revision_);
     if (!written.ok() || !written.value().written) return false;
     revision_ = written.value().revision;
     return true;
@@ -89,7 +89,7 @@ class DesktopWriter {
 
  private:
   AppStateStore store_;
-  LanServerState lan_;
+  DocumentChanges changes_;
   std::string revision_{kNoDocumentRevision};
 };
 

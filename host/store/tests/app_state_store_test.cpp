@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +20,8 @@ using testing::TempDir;
 struct StoreFixture : ::testing::Test {
   StoreFixture()
       : store(AppStateStore::create()),
-        channel(make_broadcast_channel<std::string>(kLanEventCapacity)),
-        lan(LanServerState::create(channel.first)) {}
+        channel(make_broadcast_channel<std::string>(16)),
+        changes(std::make_shared<DocumentChangeSender>(channel.first)) {}
 
   void init() {
     ASSERT_TRUE(init_state_db(path).ok());
@@ -29,15 +30,15 @@ struct StoreFixture : ::testing::Test {
 
   int notices() {
     int count = 0;
-    while (channel.second.try_recv().status == LanEventReceiver::Status::message) ++count;
+    while (channel.second.try_recv().status == BroadcastReceiver<std::string>::Status::message) ++count;
     return count;
   }
 
   TempDir dir;
   std::filesystem::path path = dir / "pelmacori.db";
   AppStateStore store;
-  std::pair<LanEventSender, LanEventReceiver> channel;
-  LanServerState lan;
+  std::pair<DocumentChangeSender, BroadcastReceiver<std::string>> channel;
+  DocumentChanges changes;
 };
 
 TEST_F(StoreFixture, ReadBeforeAnyWriteIsNull) {
@@ -51,7 +52,7 @@ TEST_F(StoreFixture, ReadBeforeAnyWriteIsNull) {
 TEST_F(StoreFixture, WriteThenReadReturnsTheTextUnchanged) {
   init();
   for (const std::string text : {"{\"version\":1}", "", "not json at all"}) {
-    ASSERT_TRUE(write_persisted_app_state(text, store, lan).ok());
+    ASSERT_TRUE(write_persisted_app_state(text, store, changes).ok());
     auto read = read_persisted_app_state(store);
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read.value().text, std::optional<std::string>(text));
@@ -62,7 +63,7 @@ TEST_F(StoreFixture, CommandsBeforeThePathIsSetOpenNothing) {
   auto read = read_persisted_app_state(store);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error(), "State database is not initialized");
-  auto write = write_persisted_app_state("{}", store, lan);
+  auto write = write_persisted_app_state("{}", store, changes);
   ASSERT_FALSE(write.ok());
   EXPECT_EQ(write.error(), "State database is not initialized");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -74,7 +75,7 @@ TEST_F(StoreFixture, BrokenPathLockFailsEveryStep) {
   EXPECT_EQ(set_state_db_path(store, path).error(), "Unable to lock state DB path");
   EXPECT_EQ(state_db_path(store).error(), "Unable to lock state DB path");
   EXPECT_EQ(read_persisted_app_state(store).error(), "Unable to lock state DB path");
-  EXPECT_EQ(write_persisted_app_state("{}", store, lan).error(), "Unable to lock state DB path");
+  EXPECT_EQ(write_persisted_app_state("{}", store, changes).error(), "Unable to lock state DB path");
 }
 
 TEST_F(StoreFixture, PathSetThroughOneCopyIsSeenThroughAnother) {
@@ -87,9 +88,9 @@ TEST_F(StoreFixture, PathSetThroughOneCopyIsSeenThroughAnother) {
 
 TEST_F(StoreFixture, EverySuccessfulWritePutsOneDesktopNoticeOnTheChannel) {
   init();
-  ASSERT_TRUE(write_persisted_app_state("{}", store, lan).ok());
+  ASSERT_TRUE(write_persisted_app_state("{}", store, changes).ok());
   auto got = channel.second.try_recv();
-  ASSERT_EQ(got.status, LanEventReceiver::Status::message);
+  ASSERT_EQ(got.status, BroadcastReceiver<std::string>::Status::message);
   const auto json = *got.message;
   EXPECT_EQ(json.rfind("{\"at\":", 0), 0u) << json;
   EXPECT_NE(json.find(",\"source\":\"desktop_save\",\"type\":\"state_changed\"}"), std::string::npos) << json;
@@ -98,16 +99,16 @@ TEST_F(StoreFixture, EverySuccessfulWritePutsOneDesktopNoticeOnTheChannel) {
 
 TEST_F(StoreFixture, WriteWithoutAnyListenerStillStores) {
   init();
-  { LanEventReceiver released = std::move(channel.second); }
-  ASSERT_TRUE(write_persisted_app_state("alone", store, lan).ok());
+  { BroadcastReceiver<std::string> released = std::move(channel.second); }
+  ASSERT_TRUE(write_persisted_app_state("alone", store, changes).ok());
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("alone"));
 }
 
 TEST_F(StoreFixture, TwoWritesLeaveOneRowWithTheLaterTextAndTime) {
   init();
   const auto before = std::stoull(unix_seconds_text());
-  ASSERT_TRUE(write_persisted_app_state("one", store, lan).ok());
-  ASSERT_TRUE(write_persisted_app_state("two", store, lan).ok());
+  ASSERT_TRUE(write_persisted_app_state("one", store, changes).ok());
+  ASSERT_TRUE(write_persisted_app_state("two", store, changes).ok());
   const auto after = std::stoull(unix_seconds_text());
 
   auto db = open_state_db(path);
@@ -125,14 +126,14 @@ TEST_F(StoreFixture, TwoWritesLeaveOneRowWithTheLaterTextAndTime) {
 
 TEST_F(StoreFixture, DeletedFileIsNotRecreatedWithItsTable) {
   init();
-  ASSERT_TRUE(write_persisted_app_state("before", store, lan).ok());
+  ASSERT_TRUE(write_persisted_app_state("before", store, changes).ok());
   notices();
   std::filesystem::remove(path);
 
   auto read = read_persisted_app_state(store);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().rfind("no such table: app_state_store", 0), 0u) << read.error();
-  auto write = write_persisted_app_state("after", store, lan);
+  auto write = write_persisted_app_state("after", store, changes);
   ASSERT_FALSE(write.ok());
   EXPECT_EQ(write.error().rfind("no such table: app_state_store", 0), 0u) << write.error();
   EXPECT_EQ(notices(), 0);
@@ -142,7 +143,7 @@ TEST_F(StoreFixture, DeletedFileIsNotRecreatedWithItsTable) {
 // with SQLite's busy message and leaves the stored document as it was.
 TEST_F(StoreFixture, WriteLockHeldPastTheBusyTimeoutFailsTheWrite) {
   init();
-  ASSERT_TRUE(write_persisted_app_state("earlier", store, lan).ok());
+  ASSERT_TRUE(write_persisted_app_state("earlier", store, changes).ok());
   notices();
 
   sqlite3* holder = nullptr;
@@ -150,7 +151,7 @@ TEST_F(StoreFixture, WriteLockHeldPastTheBusyTimeoutFailsTheWrite) {
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
   const auto started = std::chrono::steady_clock::now();
-  auto write = write_persisted_app_state("later", store, lan);
+  auto write = write_persisted_app_state("later", store, changes);
   const auto waited = std::chrono::steady_clock::now() - started;
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
@@ -175,17 +176,17 @@ TEST(DocumentRevision, NamesTheExactText) {
 // without touching the row or announcing anything.
 TEST_F(StoreFixture, CheckedWriteIsRefusedOnceAnotherWriterMovedTheRevision) {
   init();
-  auto first = write_persisted_app_state("desktop 1", store, lan, std::string(kNoDocumentRevision));
+  auto first = write_persisted_app_state("desktop 1", store, changes, std::string(kNoDocumentRevision));
   ASSERT_TRUE(first.ok()) << first.error();
   ASSERT_TRUE(first.value().written);
   EXPECT_EQ(first.value().revision, document_revision("desktop 1"));
   ASSERT_EQ(read_persisted_app_state(store).value().revision, first.value().revision);
 
-  auto phone = store_document(path, "phone", std::nullopt, lan, "lan_put");
+  auto phone = store_document(path, "phone", std::nullopt, changes, "lan_put");
   ASSERT_TRUE(phone.ok() && phone.value().written);
   ASSERT_EQ(notices(), 2);
 
-  auto stale = write_persisted_app_state("desktop 2", store, lan, first.value().revision);
+  auto stale = write_persisted_app_state("desktop 2", store, changes, first.value().revision);
   ASSERT_TRUE(stale.ok()) << stale.error();
   EXPECT_FALSE(stale.value().written);
   EXPECT_EQ(stale.value().revision, document_revision("phone"));
@@ -193,21 +194,21 @@ TEST_F(StoreFixture, CheckedWriteIsRefusedOnceAnotherWriterMovedTheRevision) {
   EXPECT_EQ(notices(), 0);
 
   // Expecting nothing stored while a row exists is stale too; the current revision writes.
-  EXPECT_FALSE(write_persisted_app_state("x", store, lan, std::string(kNoDocumentRevision)).value().written);
-  EXPECT_TRUE(write_persisted_app_state("desktop 2", store, lan, stale.value().revision).value().written);
+  EXPECT_FALSE(write_persisted_app_state("x", store, changes, std::string(kNoDocumentRevision)).value().written);
+  EXPECT_TRUE(write_persisted_app_state("desktop 2", store, changes, stale.value().revision).value().written);
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("desktop 2"));
 }
 
 // Many writers race from one read: the check and the write are one step, so exactly one wins.
 TEST_F(StoreFixture, OfWritersRacingFromOneReadExactlyOneWins) {
   init();
-  ASSERT_TRUE(write_persisted_app_state("base", store, lan).ok());
+  ASSERT_TRUE(write_persisted_app_state("base", store, changes).ok());
   const std::string base = read_persisted_app_state(store).value().revision;
   std::atomic<int> won = 0, refused = 0, failed = 0;
   std::vector<std::thread> writers;
   for (int i = 0; i < 8; ++i) {
     writers.emplace_back([&, i] {
-      auto written = store_document(path, "writer " + std::to_string(i), base, lan, "desktop_save");
+      auto written = store_document(path, "writer " + std::to_string(i), base, changes, "desktop_save");
       if (!written)
         ++failed;
       else if (written.value().written)
@@ -226,21 +227,21 @@ TEST_F(StoreFixture, OfWritersRacingFromOneReadExactlyOneWins) {
 // leaves no transaction behind: the next write succeeds once the lock is gone.
 TEST_F(StoreFixture, CheckedWriteBehindAHeldLockFailsAndLeavesNothingOpen) {
   init();
-  ASSERT_TRUE(write_persisted_app_state("earlier", store, lan).ok());
+  ASSERT_TRUE(write_persisted_app_state("earlier", store, changes).ok());
   const std::string base = read_persisted_app_state(store).value().revision;
   notices();
 
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  auto blocked = write_persisted_app_state("later", store, lan, base);
+  auto blocked = write_persisted_app_state("later", store, changes, base);
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error(), "database is locked");
   EXPECT_EQ(notices(), 0);
 
-  auto retried = write_persisted_app_state("later", store, lan, base);
+  auto retried = write_persisted_app_state("later", store, changes, base);
   ASSERT_TRUE(retried.ok()) << retried.error();
   EXPECT_TRUE(retried.value().written);
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("later"));
