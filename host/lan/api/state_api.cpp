@@ -1,7 +1,5 @@
 #include "lan/api/state_api.hpp"
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <mutex>
 #include <string_view>
