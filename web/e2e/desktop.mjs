@@ -162,3 +162,15 @@ export function printDialog() {
     return null; // xdotool exits 1 when nothing matches
   }
 }
+
+/** Ends a process started in a group of its own, with everything it started, and waits for it. */
+export async function endProcessGroup(child) {
+  try {
+    process.kill(-child.pid, "SIGKILL");
+  } catch {
+    // already gone
+  }
+  await new Promise((resolve) =>
+    child.exitCode !== null || child.signalCode ? resolve() : child.once("exit", resolve),
+  );
+}

@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { PNG } from "pngjs";
 import { By, until } from "selenium-webdriver";
-import { grabScreen, printDialog, windowGeometry, windowIdOf, xdotool } from "./desktop.mjs";
+import { endProcessGroup, grabScreen, printDialog, windowGeometry, windowIdOf, xdotool } from "./desktop.mjs";
 import { appDocument, client, invoice, openWithDocument } from "./documents.mjs";
 import { appBinary, appProcessIn, launchApp, makeProfile, screenshotOf, waitFor } from "./harness.mjs";
 
@@ -177,14 +177,7 @@ describe("printing from the invoices list", () => {
       error.message += `\n--- window output ---\n${output.join("")}`;
       throw error;
     } finally {
-      try {
-        process.kill(-window.pid, "SIGKILL");
-      } catch {
-        // already gone
-      }
-      await new Promise((resolve) =>
-        window.exitCode !== null || window.signalCode ? resolve() : window.once("exit", resolve),
-      );
+      await endProcessGroup(window);
     }
   });
 });

@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import { build } from "vite";
-import { printDialog, xdotool } from "./desktop.mjs";
+import { endProcessGroup, printDialog, xdotool } from "./desktop.mjs";
 import { waitFor } from "./harness.mjs";
 
 const probeBinary = process.env.QT_PRINT_PROBE;
@@ -242,14 +242,7 @@ for (const design of DESIGNS)
         error.message += `\n--- window output ---\n${output.join("")}`;
         throw error;
       } finally {
-        try {
-          process.kill(-window.pid, "SIGKILL");
-        } catch {
-          // already gone
-        }
-        await new Promise((resolve) =>
-          window.exitCode !== null || window.signalCode ? resolve() : window.once("exit", resolve),
-        );
+        await endProcessGroup(window);
       }
     });
   }

@@ -152,27 +152,19 @@ void BM_BareSqliteUpsert(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(BM_StoreWrite)
-    ->Apply(bench::three_runs)
-    ->Arg(100 * 1000)
-    ->Arg(1024 * 1024)
-    ->Arg(2 * 1024 * 1024)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-BENCHMARK(BM_StoreWriteThenRead)
-    ->Apply(bench::three_runs)
-    ->Arg(100 * 1000)
-    ->Arg(1024 * 1024)
-    ->Arg(2 * 1024 * 1024)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-BENCHMARK(BM_BareSqliteUpsert)
-    ->Apply(bench::three_runs)
-    ->Arg(100 * 1000)
-    ->Arg(1024 * 1024)
-    ->Arg(2 * 1024 * 1024)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+// Three runs at each document size: 100 KB, 1 MiB and 2 MiB.
+void document_sizes(benchmark::internal::Benchmark* b) {
+  b->Apply(bench::three_runs)
+      ->Arg(100 * 1000)
+      ->Arg(1024 * 1024)
+      ->Arg(2 * 1024 * 1024)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
+}
+
+BENCHMARK(BM_StoreWrite)->Apply(document_sizes);
+BENCHMARK(BM_StoreWriteThenRead)->Apply(document_sizes);
+BENCHMARK(BM_BareSqliteUpsert)->Apply(document_sizes);
 
 // The value of `--name=value` among the arguments, taken out of them; empty when absent.
 std::string take_option(std::vector<char*>& args, std::string_view name) {
