@@ -6,9 +6,9 @@
 #include <system_error>
 #include <thread>
 
-#include "app/database_check.hpp"
 #include "app/host.hpp"
 #include "reminders/reminder_engine.hpp"
+#include "store/database_check.hpp"
 #include "store/state_db.hpp"
 
 namespace quorix_telu {

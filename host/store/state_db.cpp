@@ -242,6 +242,31 @@ Result<StoredDocument> read_state_document(sqlite3* db) {
   return document;
 }
 
+Result<sqlite3_int64> state_data_version(sqlite3* db) {
+  auto statement = prepare(db, "PRAGMA data_version", 0);
+  if (!statement) return Error{statement.error()};
+  const int code = sqlite3_step(statement.value().get());
+  if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
+  return sqlite3_column_int64(statement.value().get(), 0);
+}
+
+Result<void> visit_state_text(sqlite3* db, const std::function<void(std::optional<std::string_view>)>& use) {
+  auto statement = prepare(db, kReadStateRowSql, 0);
+  if (!statement) return Error{statement.error()};
+  sqlite3_stmt* raw = statement.value().get();
+  const int code = sqlite3_step(raw);
+  if (code == SQLITE_DONE) {
+    statement.value().reset();
+    use(std::nullopt);
+    return success();
+  }
+  if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
+  if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) return Error{"Stored state_json is not text"};
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+  use(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0))));
+  return success();
+}
+
 Result<DocumentWrite> write_state_document(sqlite3* db, const std::string& text, const std::string& updated_at,
                                            const std::optional<std::string>& expected) {
   if (!expected) {

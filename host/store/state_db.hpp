@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +107,15 @@ Result<std::optional<std::string>> read_state_row(sqlite3* db);
 
 // The stored document and its revision.
 Result<StoredDocument> read_state_document(sqlite3* db);
+
+// SQLite's data version for this connection: it changes whenever another connection, another
+// program's included, commits to the file. Read in a transaction of its own.
+Result<sqlite3_int64> state_data_version(sqlite3* db);
+
+// Hands the stored row's text to `use` where SQLite holds it, without a copy (nullopt when no
+// row exists yet), and ends the read before answering. A value that is not text is an error;
+// its UTF-8 is not checked (the reader that keeps a reply checks what it makes of it).
+Result<void> visit_state_text(sqlite3* db, const std::function<void(std::optional<std::string_view>)>& use);
 
 // Replaces the stored document with `text` and `updated_at`. Without `expected` it writes
 // unconditionally (one statement). With `expected` it writes only when the stored revision is

@@ -1,4 +1,4 @@
-#include "app/database_check.hpp"
+#include "store/database_check.hpp"
 
 #include <sqlite3.h>
 
