@@ -185,6 +185,9 @@ describe("the invoice editor", () => {
     assert.equal(onDisk.total, 15000);
 
     await app.restart();
+    // The start screen's draft still names this invoice with what it showed before: past the
+    // autosave's wait it must not have been written over what the edit stored.
+    await app.driver.sleep(1_500);
     await app.driver.get(`${APP_ORIGIN}/invoices/${second.id}/edit`);
     await waitForFrame(app.driver);
     assert.equal(await (await byLabel(app.driver, "Montant ligne 1")).getAttribute("value"), "15000");

@@ -34,7 +34,7 @@ const defaults = {
 };
 
 describe("the draft", () => {
-  it("round-trips the working state with its keys in order", () => {
+  it("round-trips the working state with its keys in order, and says whether it holds unsaved edits", () => {
     const storage = memoryStorage();
     const state = {
       clientId: "client-1",
@@ -45,7 +45,7 @@ describe("the draft", () => {
     };
     writeDraft(storage, state);
     expect(storage.data.get(DRAFT_STORAGE_KEY)).toBe(
-      '{"clientId":"client-1","issueDate":"2026-03-01","rows":[{"id":"l-1","description":"Pose","priceExpression":"2*150","qty":3,"unit":"m2"}],"notes":"Merci","savedInvoiceId":"inv-1"}',
+      '{"clientId":"client-1","issueDate":"2026-03-01","rows":[{"id":"l-1","description":"Pose","priceExpression":"2*150","qty":3,"unit":"m2"}],"notes":"Merci","savedInvoiceId":"inv-1","unsaved":true}',
     );
     expect(readDraft(storage, "2026-03-05", newId)).toEqual(state);
     removeDraft(storage);

@@ -24,6 +24,8 @@ export interface InvoiceDraft {
   rows: EditorRow[];
   notes: string;
   savedInvoiceId: string | null;
+  /** Edits its invoice has not taken yet; older drafts lack it and count as holding some. */
+  unsaved?: boolean;
 }
 
 /** A text as it stands; a number or a boolean written as text; anything else is missing. */
@@ -75,13 +77,28 @@ export function readDraft(storage: DraftStorage | null, today: string, newId: Ro
   };
 }
 
-export function writeDraft(storage: DraftStorage | null, state: WorkingState): void {
+/**
+ * Whether the stored draft holds edits its invoice has not taken: a draft whose edits were all
+ * saved and that no longer matches its invoice shows an invoice changed elsewhere since.
+ */
+export function draftHasUnsavedEdits(storage: DraftStorage | null): boolean {
+  try {
+    const text = storage?.getItem(DRAFT_STORAGE_KEY);
+    const draft: unknown = text ? JSON.parse(text) : null;
+    return !(isPlainObject(draft) && draft.unsaved === false);
+  } catch {
+    return true;
+  }
+}
+
+export function writeDraft(storage: DraftStorage | null, state: WorkingState, unsaved = true): void {
   const draft: InvoiceDraft = {
     clientId: state.clientId,
     issueDate: state.issueDate,
     rows: state.rows,
     notes: state.notes,
     savedInvoiceId: state.savedInvoiceId,
+    unsaved,
   };
   try {
     storage?.setItem(DRAFT_STORAGE_KEY, JSON.stringify(draft));

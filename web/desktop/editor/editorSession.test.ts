@@ -261,6 +261,11 @@ describe("opening a stored invoice", () => {
         draftOf([audit], { savedInvoiceId: "inv-gone" }),
         { writes: 1, total: 240, status: "saved" },
       ],
+      [
+        "a draft whose edits were all saved, its invoice changed since on another screen",
+        draftOf([{ ...audit, priceExpression: "1200" }], { unsaved: false }),
+        { writes: 0, total: 240, status: "saved" },
+      ],
     ];
     it.each(cases)("%s", async (_name, draft, expected) => {
       const h = await harness(documentWith({ clients: [amal, omar], invoices: [existing] }));
@@ -273,6 +278,8 @@ describe("opening a stored invoice", () => {
       const { savedInvoiceId, saveStatus } = session.getSnapshot();
       expect(saveStatus).toBe(expected.status);
       if (expected.total !== undefined) expect(stored(h, savedInvoiceId!)?.total).toBe(expected.total);
+      // The draft shows what is stored once nothing in it is left to save.
+      if (expected.writes === 0) expect(session.getSnapshot().rows[0]?.priceExpression).toBe("120");
     });
   });
 
@@ -339,6 +346,7 @@ describe("flushing and starting anew", () => {
       rows: [session.getSnapshot().rows[0]],
       notes: "",
       savedInvoiceId: null,
+      unsaved: false,
     });
   });
 });

@@ -3,7 +3,7 @@
 // the whole timing is tested without React.
 import { clientById } from "../store/document/rules";
 import type { AppState, Client, Invoice, InvoiceInput, Service } from "../store/document/types";
-import { readDraft, removeDraft, writeDraft, type DraftStorage } from "./draft";
+import { draftHasUnsavedEdits, readDraft, removeDraft, writeDraft, type DraftStorage } from "./draft";
 import {
   addRow,
   applyService,
@@ -93,6 +93,12 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
   let initial: WorkingState;
   if (keepsDraft) {
     initial = readDraft(deps.storage, deps.today(), newId);
+    const draftInvoice = deps.getDocument().invoices.find((invoice) => invoice.id === initial.savedInvoiceId);
+    // Every edit of the draft was saved, yet its invoice differs: it was changed since, on another
+    // screen or a phone. Show it as stored rather than write the older draft over it.
+    if (draftInvoice && !draftHasUnsavedEdits(deps.storage) && !matchesStoredInvoice(initial, draftInvoice)) {
+      initial = stateFromInvoice(draftInvoice, newId);
+    }
   } else {
     const invoice = deps.getDocument().invoices.find((candidate) => candidate.id === routeInvoiceId);
     if (!invoice) return null;
@@ -141,8 +147,8 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     followedPhone = phoneOf(client);
   }
 
-  function mirrorDraft(state: WorkingState): void {
-    if (keepsDraft) writeDraft(deps.storage, state);
+  function mirrorDraft(state: WorkingState, unsaved = true): void {
+    if (keepsDraft) writeDraft(deps.storage, state, unsaved);
   }
 
   function cancelWait(): void {
@@ -179,7 +185,8 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     const next: EditorSnapshot = written
       ? { ...snapshot, savedInvoiceId: written.id, saveStatus: "saved", autosavePending: false }
       : { ...snapshot, saveStatus: "idle", autosavePending: false };
-    if (next.savedInvoiceId !== snapshot.savedInvoiceId) mirrorDraft(next);
+    // Saved: the draft says its edits were taken (a failed save leaves it holding them).
+    if (written) mirrorDraft(next, false);
     publish(next);
     return written;
   }
@@ -211,11 +218,11 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
       clientQuery: "",
       whatsappQuery: "",
     };
-    writeDraft(deps.storage, next);
+    writeDraft(deps.storage, next, false);
     publish(next);
   }
 
-  if (keepsDraft) mirrorDraft(snapshot);
+  if (keepsDraft) mirrorDraft(snapshot, !inDocument);
   // A stored invoice is not rewritten by merely opening it (a phone may have changed it since);
   // a draft that is not in the document as it stands (never saved, its invoice gone, or changed
   // after the last save, as when the window closed during the wait) is saved as soon as it may be.
