@@ -218,18 +218,31 @@ Result<int> upsert_state_row(sqlite3* db, const std::string& state_json, const s
   return sqlite3_changes(db);
 }
 
-Result<std::optional<std::string>> read_state_row(sqlite3* db) {
+Result<void> visit_state_text(sqlite3* db, const std::function<void(std::optional<std::string_view>)>& use) {
   auto statement = prepare(db, kReadStateRowSql, 0);
   if (!statement) return Error{statement.error()};
   sqlite3_stmt* raw = statement.value().get();
   const int code = sqlite3_step(raw);
-  if (code == SQLITE_DONE) return std::optional<std::string>();
+  if (code == SQLITE_DONE) {
+    statement.value().reset();
+    use(std::nullopt);
+    return success();
+  }
   if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
   if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) return Error{"Stored state_json is not text"};
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-  std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
-  if (!utf8::is_valid(text)) return Error{"Stored state_json is not valid UTF-8 text"};
-  return std::optional<std::string>(std::move(text));
+  use(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0))));
+  return success();
+}
+
+Result<std::optional<std::string>> read_state_row(sqlite3* db) {
+  std::optional<std::string> text;
+  auto read = visit_state_text(db, [&](std::optional<std::string_view> stored) {
+    if (stored) text.emplace(*stored);
+  });
+  if (!read) return Error{read.error()};
+  if (text && !utf8::is_valid(*text)) return Error{"Stored state_json is not valid UTF-8 text"};
+  return text;
 }
 
 std::string document_revision(std::string_view text) { return revision_of_bytes(text.data(), text.size()); }
@@ -248,23 +261,6 @@ Result<sqlite3_int64> state_data_version(sqlite3* db) {
   const int code = sqlite3_step(statement.value().get());
   if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
   return sqlite3_column_int64(statement.value().get(), 0);
-}
-
-Result<void> visit_state_text(sqlite3* db, const std::function<void(std::optional<std::string_view>)>& use) {
-  auto statement = prepare(db, kReadStateRowSql, 0);
-  if (!statement) return Error{statement.error()};
-  sqlite3_stmt* raw = statement.value().get();
-  const int code = sqlite3_step(raw);
-  if (code == SQLITE_DONE) {
-    statement.value().reset();
-    use(std::nullopt);
-    return success();
-  }
-  if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
-  if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) return Error{"Stored state_json is not text"};
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-  use(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0))));
-  return success();
 }
 
 Result<DocumentWrite> write_state_document(sqlite3* db, const std::string& text, const std::string& updated_at,

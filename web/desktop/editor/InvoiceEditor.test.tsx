@@ -14,18 +14,9 @@ import { App } from "../screens/shell/App";
 import { readItemForm } from "./dialogs/NewItemDialog";
 import { DRAFT_STORAGE_KEY } from "./draft";
 import { AUTOSAVE_DELAY_MS } from "./editorSession";
+import { stubMatchMedia } from "../screens/shell/matchMediaStub";
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      addEventListener() {},
-      removeEventListener() {},
-      addListener() {},
-      removeListener() {},
-    }) as unknown as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });

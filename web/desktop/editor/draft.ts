@@ -55,8 +55,16 @@ function readRow(value: unknown, newId: RowIdSource): EditorRow | null {
   });
 }
 
-/** The stored draft over the defaults, row by row: a damaged part never hides the rest. */
-export function readDraft(storage: DraftStorage | null, today: string, newId: RowIdSource): WorkingState {
+/**
+ * The stored draft over the defaults, row by row: a damaged part never hides the rest. `unsaved`
+ * says whether it holds edits its invoice has not taken; a draft without the key (older ones, or
+ * none readable) counts as holding some.
+ */
+export function readStoredDraft(
+  storage: DraftStorage | null,
+  today: string,
+  newId: RowIdSource,
+): { state: WorkingState; unsaved: boolean } {
   let draft: unknown = null;
   try {
     const text = storage?.getItem(DRAFT_STORAGE_KEY);
@@ -68,27 +76,18 @@ export function readDraft(storage: DraftStorage | null, today: string, newId: Ro
   const rows = Array.isArray(fields.rows)
     ? fields.rows.map((row) => readRow(row, newId)).filter((row): row is EditorRow => row !== null)
     : [];
-  return {
+  const state = {
     clientId: readText(fields.clientId) ?? "",
     issueDate: readText(fields.issueDate) ?? today,
     rows: rows.length > 0 ? rows : [emptyRow(newId)],
     notes: readText(fields.notes) ?? "",
     savedInvoiceId: readText(fields.savedInvoiceId) || null,
   };
+  return { state, unsaved: fields.unsaved !== false };
 }
 
-/**
- * Whether the stored draft holds edits its invoice has not taken: a draft whose edits were all
- * saved and that no longer matches its invoice shows an invoice changed elsewhere since.
- */
-export function draftHasUnsavedEdits(storage: DraftStorage | null): boolean {
-  try {
-    const text = storage?.getItem(DRAFT_STORAGE_KEY);
-    const draft: unknown = text ? JSON.parse(text) : null;
-    return !(isPlainObject(draft) && draft.unsaved === false);
-  } catch {
-    return true;
-  }
+export function readDraft(storage: DraftStorage | null, today: string, newId: RowIdSource): WorkingState {
+  return readStoredDraft(storage, today, newId).state;
 }
 
 export function writeDraft(storage: DraftStorage | null, state: WorkingState, unsaved = true): void {

@@ -3,7 +3,7 @@
 // the whole timing is tested without React.
 import { clientById } from "../store/document/rules";
 import type { AppState, Client, Invoice, InvoiceInput, Service } from "../store/document/types";
-import { draftHasUnsavedEdits, readDraft, removeDraft, writeDraft, type DraftStorage } from "./draft";
+import { readStoredDraft, removeDraft, writeDraft, type DraftStorage } from "./draft";
 import {
   addRow,
   applyService,
@@ -92,11 +92,12 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
   const keepsDraft = routeInvoiceId === undefined;
   let initial: WorkingState;
   if (keepsDraft) {
-    initial = readDraft(deps.storage, deps.today(), newId);
+    const draft = readStoredDraft(deps.storage, deps.today(), newId);
+    initial = draft.state;
     const draftInvoice = deps.getDocument().invoices.find((invoice) => invoice.id === initial.savedInvoiceId);
     // Every edit of the draft was saved, yet its invoice differs: it was changed since, on another
     // screen or a phone. Show it as stored rather than write the older draft over it.
-    if (draftInvoice && !draftHasUnsavedEdits(deps.storage) && !matchesStoredInvoice(initial, draftInvoice)) {
+    if (draftInvoice && !draft.unsaved && !matchesStoredInvoice(initial, draftInvoice)) {
       initial = stateFromInvoice(draftInvoice, newId);
     }
   } else {

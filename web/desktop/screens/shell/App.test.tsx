@@ -9,19 +9,9 @@ import { App } from "./App";
 import { Card, CardContent } from "./cards";
 import { createMemoryStore } from "../../store/memoryStore";
 import { pageLanguageTag } from "./navigation";
+import { stubMatchMedia } from "./matchMediaStub";
 
-beforeAll(() => {
-  // jsdom has no media queries; the theme provider and the toast area ask for one.
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      addEventListener() {},
-      removeEventListener() {},
-      addListener() {},
-      removeListener() {},
-    }) as unknown as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 
 afterEach(() => {
   cleanup();
