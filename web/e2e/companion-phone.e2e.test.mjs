@@ -276,6 +276,64 @@ test("shows the message of each of two actions whose saves end together", async 
   }
 });
 
+test("a save that the desktop overtook is made again on the desktop's document, and both are kept", async () => {
+  const { server, phone, page } = await serverAndPhone();
+  try {
+    await pairWithPin(page, "4321");
+    await waitPaired(page);
+    // The phone's reads wait while the desktop saves, so that the phone still holds the
+    // revision it read when it saves.
+    const heldReads = [];
+    let holdReads = true;
+    await page.route("**/api/lan/state", (route) => {
+      if (route.request().method() === "GET" && holdReads) heldReads.push(route);
+      else route.continue();
+    });
+    const desktop = structuredClone(SAMPLE);
+    desktop.clients.push({ id: "client-2", fullName: "Karim Alaoui", phone: "0700", city: "Rabat" });
+    desktop.invoices.unshift({
+      ...SAMPLE.invoices[0],
+      id: "inv-2",
+      invoiceNumber: "FAC-2024-0002",
+      clientId: "client-2",
+      issueDate: "2024-04-01",
+    });
+    desktop.nextInvoiceNumber = 3;
+    await server.write(documentFile(desktop));
+
+    const refused = page.waitForResponse((reply) => reply.request().method() === "PUT" && reply.status() === 409);
+    await page.fill("#clientNameInput", "Nadia Benali");
+    await page.fill('[data-field="description"]', "Audit");
+    await page.fill('[data-field="amount"]', "300");
+    await page.click("#createInvoiceBtn");
+    await refused;
+    holdReads = false;
+    for (const route of heldReads) await route.continue();
+
+    // The phone's invoice takes the number after the desktop's.
+    const year = new Date().getUTCFullYear();
+    await page.locator("#toast", { hasText: `Facture FAC-${year}-0003 enregistree.` }).waitFor();
+    const stored = await storedDocument(page, server.url);
+    assert.deepEqual(stored.invoices.map((invoice) => invoice.invoiceNumber).sort(), [
+      "FAC-2024-0001",
+      "FAC-2024-0002",
+      `FAC-${year}-0003`,
+    ]);
+    assert.deepEqual(stored.clients.map((client) => client.fullName).sort(), [
+      "Karim Alaoui",
+      "Nadia Benali",
+      "Omar Tazi",
+    ]);
+    assert.equal(stored.nextInvoiceNumber, 4);
+    await page.click('[data-tab-target="invoices"]');
+    await page.locator("#invoicesList article", { hasText: "FAC-2024-0002" }).waitFor();
+    assert.deepEqual(phone.errors, []);
+  } finally {
+    await phone.close();
+    await server.stop();
+  }
+});
+
 test("sees a desktop save arrive live, stays paired across a reload, and forgets the session", async () => {
   const { server, phone, page } = await serverAndPhone();
   try {

@@ -2,21 +2,15 @@
 // invoice, duplicating one into the form, and the block offered after a save.
 import { html } from "../../desktop/print/html.ts";
 import { DEFAULT_BUSINESS_NAME } from "./document.js";
-import { buildInvoice, buildInvoiceNumber, formTotal, lineFromRow, nextCounter, validRows } from "./invoice.js";
-import {
-  ensureClient,
-  findBestClientMatch,
-  findBestServiceMatch,
-  removeById,
-  upsertServiceMemory,
-} from "./matching.js";
+import { buildInvoiceNumber, formTotal, lineFromRow, nextCounter, validRows } from "./invoice.js";
+import { findBestClientMatch, findBestServiceMatch, suggestedClients, suggestedServices } from "./matching.js";
 import { invoiceOutputs, outputHandler } from "./outputs.js";
-import { app, createForm, createRow, findClient, findInvoice, noteLocalChange } from "./state.js";
-import { saveState } from "./sync.js";
+import { app, createForm, createRow, findClient, findInvoice } from "./state.js";
+import { commitChange } from "./sync.js";
 import { activateTab, elements, preservingFocus, setMarkup, toast } from "./ui.js";
 import {
-  compareFrench,
   formatMoney,
+  generateId,
   isEmpty,
   nowIso,
   parseAmount,
@@ -103,10 +97,13 @@ export function updateTotalsPreview() {
   elements.totalValue.textContent = formatMoney(formTotal(app.form.rows));
 }
 
+// Suggestions offered under a field: enough to choose from, few enough for a page that holds
+// thousands of clients and services.
+export const SUGGESTIONS_SHOWN = 30;
+
+// The clients that what is typed in "Client" may stand for.
 export function renderClientSuggestions() {
-  const clients = app.data ? [...app.data.clients] : [];
-  clients.sort((a, b) => compareFrench(a.fullName, b.fullName));
-  const options = clients.map((client) => {
+  const options = suggestedClients(elements.clientNameInput.value, SUGGESTIONS_SHOWN).map((client) => {
     let label = client.fullName;
     if (client.phone) label += ` - ${client.phone}`;
     if (client.city) label += ` - ${client.city}`;
@@ -115,9 +112,18 @@ export function renderClientSuggestions() {
   setMarkup(elements.clientSuggestions, html`${options}`);
 }
 
-export function renderServiceSuggestions() {
-  const services = app.data ? app.data.services : [];
-  const options = services.map((service) => {
+// The text of the line description being typed in, if any.
+function focusedDescription() {
+  const focused = typeof document !== "undefined" ? document.activeElement : null;
+  return focused instanceof HTMLInputElement && focused.getAttribute("data-field") === "description"
+    ? focused.value
+    : "";
+}
+
+// The services whose name holds the description being typed.
+/** @param {string} [description] */
+export function renderServiceSuggestions(description = "") {
+  const options = suggestedServices(description, SUGGESTIONS_SHOWN).map((service) => {
     const label = `${service.name || "Service"} - ${formatMoney(service.defaultPrice)}`;
     return html`<option value="${service.name}" label="${label}"></option>`;
   });
@@ -260,6 +266,7 @@ export function updateRowField(rowId, field, value) {
   if (!row) return;
   if (field === "description") {
     row.description = value;
+    renderServiceSuggestions(value);
     if (applyServiceDefaults(row)) renderRows();
   } else if (field === "qty") {
     const quantity = Number(value);
@@ -278,7 +285,7 @@ export function renderAll() {
   renderRows();
   renderAfterSaveActions();
   renderClientSuggestions();
-  renderServiceSuggestions();
+  renderServiceSuggestions(focusedDescription());
   renderListsHook();
   updateTotalsPreview();
 }
@@ -317,45 +324,27 @@ export async function createInvoiceFromForm() {
     return;
   }
 
-  const data = app.data;
-  const client = ensureClient(clientName, app.form.clientPhone, app.form.clientCity);
-  const issueDate = app.form.issueDate || todayDate();
-  const createdAt = nowIso();
-  const counter = nextCounter(data);
-  const lines = rows.map(lineFromRow);
-  const invoice = buildInvoice({
-    number: buildInvoiceNumber(currentPrefix(), issueDate, counter),
-    clientId: client.clientId,
-    issueDate,
+  const invoiceId = generateId("inv");
+  const outcome = await commitChange("facture enregistree", {
+    type: "create-invoice",
+    invoiceId,
+    client: { name: clientName, phone: app.form.clientPhone, city: app.form.clientCity },
+    issueDate: app.form.issueDate || todayDate(),
     dueDate: app.form.dueDate || "",
     notes: app.form.notes,
-    lines,
-    createdAt,
+    lines: rows.map(lineFromRow),
+    createdAt: nowIso(),
   });
-  const previousCounter = data.nextInvoiceNumber;
-  const previousLastCreated = app.lastCreatedInvoiceId;
-  data.invoices.unshift(invoice);
-  app.lastCreatedInvoiceId = invoice.id;
-  data.nextInvoiceNumber = counter + 1;
-  const addedServices = upsertServiceMemory(lines, createdAt);
-  noteLocalChange();
-
-  const saved = await saveState("facture enregistree", () => {
-    removeById(data.invoices, invoice.id);
-    for (const serviceId of addedServices) removeById(data.services, serviceId);
-    client.undo();
-    if (data.nextInvoiceNumber === counter + 1) data.nextInvoiceNumber = previousCounter;
-    if (app.lastCreatedInvoiceId === invoice.id) app.lastCreatedInvoiceId = previousLastCreated;
-  });
-  if (!saved) {
+  if (!outcome.saved) {
     // The form keeps what was typed, for a retry once the desktop answers.
     renderAll();
     return;
   }
+  app.lastCreatedInvoiceId = invoiceId;
   resetForm({ keepClient: true });
   renderAll();
   activateTab("new");
-  toast(`Facture ${invoice.invoiceNumber} enregistree. Partagez ou imprimez ci-dessous.`);
+  toast(`Facture ${outcome.invoiceNumber} enregistree. Partagez ou imprimez ci-dessous.`);
 }
 
 /** @param {number} index */

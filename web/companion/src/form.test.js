@@ -1,6 +1,5 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { normalizeState } from "./document.js";
 import {
   createInvoiceFromForm,
   duplicateInvoiceIntoForm,
@@ -10,7 +9,7 @@ import {
 } from "./form.js";
 import { renderLists } from "./lists.js";
 import { app, createForm } from "./state.js";
-import { closePage, openPage } from "./test-page.js";
+import { closePage, loadDocument, openPage, settle } from "./test-page.js";
 
 let net;
 let elements;
@@ -38,17 +37,23 @@ const STORED = {
   nextInvoiceNumber: 12,
 };
 
-beforeEach(() => {
+beforeEach(async () => {
   ({ elements, net } = openPage());
   vi.setSystemTime(new Date("2024-12-31T09:00:00Z"));
   app.form = createForm();
   app.token = "T".repeat(40);
-  app.data = normalizeState(structuredClone(STORED));
+  await loadDocument(net, STORED);
   setListsRenderer(renderLists);
   renderAll();
 });
 
 afterEach(closePage);
+
+// The PUT of a change, once the document's keeper has made it.
+async function nextPut() {
+  await settle();
+  return net.next("PUT", "/api/lan/state");
+}
 
 function fillForm({ client = "Nadia Benali", phone = "0622", rows = [["Audit", "1 500,50", 1]] } = {}) {
   app.form.clientName = client;
@@ -73,7 +78,7 @@ describe("creating an invoice", () => {
       ],
     });
     const creating = createInvoiceFromForm();
-    const put = net.next("PUT", "/api/lan/state");
+    const put = await nextPut();
     const sent = JSON.parse(put.body);
     const [invoice] = sent.invoices;
     expect(invoice).toMatchObject({
@@ -105,7 +110,7 @@ describe("creating an invoice", () => {
   it("keeps the form and leaves the copy as it was when the save fails", async () => {
     fillForm();
     const creating = createInvoiceFromForm();
-    net.next("PUT", "/api/lan/state").answer(500);
+    (await nextPut()).answer(500);
     await creating;
     expect(app.data.invoices.map((invoice) => invoice.id)).toEqual(["inv-1"]);
     expect(app.data.clients).toHaveLength(1);
@@ -116,7 +121,7 @@ describe("creating an invoice", () => {
     expect(elements.afterSaveActions.classList.contains("hidden")).toBe(true);
     // A retry makes the invoice once.
     const retry = createInvoiceFromForm();
-    const put = net.next("PUT", "/api/lan/state");
+    const put = await nextPut();
     expect(JSON.parse(put.body).invoices).toHaveLength(2);
     put.answer(200, {});
     await retry;
@@ -143,7 +148,7 @@ describe("creating an invoice", () => {
   it("takes the existing client whose phone starts with typed digits", async () => {
     fillForm({ client: "0612", phone: "" });
     const creating = createInvoiceFromForm();
-    const put = net.next("PUT", "/api/lan/state");
+    const put = await nextPut();
     const sent = JSON.parse(put.body);
     expect(sent.invoices[0].clientId).toBe("client-1");
     expect(sent.clients).toHaveLength(1);

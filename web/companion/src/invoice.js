@@ -62,13 +62,23 @@ export function formTotal(rows) {
  * @param {string} fields.notes
  * @param {Line[]} fields.lines
  * @param {string} fields.createdAt
+ * @param {string} [fields.id]
  * @returns {Invoice}
  */
-export function buildInvoice({ number, clientId, issueDate, dueDate, notes, lines, createdAt }) {
+export function buildInvoice({
+  number,
+  clientId,
+  issueDate,
+  dueDate,
+  notes,
+  lines,
+  createdAt,
+  id = generateId("inv"),
+}) {
   const totalHT = round2(lines.reduce((sum, line) => sum + line.price * line.qty, 0));
   /** @type {Pick<Invoice, "id" | "invoiceNumber" | "clientId" | "issueDate" | "dueDate" | "notes">} */
   const invoice = {
-    id: generateId("inv"),
+    id,
     invoiceNumber: number,
     clientId,
     issueDate,

@@ -1,25 +1,20 @@
-// The "Factures", "Clients" and "Reglages" tabs: drawn whole from the working copy, with
-// the actions that change it (paid in full, delete, quick client) saved right after.
+// The "Factures", "Clients" and "Reglages" tabs, drawn from the working copy a page at a time
+// (a business holds thousands of invoices: the page keeps only what is on screen), with the
+// actions that change the document (paid in full, delete, quick client), saved right after.
 import { html } from "../../desktop/print/html.ts";
 import { renderAfterSaveActions, renderClientSuggestions, renderFormFields } from "./form.js";
-import { ensureClient } from "./matching.js";
+import { clientsByName } from "./matching.js";
+import { lastOf } from "./memo.js";
 import { OUTPUT_ACTIONS, invoiceOutputs } from "./outputs.js";
-import { app, findClient, findInvoice, noteLocalChange } from "./state.js";
-import { saveState } from "./sync.js";
-import { activateTab, elements, setMarkup, toast } from "./ui.js";
-import {
-  compareFrench,
-  formatDate,
-  formatDayAndTime,
-  formatMoney,
-  generateId,
-  nowIso,
-  round2,
-  textOrEmpty,
-} from "./values.js";
+import { app, findClient, findInvoice } from "./state.js";
+import { commitChange } from "./sync.js";
+import { activateTab, elements, setMarkup, setText, toast } from "./ui.js";
+import { formatDate, formatDayAndTime, formatMoney, generateId, nowIso, round2, textOrEmpty } from "./values.js";
 /** @import { Client, Invoice } from "./types" */
 
 const UNPAID_THRESHOLD = 0.0001;
+export const INVOICES_PER_PAGE = 20;
+export const CLIENTS_PER_PAGE = 30;
 
 /** @param {string} text */
 function emptyBlock(text) {
@@ -31,22 +26,92 @@ function remainingOf(invoice) {
   return round2(invoice.remainingAmount);
 }
 
-// The text an invoice is searched in: number, client name, city and phone.
-/** @param {Invoice} invoice */
-function searchableText(invoice) {
-  const client = findClient(invoice.clientId);
-  return [invoice.invoiceNumber, client?.fullName, client?.city, client?.phone]
-    .map(textOrEmpty)
-    .join(" ")
-    .toLowerCase();
+const clientsById = lastOf((/** @type {Client[]} */ clients) => new Map(clients.map((client) => [client.id, client])));
+
+/** @param {unknown} clientId */
+function clientOf(clientId) {
+  return app.data ? clientsById(app.data.clients).get(/** @type {string} */ (clientId)) : undefined;
 }
 
-/** @param {Invoice[]} invoices */
-function invoiceSummaryText(invoices) {
+// The text an invoice is searched in: number, client name, city and phone; kept per invoice
+// until the clients change.
+const searchTexts = lastOf((/** @type {Client[]} */ _clients) => new WeakMap());
+
+/** @param {Invoice} invoice */
+function searchableText(invoice) {
+  const texts = searchTexts(/** @type {Client[]} */ (app.data?.clients));
+  let text = texts.get(invoice);
+  if (text === undefined) {
+    const client = clientOf(invoice.clientId);
+    text = [invoice.invoiceNumber, client?.fullName, client?.city, client?.phone]
+      .map(textOrEmpty)
+      .join(" ")
+      .toLowerCase();
+    texts.set(invoice, text);
+  }
+  return text;
+}
+
+const invoiceSummaryText = lastOf((/** @type {Invoice[]} */ invoices) => {
   const unpaid = invoices.filter((invoice) => (Number(invoice.remainingAmount) || 0) > UNPAID_THRESHOLD).length;
   const total = round2(invoices.reduce((sum, invoice) => sum + (Number(invoice.total) || 0), 0));
   return `${invoices.length} facture(s) - ${unpaid} impayee(s) - ${formatMoney(total)}`;
+});
+
+const statsByClient = lastOf((/** @type {Invoice[]} */ invoices) => {
+  /** @type {Map<unknown, { count: number, remaining: number }>} */
+  const stats = new Map();
+  for (const invoice of invoices) {
+    const entry = stats.get(invoice.clientId) || { count: 0, remaining: 0 };
+    entry.count += 1;
+    entry.remaining += Number(invoice.remainingAmount) || 0;
+    stats.set(invoice.clientId, entry);
+  }
+  return stats;
+});
+
+/**
+ * @typedef {object} Pager
+ * @property {HTMLElement} pager
+ * @property {HTMLButtonElement} previous
+ * @property {HTMLButtonElement} next
+ * @property {HTMLElement} text
+ */
+
+// The page `wanted` of a list of `count` entries, kept within the list; shows the pager with
+// where the page stands ("21-40 sur 3000") when there is more than one page.
+/**
+ * @param {Pager} controls
+ * @param {number} wanted
+ * @param {number} count
+ * @param {number} perPage
+ * @returns {{ page: number, start: number, end: number }}
+ */
+function choosePage(controls, wanted, count, perPage) {
+  const pages = Math.max(1, Math.ceil(count / perPage));
+  const page = Math.min(Math.max(0, wanted), pages - 1);
+  const start = page * perPage;
+  const end = Math.min(count, start + perPage);
+  controls.pager.classList.toggle("hidden", pages <= 1);
+  setText(controls.text, `${start + 1}-${end} sur ${count}`);
+  controls.previous.disabled = page === 0;
+  controls.next.disabled = page === pages - 1;
+  return { page, start, end };
 }
+
+const invoicePager = () => ({
+  pager: elements.invoicesPager,
+  previous: elements.invoicesPrevBtn,
+  next: elements.invoicesNextBtn,
+  text: elements.invoicesPageText,
+});
+
+const clientPager = () => ({
+  pager: elements.clientsPager,
+  previous: elements.clientsPrevBtn,
+  next: elements.clientsNextBtn,
+  text: elements.clientsPageText,
+});
 
 /**
  * @param {string} action
@@ -60,7 +125,7 @@ function actionButton(action, label, look, invoiceId) {
 
 /** @param {Invoice} invoice */
 function invoiceCard(invoice) {
-  const client = findClient(invoice.clientId);
+  const client = clientOf(invoice.clientId);
   const status = textOrEmpty(invoice.paymentStatus) || "unpaid";
   const statusClass = status === "paid" || status === "partial" ? status : "unpaid";
   const remaining = remainingOf(invoice);
@@ -87,26 +152,32 @@ export function renderInvoicesPanel() {
   if (!app.data) {
     elements.invoiceSummary.textContent = "Aucune donnee chargee";
     setMarkup(elements.invoicesList, emptyBlock("Aucune donnee chargee."));
+    elements.invoicesPager.classList.add("hidden");
     return;
   }
   const invoices = Array.isArray(app.data.invoices) ? app.data.invoices : [];
   const search = elements.invoiceSearchInput.value.trim().toLowerCase();
   const kept = search ? invoices.filter((invoice) => searchableText(invoice).includes(search)) : invoices;
-  elements.invoiceSummary.textContent = invoiceSummaryText(invoices);
+  setText(elements.invoiceSummary, invoiceSummaryText(invoices));
+  const { page, start, end } = choosePage(invoicePager(), app.invoicePage, kept.length, INVOICES_PER_PAGE);
+  app.invoicePage = page;
   setMarkup(
     elements.invoicesList,
-    kept.length ? html`${kept.map(invoiceCard)}` : emptyBlock("Aucune facture trouvee."),
+    kept.length ? html`${kept.slice(start, end).map(invoiceCard)}` : emptyBlock("Aucune facture trouvee."),
   );
+}
+
+// A new search starts at its first page.
+export function searchInvoices() {
+  app.invoicePage = 0;
+  renderInvoicesPanel();
 }
 
 /** @param {string} clientId */
 export function clientStats(clientId) {
   if (!app.data) return { count: 0, remaining: 0 };
-  const invoices = app.data.invoices.filter((invoice) => invoice.clientId === clientId);
-  return {
-    count: invoices.length,
-    remaining: round2(invoices.reduce((sum, invoice) => sum + (Number(invoice.remainingAmount) || 0), 0)),
-  };
+  const stats = statsByClient(app.data.invoices).get(clientId);
+  return stats ? { count: stats.count, remaining: round2(stats.remaining) } : { count: 0, remaining: 0 };
 }
 
 /** @param {Client} client */
@@ -125,10 +196,40 @@ function clientCard(client) {
 export function renderClientsPanel() {
   if (!app.data) {
     setMarkup(elements.clientsList, emptyBlock("Aucune donnee chargee."));
+    elements.clientsPager.classList.add("hidden");
     return;
   }
-  const clients = [...app.data.clients].sort((a, b) => compareFrench(a.fullName, b.fullName));
-  setMarkup(elements.clientsList, clients.length ? html`${clients.map(clientCard)}` : emptyBlock("Aucun client."));
+  const clients = clientsByName(app.data.clients);
+  const { page, start, end } = choosePage(clientPager(), app.clientPage, clients.length, CLIENTS_PER_PAGE);
+  app.clientPage = page;
+  setMarkup(
+    elements.clientsList,
+    clients.length ? html`${clients.slice(start, end).map(clientCard)}` : emptyBlock("Aucun client."),
+  );
+}
+
+// Another page of a list, shown from its first card. The keyboard stays on the pager, above
+// the cards, so that Tab goes on into the new page; at the last page it moves to the other
+// button rather than be lost.
+/**
+ * @param {"invoices" | "clients"} list
+ * @param {number} step -1 or 1
+ */
+export function turnPage(list, step) {
+  const controls = list === "invoices" ? invoicePager() : clientPager();
+  if (list === "invoices") {
+    app.invoicePage += step;
+    renderInvoicesPanel();
+  } else {
+    app.clientPage += step;
+    renderClientsPanel();
+  }
+  const pressed = step < 0 ? controls.previous : controls.next;
+  const other = step < 0 ? controls.next : controls.previous;
+  if (pressed.disabled && (document.activeElement === pressed || document.activeElement === document.body)) {
+    other.focus();
+  }
+  (list === "invoices" ? elements.invoicesList : elements.clientsList).scrollIntoView?.({ block: "start" });
 }
 
 export function renderSettingsPanel() {
@@ -149,56 +250,29 @@ export function renderLists() {
 export async function markInvoicePaid(invoiceId) {
   const invoice = findInvoice(invoiceId);
   if (!invoice || remainingOf(invoice) <= 0) return;
-  if (!window.confirm(`Marquer ${textOrEmpty(invoice.invoiceNumber)} comme payee ?`)) return;
-
-  const before = {
-    payments: invoice.payments,
-    paidAmount: invoice.paidAmount,
-    remainingAmount: invoice.remainingAmount,
-    paymentStatus: invoice.paymentStatus,
-    updatedAt: invoice.updatedAt,
-  };
-  const payment = {
-    id: generateId("pay"),
-    invoiceId: invoice.id,
-    amount: remainingOf(invoice),
-    method: "cash",
-    createdAt: nowIso(),
-  };
-  invoice.payments = [...(Array.isArray(invoice.payments) ? invoice.payments : []), payment];
-  invoice.paidAmount = round2((Number(invoice.paidAmount) || 0) + payment.amount);
-  invoice.remainingAmount = 0;
-  invoice.paymentStatus = "paid";
-  invoice.updatedAt = nowIso();
-  noteLocalChange();
-
-  const saved = await saveState("facture marquee payee", () => Object.assign(invoice, before));
+  const invoiceNumber = textOrEmpty(invoice.invoiceNumber);
+  if (!window.confirm(`Marquer ${invoiceNumber} comme payee ?`)) return;
+  const outcome = await commitChange("facture marquee payee", {
+    type: "mark-paid",
+    invoiceId,
+    invoiceNumber,
+    paymentId: generateId("pay"),
+    paidAt: nowIso(),
+  });
   renderInvoicesPanel();
-  if (saved) toast("Facture marquee payee.");
+  if (outcome.saved) toast("Facture marquee payee.");
 }
 
 /** @param {string} invoiceId */
 export async function removeInvoice(invoiceId) {
-  if (!app.data) return;
-  const invoices = app.data.invoices;
-  const index = invoices.findIndex((invoice) => invoice.id === invoiceId);
-  if (index < 0) return;
-  const invoice = invoices[index];
+  const invoice = findInvoice(invoiceId);
+  if (!invoice) return;
   if (!window.confirm(`Supprimer ${textOrEmpty(invoice.invoiceNumber)} ?`)) return;
-
-  invoices.splice(index, 1);
-  const wasLastCreated = app.lastCreatedInvoiceId === invoiceId;
-  if (wasLastCreated) app.lastCreatedInvoiceId = "";
-  noteLocalChange();
-
-  const saved = await saveState("facture supprimee", () => {
-    if (!invoices.some((entry) => entry.id === invoiceId))
-      invoices.splice(Math.min(index, invoices.length), 0, invoice);
-    if (wasLastCreated && !app.lastCreatedInvoiceId) app.lastCreatedInvoiceId = invoiceId;
-  });
+  const outcome = await commitChange("facture supprimee", { type: "delete-invoice", invoiceId });
+  // The after-save block forgets an invoice that is no longer in the copy.
   renderInvoicesPanel();
   renderAfterSaveActions();
-  if (saved) toast("Facture supprimee.");
+  if (outcome.saved) toast("Facture supprimee.");
 }
 
 export async function quickAddClient() {
@@ -210,12 +284,12 @@ export async function quickAddClient() {
   }
   const fields = [elements.quickClientName, elements.quickClientPhone, elements.quickClientCity];
   const typed = fields.map((field) => field.value);
-  const client = ensureClient(name, elements.quickClientPhone.value.trim(), elements.quickClientCity.value.trim());
   for (const field of fields) field.value = "";
-  noteLocalChange();
-
-  const saved = await saveState("client ajoute", client.undo);
-  if (!saved) {
+  const outcome = await commitChange("client ajoute", {
+    type: "add-client",
+    client: { name, phone: typed[1].trim(), city: typed[2].trim() },
+  });
+  if (!outcome.saved) {
     // What was typed comes back, for a retry.
     fields.forEach((field, i) => {
       if (!field.value) field.value = typed[i];
@@ -223,7 +297,7 @@ export async function quickAddClient() {
   }
   renderClientsPanel();
   renderClientSuggestions();
-  if (saved) toast("Client ajoute.");
+  if (outcome.saved) toast("Client ajoute.");
 }
 
 /** @param {string} clientId */

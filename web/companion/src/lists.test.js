@@ -9,9 +9,11 @@ import {
   removeInvoice,
   renderInvoicesPanel,
   renderLists,
+  searchInvoices,
+  turnPage,
 } from "./lists.js";
 import { app } from "./state.js";
-import { closePage, openPage } from "./test-page.js";
+import { closePage, loadDocument, openPage, settle } from "./test-page.js";
 
 let net;
 let elements;
@@ -44,10 +46,10 @@ const STORED = {
   ],
 };
 
-beforeEach(() => {
+beforeEach(async () => {
   ({ elements, net } = openPage());
   app.token = "T".repeat(40);
-  app.data = normalizeState(structuredClone(STORED));
+  await loadDocument(net, STORED);
   setListsRenderer(renderLists);
   renderAll();
   vi.stubGlobal(
@@ -57,6 +59,12 @@ beforeEach(() => {
 });
 
 afterEach(closePage);
+
+// The PUT of a change, once the document's keeper has made it.
+async function nextPut() {
+  await settle();
+  return net.next("PUT", "/api/lan/state");
+}
 
 const cardTitles = () => [...elements.invoicesList.querySelectorAll(".card-title")].map((title) => title.textContent);
 
@@ -86,7 +94,7 @@ describe("the invoice list", () => {
 
   it("marks paid by the remaining amount, not by the payments", async () => {
     const marking = markInvoicePaid("i4");
-    const put = net.next("PUT", "/api/lan/state");
+    const put = await nextPut();
     const sent = JSON.parse(put.body).invoices.find((entry) => entry.id === "i4");
     expect(sent).toMatchObject({ total: 100, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
     expect(sent.payments).toEqual([
@@ -106,7 +114,7 @@ describe("the invoice list", () => {
 
   it("puts an invoice back when marking it paid did not reach the desktop", async () => {
     const marking = markInvoicePaid("i1");
-    net.next("PUT", "/api/lan/state").answer(401);
+    (await nextPut()).answer(401);
     await marking;
     expect(app.data.invoices.find((entry) => entry.id === "i1")).toMatchObject({
       paidAmount: 40,
@@ -130,7 +138,7 @@ describe("the invoice list", () => {
     renderAll();
     expect(elements.afterSaveActions.classList.contains("hidden")).toBe(false);
     const removing = removeInvoice("i1");
-    const put = net.next("PUT", "/api/lan/state");
+    const put = await nextPut();
     expect(JSON.parse(put.body).invoices.map((entry) => entry.id)).toEqual(["i2", "i3", "i4"]);
     put.answer(200, {});
     await removing;
@@ -140,7 +148,7 @@ describe("the invoice list", () => {
 
   it("puts a deleted invoice back in its place when the save fails", async () => {
     const removing = removeInvoice("i2");
-    net.next("PUT", "/api/lan/state").fail();
+    (await nextPut()).fail();
     await removing;
     expect(app.data.invoices.map((entry) => entry.id)).toEqual(["i1", "i2", "i3", "i4"]);
   });
@@ -163,7 +171,7 @@ describe("the client list", () => {
     elements.quickClientName.value = " cafe atlas ";
     elements.quickClientPhone.value = "0700";
     const adding = quickAddClient();
-    const put = net.next("PUT", "/api/lan/state");
+    const put = await nextPut();
     const clients = JSON.parse(put.body).clients;
     expect(clients).toHaveLength(3);
     expect(clients[1]).toMatchObject({ fullName: "Caf\u00e9 Atlas", phone: "0700", city: "Rabat" });
@@ -176,10 +184,56 @@ describe("the client list", () => {
   it("keeps what was typed when adding a client fails", async () => {
     elements.quickClientName.value = "Nouveau";
     const adding = quickAddClient();
-    net.next("PUT", "/api/lan/state").answer(500);
+    (await nextPut()).answer(500);
     await adding;
     expect(app.data.clients).toHaveLength(3);
     expect(elements.quickClientName.value).toBe("Nouveau");
+  });
+});
+
+describe("lists longer than a page", () => {
+  const number = (i) => `FAC-2023-${String(i).padStart(4, "0")}`;
+
+  it("draw a page at a time and reach every invoice and client, by page and by search", async () => {
+    await loadDocument(net, {
+      clients: Array.from({ length: 35 }, (_, i) => ({
+        id: `c${i}`,
+        fullName: `Client ${String(i).padStart(2, "0")}`,
+      })),
+      invoices: Array.from({ length: 45 }, (_, i) =>
+        invoice(`m${i}`, { invoiceNumber: number(i + 1), clientId: "c1" }),
+      ),
+    });
+    renderAll();
+    expect(cardTitles()).toEqual(Array.from({ length: 20 }, (_, i) => number(i + 1)));
+    expect(elements.invoicesPageText.textContent).toBe("1-20 sur 45");
+    expect(elements.invoicesPrevBtn.disabled).toBe(true);
+    expect(elements.invoiceSummary.textContent).toMatch(/^45 facture\(s\)/);
+
+    elements.invoicesNextBtn.focus();
+    turnPage("invoices", 1);
+    turnPage("invoices", 1);
+    expect(cardTitles()).toEqual([41, 42, 43, 44, 45].map(number));
+    expect(elements.invoicesPageText.textContent).toBe("41-45 sur 45");
+    expect(elements.invoicesNextBtn.disabled).toBe(true);
+    // The keyboard, on the last "Suivant", moves to "Precedent" instead of being lost.
+    expect(document.activeElement).toBe(elements.invoicesPrevBtn);
+    // A redraw after a sync keeps the page.
+    renderAll();
+    expect(cardTitles()[0]).toBe(number(41));
+
+    elements.invoiceSearchInput.value = number(45);
+    searchInvoices();
+    expect(cardTitles()).toEqual([number(45)]);
+    expect(elements.invoicesPager.classList.contains("hidden")).toBe(true);
+
+    const clientTitles = () => [...elements.clientsList.querySelectorAll(".card-title")].map((t) => t.textContent);
+    expect(clientTitles()).toHaveLength(30);
+    turnPage("clients", 1);
+    expect(clientTitles()).toEqual(["Client 30", "Client 31", "Client 32", "Client 33", "Client 34"]);
+    expect(elements.clientsList.textContent).not.toContain("Factures: 45");
+    turnPage("clients", -1);
+    expect(elements.clientsList.querySelectorAll("article")[1].textContent).toContain("Factures: 45");
   });
 });
 

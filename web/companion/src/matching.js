@@ -1,5 +1,6 @@
 // Finding clients and catalogue services by what the user typed, and adding the ones the
 // working copy lacks. Nothing here saves: callers send the whole copy afterwards.
+import { lastOf } from "./memo.js";
 import { app } from "./state.js";
 import {
   compareFrench,
@@ -11,7 +12,7 @@ import {
   round2,
   textOrEmpty,
 } from "./values.js";
-/** @import { AppState, Client, Line, Service } from "./types" */
+/** @import { Client, Line, Service } from "./types" */
 
 const LETTER = /\p{L}/u;
 
@@ -70,37 +71,71 @@ export function findBestServiceMatch(rawQuery) {
   return app.data.services.find((service) => normalizeLookupValue(service.name) === key);
 }
 
-// The id of the client with this name (accents, case and outer blanks aside), created when
-// there is none. An existing client only gains a phone or city it lacked. Returns the id and
-// what to undo should the change not reach the desktop. Callers check that a copy is loaded.
+// The clients in name order (French collation), as the lists and suggestions show them.
+export const clientsByName = lastOf((/** @type {Client[]} */ clients) =>
+  [...clients].sort((a, b) => compareFrench(a.fullName, b.fullName)),
+);
+
+// The clients a typed name or phone may stand for, in name order: those it would match
+// (findBestClientMatch), at most `limit`; with nothing typed, the first ones by name.
 /**
- * @param {unknown} name
- * @param {unknown} phone
- * @param {unknown} city
- * @returns {{ clientId: string, undo: () => unknown }}
+ * @param {unknown} rawQuery
+ * @param {number} limit
+ * @returns {Client[]}
  */
-export function ensureClient(name, phone, city) {
+export function suggestedClients(rawQuery, limit) {
+  if (!app.data) return [];
+  const clients = clientsByName(app.data.clients);
+  const query = normalizeLookupValue(rawQuery);
+  const digits = LETTER.test(textOrEmpty(rawQuery)) ? "" : digitsOnly(rawQuery);
+  if (!query && !digits) return clients.slice(0, limit);
+  const shown = [];
+  for (const client of clients) {
+    if (shown.length === limit) break;
+    if (clientScore(client, query, digits) > 0) shown.push(client);
+  }
+  return shown;
+}
+
+// The catalogue services whose name holds what was typed (accents and case aside), in the
+// catalogue's order, at most `limit`.
+/**
+ * @param {unknown} rawQuery
+ * @param {number} limit
+ * @returns {Service[]}
+ */
+export function suggestedServices(rawQuery, limit) {
+  if (!app.data) return [];
+  const query = normalizeLookupValue(rawQuery);
+  const shown = [];
+  for (const service of app.data.services) {
+    if (shown.length === limit) break;
+    if (!query || normalizeLookupValue(service.name).includes(query)) shown.push(service);
+  }
+  return shown;
+}
+
+// The client with this name (accents, case and outer blanks aside), created when there is
+// none. An existing client only gains a phone or city it lacked. Returns the new list (the
+// given one is left as it was) and the client's id.
+/**
+ * @param {Client[]} clients
+ * @param {{ name: unknown, phone?: unknown, city?: unknown, createdAt?: string }} wanted
+ * @returns {{ clients: Client[], clientId: string }}
+ */
+export function ensureClient(clients, { name, phone, city, createdAt = nowIso() }) {
   const fullName = textOrEmpty(name).trim();
   const key = normalizeLookupValue(fullName);
   const givenPhone = textOrEmpty(phone).trim();
   const givenCity = textOrEmpty(city).trim();
-  const clients = /** @type {AppState} */ (app.data).clients;
-  const existing = clients.find((client) => normalizeLookupValue(client.fullName) === key);
-  if (existing) {
-    /** @type {Partial<Client>} */
-    const filled = {};
-    if (givenPhone && !existing.phone) {
-      filled.phone = existing.phone;
-      existing.phone = givenPhone;
-    }
-    if (givenCity && !existing.city) {
-      filled.city = existing.city;
-      existing.city = givenCity;
-    }
-    return {
-      clientId: existing.id,
-      undo: () => Object.assign(existing, filled),
-    };
+  const index = clients.findIndex((client) => normalizeLookupValue(client.fullName) === key);
+  if (index >= 0) {
+    const existing = clients[index];
+    const filled = { ...existing };
+    if (givenPhone && !existing.phone) filled.phone = givenPhone;
+    if (givenCity && !existing.city) filled.city = givenCity;
+    if (filled.phone === existing.phone && filled.city === existing.city) return { clients, clientId: existing.id };
+    return { clients: clients.map((client, i) => (i === index ? filled : client)), clientId: existing.id };
   }
   /** @type {Client} */
   const client = {
@@ -110,25 +145,20 @@ export function ensureClient(name, phone, city) {
     city: givenCity,
     address: "",
     notes: "",
-    createdAt: nowIso(),
+    createdAt,
   };
-  clients.push(client);
-  return {
-    clientId: client.id,
-    undo: () => removeById(app.data?.clients, client.id),
-  };
+  return { clients: [...clients, client], clientId: client.id };
 }
 
-// Adds a catalogue service for every line description the copy lacks; existing services
-// keep their defaults. Returns the ids of the services it added. Callers check that a copy
-// is loaded.
+// The catalogue with a service for every line description it lacked; existing services keep
+// their defaults. Gives the given list itself when nothing was added.
 /**
+ * @param {Service[]} services
  * @param {Line[]} lines
  * @param {string} createdAt
- * @returns {string[]}
+ * @returns {Service[]}
  */
-export function upsertServiceMemory(lines, createdAt) {
-  const services = /** @type {AppState} */ (app.data).services;
+export function upsertServiceMemory(services, lines, createdAt) {
   const taken = new Set(services.map((service) => normalizeLookupValue(service.name)).filter(Boolean));
   const added = [];
   for (const line of lines) {
@@ -136,7 +166,7 @@ export function upsertServiceMemory(lines, createdAt) {
     const key = normalizeLookupValue(name);
     if (!name || taken.has(key)) continue;
     taken.add(key);
-    const service = {
+    added.push({
       id: generateId("srv"),
       name,
       defaultPrice: round2(line.price),
@@ -144,23 +174,8 @@ export function upsertServiceMemory(lines, createdAt) {
       defaultUnit: textOrEmpty(line.unit),
       defaultNote: "",
       createdAt,
-    };
-    services.push(service);
-    added.push(service.id);
+    });
   }
-  services.sort((a, b) => compareFrench(a.name, b.name));
-  return added;
-}
-
-// Removes the first entry of a list with that id; returns whether one was there.
-/**
- * @param {{ id: unknown }[] | undefined} list
- * @param {unknown} id
- */
-export function removeById(list, id) {
-  if (!Array.isArray(list)) return false;
-  const index = list.findIndex((entry) => entry && entry.id === id);
-  if (index < 0) return false;
-  list.splice(index, 1);
-  return true;
+  if (!added.length) return services;
+  return [...services, ...added].sort((a, b) => compareFrench(a.name, b.name));
 }

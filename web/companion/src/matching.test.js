@@ -1,5 +1,12 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { ensureClient, findBestClientMatch, findBestServiceMatch, upsertServiceMemory } from "./matching.js";
+import {
+  ensureClient,
+  findBestClientMatch,
+  findBestServiceMatch,
+  suggestedClients,
+  suggestedServices,
+  upsertServiceMemory,
+} from "./matching.js";
 import { app, resetApp } from "./state.js";
 import { normalizeState } from "./document.js";
 
@@ -52,51 +59,67 @@ describe("findBestServiceMatch", () => {
 });
 
 describe("ensureClient", () => {
-  it("fills only the empty contact fields of a client named alike", () => {
-    load({ clients: [{ id: "c1", fullName: "Salma Idrissi", phone: "", city: "Rabat" }] });
-    const result = ensureClient("  SALMA idrissi", "0611", "Fes");
+  const clients = [{ id: "c1", fullName: "Salma Idrissi", phone: "", city: "Rabat" }];
+
+  it("fills only the empty contact fields of a client named alike, in a new list", () => {
+    const result = ensureClient(clients, { name: "  SALMA idrissi", phone: "0611", city: "Fes" });
     expect(result.clientId).toBe("c1");
-    expect(app.data.clients).toHaveLength(1);
-    expect(app.data.clients[0]).toMatchObject({ phone: "0611", city: "Rabat" });
-    result.undo();
-    expect(app.data.clients[0]).toMatchObject({ phone: "", city: "Rabat" });
+    expect(result.clients).toEqual([{ id: "c1", fullName: "Salma Idrissi", phone: "0611", city: "Rabat" }]);
+    expect(clients[0].phone).toBe("");
+    expect(ensureClient(clients, { name: "salma idrissi", phone: "", city: "Fes" }).clients).toBe(clients);
   });
 
-  it("appends a new client, and takes it out again on undo", () => {
-    load({ clients: [{ id: "c1", fullName: "Zed" }] });
-    const result = ensureClient(" Nadia ", " 0622 ", "");
-    expect(app.data.clients[1]).toMatchObject({
+  it("appends a new client", () => {
+    const result = ensureClient(clients, { name: " Nadia ", phone: " 0622 ", city: "", createdAt: "2024-05-01" });
+    expect(result.clients[1]).toEqual({
       id: result.clientId,
       fullName: "Nadia",
       phone: "0622",
       city: "",
       address: "",
       notes: "",
+      createdAt: "2024-05-01",
     });
     expect(result.clientId).toMatch(/^cli-/);
-    result.undo();
-    expect(app.data.clients.map((client) => client.id)).toEqual(["c1"]);
+    expect(clients).toHaveLength(1);
   });
 });
 
 describe("upsertServiceMemory", () => {
   it("adds one service per new description and keeps existing defaults", () => {
-    load({ services: [{ id: "s1", name: "Pose", defaultPrice: 80 }] });
-    const added = upsertServiceMemory(
-      [
-        { description: "pose", price: 999, qty: 1 },
-        { description: " Audit ", price: 300, qty: 2, unit: "j" },
-        { description: "AUDIT", price: 1, qty: 1 },
-        { description: "  ", price: 5, qty: 1 },
-      ],
-      "2024-05-01T00:00:00.000Z",
-    );
-    expect(added).toHaveLength(1);
+    const services = normalizeState({ services: [{ id: "s1", name: "Pose", defaultPrice: 80 }] }).services;
+    const lines = [
+      { description: "pose", price: 999, qty: 1 },
+      { description: " Audit ", price: 300, qty: 2, unit: "j" },
+      { description: "AUDIT", price: 1, qty: 1 },
+      { description: "  ", price: 5, qty: 1 },
+    ];
+    const result = upsertServiceMemory(services, lines, "2024-05-01T00:00:00.000Z");
     expect(
-      app.data.services.map((service) => [service.name, service.defaultPrice, service.defaultQty, service.defaultUnit]),
+      result.map((service) => [service.name, service.defaultPrice, service.defaultQty, service.defaultUnit]),
     ).toEqual([
       ["Audit", 300, 2, "j"],
       ["Pose", 80, 1, ""],
     ]);
+    expect(upsertServiceMemory(result, lines, "later")).toBe(result);
+  });
+});
+
+describe("suggestions", () => {
+  it("offer at most the limit, of the clients and services that what was typed may stand for", () => {
+    load({
+      clients: [
+        ...Array.from({ length: 40 }, (_, i) => ({ id: `a${i}`, fullName: `Amal ${String(i).padStart(2, "0")}` })),
+        { id: "omar", fullName: "Omar", phone: "06 12 34 56 78" },
+      ],
+      services: [{ name: "Pose carrelage" }, { name: "D\u00e9placement" }, { name: "Peinture" }],
+    });
+    expect(suggestedClients("", 30)).toHaveLength(30);
+    expect(suggestedClients("amal 3", 30).map((client) => client.fullName)).toEqual(
+      Array.from({ length: 10 }, (_, i) => `Amal 3${i}`),
+    );
+    expect(suggestedClients("0612", 30).map((client) => client.id)).toEqual(["omar"]);
+    expect(suggestedServices("PLACE", 30).map((service) => service.name)).toEqual(["D\u00e9placement"]);
+    expect(suggestedServices("", 2)).toHaveLength(2);
   });
 });

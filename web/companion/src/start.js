@@ -7,20 +7,24 @@ import {
   hydrateFormFromState,
   removeRow,
   renderAll,
+  renderClientSuggestions,
   renderInvoicePreview,
+  renderServiceSuggestions,
   resetForm,
   runAfterSaveAction,
   setListsRenderer,
   tryApplyClientSuggestion,
   updateRowField,
 } from "./form.js";
+import { startKeeper } from "./keeper-link.js";
 import { startLiveSync, stopLiveSync } from "./live.js";
 import {
   markInvoicePaid,
   quickAddClient,
   removeInvoice,
-  renderInvoicesPanel,
   renderLists,
+  searchInvoices,
+  turnPage,
   useClientInForm,
 } from "./lists.js";
 import { outputHandler } from "./outputs.js";
@@ -91,6 +95,7 @@ function bindFormEvents() {
   });
   on(elements.clientNameInput, "input", () => {
     app.form.clientName = elements.clientNameInput.value;
+    renderClientSuggestions();
   });
   const applySuggestion = () => tryApplyClientSuggestion(elements.clientNameInput.value);
   on(elements.clientNameInput, "change", applySuggestion);
@@ -112,6 +117,10 @@ function bindFormEvents() {
     if (field && row) updateRowField(/** @type {string} */ (row.getAttribute("data-row-id")), field, input.value);
   });
   delegate(elements.lineRows, "data-remove-row", (rowId) => removeRow(rowId));
+  on(elements.lineRows, "focusin", (event) => {
+    const input = /** @type {HTMLInputElement} */ (event.target);
+    if (input.getAttribute("data-field") === "description") renderServiceSuggestions(input.value);
+  });
   on(elements.createInvoiceBtn, "click", createInvoiceFromForm);
   on(elements.clearFormBtn, "click", () => {
     resetForm({ keepClient: true });
@@ -124,7 +133,11 @@ function bindFormEvents() {
 }
 
 function bindListEvents() {
-  on(elements.invoiceSearchInput, "input", renderInvoicesPanel);
+  on(elements.invoiceSearchInput, "input", searchInvoices);
+  on(elements.invoicesPrevBtn, "click", () => turnPage("invoices", -1));
+  on(elements.invoicesNextBtn, "click", () => turnPage("invoices", 1));
+  on(elements.clientsPrevBtn, "click", () => turnPage("clients", -1));
+  on(elements.clientsNextBtn, "click", () => turnPage("clients", 1));
   delegate(elements.invoicesList, "data-invoice-action", (action, button) =>
     runInvoiceAction(action, button.getAttribute("data-invoice-id")),
   );
@@ -156,7 +169,7 @@ export function bindEvents() {
     on(button, "click", () => activateTab(/** @type {TabName} */ (button.getAttribute("data-tab-target"))));
   }
   on(elements.syncBtn, "click", () =>
-    synchronizeState("synchronisation manuelle", { force: true, forceOverlay: true }),
+    synchronizeState("synchronisation manuelle", { force: true, forceOverlay: true, wholeDocument: true }),
   );
   bindFormEvents();
   bindListEvents();
@@ -187,7 +200,10 @@ export async function initializeApp() {
   openPairOverlay("Appairez ce telephone pour continuer.");
 }
 
-export function startCompanion() {
+// `scriptText`: the page's own script, which also runs the document's keeper in a worker.
+/** @param {string} [scriptText] */
+export function startCompanion(scriptText) {
+  startKeeper(scriptText);
   lookupElements(document);
   setRedraw(() => {
     hydrateFormFromState();

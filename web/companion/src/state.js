@@ -38,9 +38,9 @@ function initialState() {
     liveReconnectTimerId: 0,
     liveEvents: null,
     lastCreatedInvoiceId: "",
-    // Bumped by every local change and every save; a read that started under an older
-    // value is not applied, so it cannot undo a newer change or save.
-    writeSeq: 0,
+    // The page of each list on screen, from 0.
+    invoicePage: 0,
+    clientPage: 0,
     form: createForm(),
   };
 }
@@ -50,11 +50,6 @@ export const app = initialState();
 // Back to the state of a fresh page (tests).
 export function resetApp() {
   Object.assign(app, initialState());
-}
-
-// The working copy changed on the phone: reads already under way are stale.
-export function noteLocalChange() {
-  app.writeSeq += 1;
 }
 
 /**

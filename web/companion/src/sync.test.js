@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { MAX_WRITE_ATTEMPTS } from "./keeper.js";
 import { processLiveSyncEvent, startLiveSync } from "./live.js";
-import { app, noteLocalChange } from "./state.js";
-import { requestSync, saveState, setRedraw, synchronizeState } from "./sync.js";
-import { FakeEventSource, closePage, openPage, settle } from "./test-page.js";
+import { app } from "./state.js";
+import { BUSY_MESSAGE, TOO_LARGE_MESSAGE, commitChange, requestSync, setRedraw, synchronizeState } from "./sync.js";
+import { FakeEventSource, closePage, loadDocument, openPage, settle } from "./test-page.js";
 
 let net;
 let elements;
@@ -20,6 +21,52 @@ afterEach(closePage);
 
 const STATE = "/api/lan/state";
 
+const invoice = (id, fields = {}) => ({
+  id,
+  invoiceNumber: `FAC-2024-${id}`,
+  clientId: "c1",
+  issueDate: "2024-03-01",
+  lineItems: [],
+  total: 100,
+  paidAmount: 0,
+  remainingAmount: 100,
+  ...fields,
+});
+
+const STORED = {
+  settings: { invoicePrefix: "FAC" },
+  clients: [{ id: "c1", fullName: "Omar" }],
+  invoices: [invoice("0001")],
+  nextInvoiceNumber: 2,
+};
+
+const addClient = (name) => ({ type: "add-client", client: { name, phone: "", city: "" } });
+
+const newInvoice = () => ({
+  type: "create-invoice",
+  invoiceId: "inv-phone",
+  client: { name: "Nadia", phone: "0600", city: "Rabat" },
+  issueDate: "2024-05-01",
+  dueDate: "",
+  notes: "",
+  lines: [{ id: "line-p", description: "Audit", priceExpression: "300", price: 300, qty: 1 }],
+  createdAt: "2024-05-01T10:00:00.000Z",
+});
+
+const markPaid = (invoiceId) => ({
+  type: "mark-paid",
+  invoiceId,
+  invoiceNumber: `FAC-2024-${invoiceId}`,
+  paymentId: "pay-1",
+  paidAt: "2024-05-01T10:00:00.000Z",
+});
+
+// The change's PUT, once the keeper has made the change.
+async function nextPut() {
+  await settle();
+  return net.next("PUT", STATE);
+}
+
 describe("sync requests", () => {
   it("folds a burst of triggers into one read", async () => {
     requestSync("focus");
@@ -28,6 +75,7 @@ describe("sync requests", () => {
     await vi.advanceTimersByTimeAsync(119);
     expect(net.count("GET", STATE)).toBe(0);
     await vi.advanceTimersByTimeAsync(1);
+    await settle();
     expect(net.count("GET", STATE)).toBe(1);
     expect(net.requests[0].headers.authorization).toBe(`Bearer ${app.token}`);
   });
@@ -40,6 +88,7 @@ describe("sync requests", () => {
   ])("the notice %j asks for %s read", async (data, reads) => {
     processLiveSyncEvent(data);
     await vi.advanceTimersByTimeAsync(200);
+    await settle();
     expect(net.count("GET", STATE)).toBe(reads);
   });
 
@@ -47,6 +96,7 @@ describe("sync requests", () => {
     synchronizeState("a", { silent: true });
     synchronizeState("b", { silent: true });
     synchronizeState("c", { silent: true });
+    await settle();
     expect(net.count("GET", STATE)).toBe(1);
     net.next("GET", STATE).answer(200, {});
     await settle();
@@ -67,115 +117,209 @@ describe("sync requests", () => {
   });
 });
 
-describe("a read that fails", () => {
-  it("keeps a token the server still accepts", async () => {
-    const run = synchronizeState("manual", { force: true });
-    net.next("GET", STATE).answer(500);
+describe("revisions on reading", () => {
+  it("a periodic read names the copy's revision, and an unchanged document costs nothing", async () => {
+    await loadDocument(net, STORED, '"r1"');
+    const copy = app.data;
+    const redraw = vi.fn();
+    setRedraw(redraw);
+    const read = synchronizeState("auto", { silent: true });
     await settle();
-    net.next("GET", "/api/lan/me").answer(200, { authenticated: true });
-    await run;
-    expect(app.token).not.toBe("");
-    expect(elements.syncText.textContent).toBe("Erreur sync. Reessayez.");
-    expect(elements.connectionText.textContent).toBe("Connexion desktop instable");
-    expect(elements.toast.textContent).toBe("Synchronisation impossible.");
-    expect(elements.pairOverlay.classList.contains("hidden")).toBe(true);
+    const get = net.next("GET", STATE);
+    expect(get.headers["if-none-match"]).toBe('"r1"');
+    get.answer(304, undefined, { etag: '"r1"' });
+    await read;
+    expect(app.data).toBe(copy);
+    expect(redraw).not.toHaveBeenCalled();
+    expect(elements.syncText.textContent).toMatch(/^Synchronise a \d\d:\d\d$/);
   });
 
-  it("clears a token when the server cannot be reached", async () => {
-    localStorage.setItem("quorix-telu.lan.token", app.token);
-    const run = synchronizeState("auto", { silent: true });
-    net.next("GET", STATE).fail();
+  it("the manual sync reads the whole document", async () => {
+    await loadDocument(net, STORED, '"r1"');
+    synchronizeState("synchronisation manuelle", { force: true, wholeDocument: true });
     await settle();
-    net.next("GET", "/api/lan/me").fail();
-    await run;
-    expect(app.token).toBe("");
-    expect(localStorage.getItem("quorix-telu.lan.token")).toBeNull();
-    expect(elements.pairStatusText.textContent).toBe("Session expiree. Reappairez ce telephone.");
-    expect(elements.toast.textContent).toBe("");
+    expect(net.next("GET", STATE).headers["if-none-match"]).toBeUndefined();
+  });
+
+  it("a changed document replaces the copy, which keeps the records that stayed the same", async () => {
+    await loadDocument(net, { ...STORED, invoices: [invoice("0002"), invoice("0001")] }, '"r1"');
+    const [, unchanged] = app.data.invoices;
+    const read = synchronizeState("auto", { silent: true });
+    await settle();
+    const changed = { ...STORED, invoices: [invoice("0002", { total: 250 }), invoice("0001")], nextInvoiceNumber: 3 };
+    net.next("GET", STATE).answer(200, changed, { etag: '"r2"' });
+    await read;
+    expect(app.data.invoices.map((entry) => entry.total)).toEqual([250, 100]);
+    expect(app.data.invoices[1]).toBe(unchanged);
+    expect(app.data.nextInvoiceNumber).toBe(3);
+    // The next read names the new revision.
+    synchronizeState("auto", { silent: true });
+    await settle();
+    expect(net.next("GET", STATE).headers["if-none-match"]).toBe('"r2"');
+  });
+
+  it("never applies a read answered after a newer change", async () => {
+    await loadDocument(net, STORED, '"r1"');
+    const redraw = vi.fn();
+    setRedraw(redraw);
+    const read = synchronizeState("auto", { silent: true });
+    await settle();
+    const saved = commitChange("client ajoute", addClient("Salma"));
+    // The read started before the change: its document lacks the client.
+    net.next("GET", STATE).answer(200, STORED, { etag: '"r1"' });
+    await read;
+    expect(app.data.clients.map((client) => client.fullName)).toEqual(["Omar", "Salma"]);
+    expect(redraw).not.toHaveBeenCalled();
+    (await nextPut()).answer(200, { ok: true }, { etag: '"r2"' });
+    expect(await saved).toEqual({ saved: true, invoiceNumber: undefined });
+    // The follow-up read is the one applied.
+    await settle();
+    net.next("GET", STATE).answer(200, { ...STORED, clients: [{ id: "c1", fullName: "Omar" }] }, { etag: '"r3"' });
+    await settle();
+    expect(redraw).toHaveBeenCalledTimes(1);
   });
 });
 
 describe("saves", () => {
-  beforeEach(() => {
-    app.data = { version: 1, settings: {}, clients: [], services: [], invoices: [], nextInvoiceNumber: 1 };
+  beforeEach(() => loadDocument(net, STORED, '"r1"'));
+
+  it("names the revision it read, and the next one the revision the server gave back", async () => {
+    const first = commitChange("client ajoute", addClient("Salma"));
+    const put = await nextPut();
+    expect(put.headers["if-match"]).toBe('"r1"');
+    expect(JSON.parse(put.body).clients.map((client) => client.fullName)).toEqual(["Omar", "Salma"]);
+    put.answer(200, { ok: true, saved: true }, { etag: '"r2"' });
+    expect((await first).saved).toBe(true);
+    expect(elements.saveHint.textContent).toBe("Enregistre sur desktop. client ajoute.");
+
+    commitChange("client ajoute", addClient("Karim"));
+    expect((await nextPut()).headers["if-match"]).toBe('"r2"');
+  });
+
+  it("sends the changes made during a save in one follow-up", async () => {
+    const first = commitChange("client ajoute", addClient("A"));
+    const put = await nextPut();
+    const second = commitChange("client ajoute", addClient("B"));
+    const third = commitChange("client ajoute", addClient("C"));
+    await settle();
+    expect(elements.createInvoiceBtn.disabled).toBe(true);
+    put.answer(200, { ok: true }, { etag: '"r2"' });
+    const followUp = await nextPut();
+    expect(JSON.parse(followUp.body).clients.map((client) => client.fullName)).toEqual(["Omar", "A", "B", "C"]);
+    followUp.answer(200, { ok: true }, { etag: '"r3"' });
+    expect((await Promise.all([first, second, third])).map((outcome) => outcome.saved)).toEqual([true, true, true]);
+    expect(elements.saveHint.textContent).toBe("Enregistre sur desktop. sauvegarde differree.");
+    expect(net.count("PUT", STATE)).toBe(2);
+    expect(elements.createInvoiceBtn.disabled).toBe(false);
+  });
+
+  it.each([
+    [500, "Erreur enregistrement."],
+    [413, TOO_LARGE_MESSAGE],
+  ])("a save answered %s takes its change out of the copy and says %j", async (status, message) => {
+    const saved = commitChange("client ajoute", addClient("Salma"));
+    (await nextPut()).answer(status, "Failed to buffer the request body: length limit exceeded");
+    expect(await saved).toEqual({ saved: false });
+    expect(app.data.clients.map((client) => client.fullName)).toEqual(["Omar"]);
+    expect(elements.saveHint.textContent).toBe("Echec enregistrement desktop.");
+    expect(elements.toast.textContent).toBe(message);
+    expect(elements.toast.classList.contains("error")).toBe(true);
+  });
+
+  it("after a refused write reads the desktop's document, makes the change on it and writes that", async () => {
+    const saved = commitChange("facture enregistree", newInvoice());
+    const stale = await nextPut();
+    expect(JSON.parse(stale.body).invoices[0].invoiceNumber).toBe("FAC-2024-0002");
+    stale.answer(409, "The document changed since it was read");
+    await settle();
+    const reread = net.next("GET", STATE);
+    expect(reread.headers["if-none-match"]).toBeUndefined();
+    // Meanwhile the desktop issued number 2 and added a client.
+    const desktop = {
+      ...STORED,
+      clients: [...STORED.clients, { id: "c2", fullName: "Desk" }],
+      invoices: [invoice("0002"), invoice("0001")],
+      nextInvoiceNumber: 3,
+    };
+    reread.answer(200, desktop, { etag: '"r2"' });
+    const retry = await nextPut();
+    expect(retry.headers["if-match"]).toBe('"r2"');
+    const sent = JSON.parse(retry.body);
+    expect(sent.invoices.map((entry) => entry.invoiceNumber)).toEqual([
+      "FAC-2024-0003",
+      "FAC-2024-0002",
+      "FAC-2024-0001",
+    ]);
+    expect(sent.clients.map((client) => client.fullName)).toEqual(["Omar", "Desk", "Nadia"]);
+    expect(sent.nextInvoiceNumber).toBe(4);
+    retry.answer(200, { ok: true }, { etag: '"r3"' });
+    expect(await saved).toEqual({ saved: true, invoiceNumber: "FAC-2024-0003" });
+    expect(app.data.invoices.map((entry) => entry.id)).toEqual(["inv-phone", "0002", "0001"]);
+    // The next save names the revision of the retried write.
+    commitChange("client ajoute", addClient("Karim"));
+    expect((await nextPut()).headers["if-match"]).toBe('"r3"');
+  });
+
+  it("drops a change that the desktop's document no longer allows, and says why", async () => {
+    const saved = commitChange("facture marquee payee", markPaid("0001"));
+    (await nextPut()).answer(409, "The document changed since it was read");
+    await settle();
+    net.next("GET", STATE).answer(200, { ...STORED, invoices: [] }, { etag: '"r2"' });
+    expect(await saved).toEqual({ saved: false });
+    expect(net.count("PUT", STATE)).toBe(1);
+    const reason = "Facture FAC-2024-0001 supprimee sur le desktop: paiement non enregistre.";
+    expect(elements.toast.textContent).toBe(reason);
+    expect(elements.saveHint.textContent).toBe(reason);
+    expect(app.data.invoices).toEqual([]);
+  });
+
+  it("gives up for now when the desktop keeps writing", async () => {
+    const saved = commitChange("client ajoute", addClient("Salma"));
+    for (let attempt = 1; attempt <= MAX_WRITE_ATTEMPTS; attempt += 1) {
+      (await nextPut()).answer(409, "The document changed since it was read");
+      if (attempt === MAX_WRITE_ATTEMPTS) break;
+      await settle();
+      net.next("GET", STATE).answer(200, STORED, { etag: `"d${attempt}"` });
+    }
+    expect(await saved).toEqual({ saved: false });
+    expect(elements.toast.textContent).toBe(BUSY_MESSAGE);
+    expect(app.data.clients.map((client) => client.fullName)).toEqual(["Omar"]);
+  });
+
+  it("asks for a read after a save, and runs one asked for during the save at its end", async () => {
+    const saved = commitChange("client ajoute", addClient("Salma"));
+    const put = await nextPut();
+    synchronizeState("auto", { silent: true });
+    await settle();
+    expect(net.count("GET", STATE)).toBe(0);
+    put.answer(200, {}, { etag: '"r2"' });
+    await saved;
+    await settle();
+    expect(net.count("GET", STATE)).toBe(1);
+    net.next("GET", STATE).answer(304, undefined, { etag: '"r2"' });
+    await settle();
+    await vi.advanceTimersByTimeAsync(120);
+    await settle();
+    expect(net.count("GET", STATE)).toBe(2);
+  });
+
+  it("does not apply a forced read that started while a save was running", async () => {
+    const saved = commitChange("client ajoute", addClient("Salma"));
+    const put = await nextPut();
+    const read = synchronizeState("manual", { force: true, wholeDocument: true });
+    await settle();
+    net.next("GET", STATE).answer(200, { clients: [{ id: "old" }] }, { etag: '"old"' });
+    await read;
+    expect(app.data.clients.map((client) => client.fullName)).toEqual(["Omar", "Salma"]);
+    put.answer(200, {}, { etag: '"r2"' });
+    await saved;
   });
 
   it("sends nothing without a loaded document", async () => {
     app.data = null;
-    expect(await saveState("x")).toBe(false);
+    expect(await commitChange("client ajoute", addClient("Salma"))).toEqual({ saved: false });
+    await settle();
     expect(net.requests).toHaveLength(0);
-  });
-
-  it("queues one follow-up for saves asked for during a save, sending the copy as it is then", async () => {
-    const first = saveState("facture enregistree");
-    app.data.clients.push({ id: "a" });
-    const second = saveState("client ajoute");
-    app.data.clients.push({ id: "b" });
-    const third = saveState("client ajoute");
-    expect(net.count("PUT", STATE)).toBe(1);
-    expect(elements.createInvoiceBtn.disabled).toBe(true);
-
-    net.next("PUT", STATE).answer(200, { ok: true });
-    await settle();
-    expect(net.count("PUT", STATE)).toBe(2);
-    expect(JSON.parse(net.requests[1].body).clients.map((c) => c.id)).toEqual(["a", "b"]);
-    net.next("PUT", STATE).answer(200, { ok: true });
-    expect(await Promise.all([first, second, third])).toEqual([true, true, true]);
-    expect(elements.saveHint.textContent).toBe("Enregistre sur desktop. sauvegarde differree.");
-    expect(net.count("PUT", STATE)).toBe(2);
-  });
-
-  it("reports a failure to its caller and takes the caller's change out of the copy", async () => {
-    app.data.clients.push({ id: "new" });
-    const saved = saveState("client ajoute", () => app.data.clients.pop());
-    net.next("PUT", STATE).answer(500);
-    expect(await saved).toBe(false);
-    expect(app.data.clients).toEqual([]);
-    expect(elements.saveHint.textContent).toBe("Echec enregistrement desktop.");
-    expect(elements.toast.textContent).toBe("Erreur enregistrement.");
-  });
-
-  it("asks for a read after a save, and runs one marked during the save at its end", async () => {
-    const saving = saveState("x");
-    synchronizeState("auto", { silent: true });
-    expect(net.count("GET", STATE)).toBe(0);
-    net.next("PUT", STATE).answer(200, {});
-    await saving;
-    expect(net.count("GET", STATE)).toBe(1);
-    net.next("GET", STATE).answer(200, {});
-    await settle();
-    await vi.advanceTimersByTimeAsync(120);
-    expect(net.count("GET", STATE)).toBe(2);
-  });
-
-  it("never applies a read answered after a newer change or save", async () => {
-    const redraw = vi.fn();
-    setRedraw(redraw);
-    const read = synchronizeState("auto", { silent: true });
-    app.data.clients.push({ id: "typed-on-phone" });
-    noteLocalChange();
-    const saving = saveState("client ajoute");
-    // The read started before the change: its document lacks the client.
-    net.next("GET", STATE).answer(200, { clients: [] });
-    await read;
-    expect(app.data.clients.map((c) => c.id)).toEqual(["typed-on-phone"]);
-    expect(redraw).not.toHaveBeenCalled();
-    net.next("PUT", STATE).answer(200, {});
-    await saving;
-    // The follow-up read is the one applied.
-    net.next("GET", STATE).answer(200, { clients: [{ id: "typed-on-phone" }] });
-    await settle();
-    expect(redraw).toHaveBeenCalledTimes(1);
-  });
-
-  it("does not apply a forced read that started while a save was running", async () => {
-    const saving = saveState("x");
-    const read = synchronizeState("manual", { force: true });
-    net.next("GET", STATE).answer(200, { clients: [{ id: "old" }] });
-    await read;
-    expect(app.data.clients).toEqual([]);
-    net.next("PUT", STATE).answer(200, {});
-    await saving;
   });
 });
 
@@ -198,6 +342,7 @@ describe("the live stream", () => {
 
   it("opens after a successful read that finds it closed", async () => {
     const read = synchronizeState("auto", { silent: true });
+    await settle();
     net.next("GET", STATE).answer(200, {});
     await read;
     expect(FakeEventSource.instances).toHaveLength(1);

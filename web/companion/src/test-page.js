@@ -3,7 +3,9 @@ import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { vi } from "vitest";
+import { resetKeeper } from "./keeper-link.js";
 import { resetApp } from "./state.js";
+import { synchronizeState } from "./sync.js";
 import { lookupElements } from "./ui.js";
 
 const markup = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "..", "page.html"), "utf8");
@@ -14,12 +16,13 @@ export function loadPage() {
   document.body.innerHTML = bodyMarkup;
   localStorage.clear();
   resetApp();
+  resetKeeper();
   return lookupElements(document);
 }
 
-function reply(status, body) {
+function reply(status, body, headers = {}) {
   const text = body === undefined ? "" : typeof body === "string" ? body : JSON.stringify(body);
-  return { ok: status >= 200 && status < 300, status, text: async () => text };
+  return { ok: status >= 200 && status < 300, status, headers: new Headers(headers), text: async () => text };
 }
 
 // Every request waits until the test answers it, in any order.
@@ -35,7 +38,7 @@ export function scriptedFetch() {
       method: init.method || "GET",
       headers: init.headers || {},
       body: init.body,
-      answer: (status, body) => settle.resolve(reply(status, body)),
+      answer: (status, body, headers) => settle.resolve(reply(status, body, headers)),
       fail: () => settle.reject(new TypeError("Failed to fetch")),
     });
     return promise;
@@ -56,9 +59,19 @@ export function scriptedFetch() {
   };
 }
 
-// Lets the page's promise chains run.
+// Lets the page's promise chains run (the page's requests pass through the document's keeper).
 export async function settle() {
-  for (let i = 0; i < 10; i += 1) await Promise.resolve();
+  for (let i = 0; i < 40; i += 1) await Promise.resolve();
+}
+
+// The page paired and holding `stored` (a document as the server sends it) at revision
+// `etag`, read as a sync reads it; the requests made so far are forgotten.
+export async function loadDocument(net, stored, etag = '"rev-1"') {
+  const reading = synchronizeState("test", { force: true, silent: true });
+  await settle();
+  net.next("GET", "/api/lan/state").answer(200, stored, { etag });
+  await reading;
+  net.requests.length = 0;
 }
 
 export class FakeEventSource {

@@ -75,6 +75,57 @@ export interface AppState {
   nextInvoiceNumber: number;
 }
 
+/** A change the phone makes to the document, made again on a newer one when the desktop wrote
+ * in between (actions.js). */
+export type Action =
+  | {
+      type: "create-invoice";
+      invoiceId: string;
+      client: { name: string; phone: string; city: string };
+      issueDate: string;
+      dueDate: string;
+      notes: string;
+      lines: Line[];
+      createdAt: string;
+    }
+  | { type: "mark-paid"; invoiceId: string; invoiceNumber: string; paymentId: string; paidAt: string }
+  | { type: "delete-invoice"; invoiceId: string }
+  | { type: "add-client"; client: { name: string; phone: string; city: string } };
+
+/** A list as changed: keep[i] >= 0 is the old list's record at that index, keep[i] < 0 the
+ * record records[-1 - keep[i]] (patch.js). */
+export interface ListPatch {
+  keep: Int32Array;
+  records: unknown[];
+}
+
+export interface DocumentPatch {
+  version?: number;
+  settings?: Settings;
+  nextInvoiceNumber?: number;
+  clients?: ListPatch;
+  services?: ListPatch;
+  invoices?: ListPatch;
+}
+
+export type KeeperRequest =
+  | { op: "read"; token: string; conditional: boolean }
+  | { op: "change"; id: number; action: Action }
+  | { op: "save"; token: string };
+
+/** What the keeper answers; `status` is the HTTP status of a failure, 0 without a reply. */
+export type KeeperReply =
+  | { outcome: "same" | "changed" | "stale" }
+  | { outcome: "applied"; invoiceNumber?: string }
+  | { outcome: "refused"; message: string }
+  | {
+      outcome: "saved";
+      confirmed: number[];
+      numbers?: Record<number, string | undefined>;
+      refused: { id: number; message: string }[];
+    }
+  | { outcome: "failed"; status: number; failed?: number[]; refused?: { id: number; message: string }[] };
+
 /** A line row of the invoice form; never stored. */
 export interface Row {
   id: string;
@@ -116,7 +167,8 @@ export interface PageState {
   liveReconnectTimerId: number;
   liveEvents: EventSource | null;
   lastCreatedInvoiceId: string;
-  writeSeq: number;
+  invoicePage: number;
+  clientPage: number;
   form: Form;
 }
 
@@ -152,11 +204,19 @@ export interface PageElements {
   invoiceSearchInput: HTMLInputElement;
   invoiceSummary: HTMLElement;
   invoicesList: HTMLElement;
+  invoicesPager: HTMLElement;
+  invoicesPrevBtn: HTMLButtonElement;
+  invoicesPageText: HTMLElement;
+  invoicesNextBtn: HTMLButtonElement;
   quickClientName: HTMLInputElement;
   quickClientPhone: HTMLInputElement;
   quickClientCity: HTMLInputElement;
   quickAddClientBtn: HTMLButtonElement;
   clientsList: HTMLElement;
+  clientsPager: HTMLElement;
+  clientsPrevBtn: HTMLButtonElement;
+  clientsPageText: HTMLElement;
+  clientsNextBtn: HTMLButtonElement;
   settingsConnectionText: HTMLElement;
   settingsLastSyncText: HTMLElement;
   settingsPairCodeText: HTMLElement;

@@ -33,11 +33,19 @@ const ELEMENT_IDS = [
   "invoiceSearchInput",
   "invoiceSummary",
   "invoicesList",
+  "invoicesPager",
+  "invoicesPrevBtn",
+  "invoicesPageText",
+  "invoicesNextBtn",
   "quickClientName",
   "quickClientPhone",
   "quickClientCity",
   "quickAddClientBtn",
   "clientsList",
+  "clientsPager",
+  "clientsPrevBtn",
+  "clientsPageText",
+  "clientsNextBtn",
   "settingsConnectionText",
   "settingsLastSyncText",
   "settingsPairCodeText",
@@ -101,8 +109,20 @@ export function activateTab(tabName) {
  */
 export function setToneClass(element, tones, tone) {
   if (!element) return;
+  const wanted = tone && tones.includes(tone) ? tone : "";
+  // A status line told again what it says already is left alone: no style work for the page.
+  if (tones.every((name) => element.classList.contains(name) === (name === wanted))) return;
   element.classList.remove(...tones);
-  if (tone && tones.includes(tone)) element.classList.add(tone);
+  if (wanted) element.classList.add(wanted);
+}
+
+// Writes a text only when it differs from the one shown.
+/**
+ * @param {Element | null} element
+ * @param {string} text
+ */
+export function setText(element, text) {
+  if (element && element.textContent !== text) element.textContent = text;
 }
 
 /**
@@ -112,8 +132,8 @@ export function setToneClass(element, tones, tone) {
  */
 export function setConnectionState(connected, message, tone) {
   app.connected = connected;
-  if (elements.connectionText) elements.connectionText.textContent = message;
-  if (elements.settingsConnectionText) elements.settingsConnectionText.textContent = message;
+  setText(elements.connectionText, message);
+  setText(elements.settingsConnectionText, message);
   setToneClass(elements.connectionText, CONNECTION_TONES, tone || (connected ? "online" : "warning"));
 }
 
@@ -122,8 +142,8 @@ export function setConnectionState(connected, message, tone) {
  * @param {string} [tone]
  */
 export function setSyncStatus(text, tone) {
-  if (elements.syncText) elements.syncText.textContent = text;
-  if (elements.settingsLastSyncText) elements.settingsLastSyncText.textContent = text;
+  setText(elements.syncText, text);
+  setText(elements.settingsLastSyncText, text);
   setToneClass(elements.syncText, CONNECTION_TONES, tone || (app.connected ? "online" : "warning"));
 }
 
