@@ -9,7 +9,7 @@
 //   - "Marquer payee" saved: main-thread work until the toast (the PUT of the whole document);
 //   - the longest task of each (long-task observer; goal: none over 200 ms);
 //   - the elements in the page with "Factures" and with "Clients" shown (goal: ~1,500 at most).
-// Main-thread work is CDP's TaskDuration of the page. Usage: node large-document-bench.mjs
+// Main-thread work is CDP's TaskDuration of the page. Usage: node large-document-bench.mjs [3000|10000]
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
@@ -27,10 +27,10 @@ const LONG_WAIT = 300_000;
 
 const dir = mkdtempSync(join(tmpdir(), "qt-companion-large-"));
 
-const sorted = (values) => [...values].sort((a, b) => a - b);
 const figures = (values) => {
-  const [min, , max] = [sorted(values)[0], 0, sorted(values).at(-1)];
-  return `${min.toFixed(1).padStart(8)} ${sorted(values)[Math.floor(values.length / 2)].toFixed(1).padStart(8)} ${max.toFixed(1).padStart(8)}`;
+  const sorted = [...values].sort((a, b) => a - b);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  return [sorted[0], median, sorted.at(-1)].map((value) => value.toFixed(1).padStart(8)).join(" ");
 };
 const row = (name, goal, values, unit = "ms") =>
   console.log(`  ${name.padEnd(52)} ${figures(values)} ${unit}   (goal ${goal})`);
@@ -84,6 +84,28 @@ const summaryShows = (page, count) =>
 
 const elementCount = (page) => page.evaluate(() => document.getElementsByTagName("*").length);
 
+// Runs a scenario RUNS times and prints its two rows; a page too frozen to finish one is
+// reported as such, and the bench goes on.
+async function scenario(page, cdp, name, goal, run) {
+  const measures = [];
+  try {
+    for (let index = 0; index < RUNS; index += 1) measures.push(await measured(page, cdp, () => run(index)));
+  } catch (error) {
+    console.log(`  ${name}: did not finish (${String(error.message).split("\n")[0]})`);
+    return;
+  }
+  row(
+    `${name}: main-thread work`,
+    goal,
+    measures.map((m) => m.work),
+  );
+  row(
+    `${name}: longest task`,
+    "<= 200 ms",
+    measures.map((m) => m.longest),
+  );
+}
+
 async function benchSize({ invoices, clients }) {
   const document = businessDocument({ invoices, clients });
   const text = JSON.stringify(document);
@@ -98,12 +120,16 @@ async function benchSize({ invoices, clients }) {
     await cdp.send("Performance.enable");
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: CPU_SLOWDOWN });
     page.setDefaultTimeout(LONG_WAIT);
+    const megabytes = (Buffer.byteLength(text) / 1e6).toFixed(1);
+    console.log(`${invoices} invoices, ${clients} clients (${megabytes} MB)`.padEnd(56), "     min   median      max");
 
     await page.goto(`${server.url}?code=${server.pairCode}`);
     const load = await measured(page, cdp, async () => {
       await pairWithPin(page, "4321");
       await summaryShows(page, invoices);
     });
+    const loadFigures = `main-thread work ${load.work.toFixed(0)} ms, longest task ${load.longest.toFixed(0)} ms`;
+    console.log(`  pairing to the list shown (once): ${loadFigures}`);
     await page.click('[data-tab-target="invoices"]');
     await settled(page);
     const invoicesShown = await elementCount(page);
@@ -111,103 +137,47 @@ async function benchSize({ invoices, clients }) {
     await settled(page);
     const clientsShown = await elementCount(page);
     await page.click('[data-tab-target="invoices"]');
+    console.log(`  elements in the page: ${invoicesShown} with Factures, ${clientsShown} with Clients (goal ~1,500)`);
 
-    const unchanged = [];
-    for (let run = 0; run < RUNS; run += 1) {
-      unchanged.push(
-        await measured(page, cdp, async () => {
-          const read = page.waitForResponse((reply) => reply.url().endsWith("/api/lan/state"));
-          await page.evaluate(() => window.dispatchEvent(new Event("focus")));
-          await (await read).finished();
-        }),
-      );
-    }
+    await scenario(page, cdp, "same revision", "no work", async () => {
+      const read = page.waitForResponse((reply) => reply.url().endsWith("/api/lan/state"));
+      await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+      await (await read).finished();
+    });
 
-    const changed = [];
     let current = document;
-    for (let run = 0; run < RUNS; run += 1) {
+    await scenario(page, cdp, "desktop save seen", "<= 100 ms", async (run) => {
       const added = { ...current.invoices[0], id: `inv-desktop-${run}`, invoiceNumber: `FAC-2026-D${run}` };
       added.issueDate = "2026-12-31";
-      current = {
-        ...current,
-        invoices: [added, ...current.invoices],
-        nextInvoiceNumber: current.nextInvoiceNumber + 1,
-      };
+      const invoicesNow = [added, ...current.invoices];
+      current = { ...current, invoices: invoicesNow, nextInvoiceNumber: current.nextInvoiceNumber + 1 };
       const path = join(dir, `desktop-${invoices}-${run}.json`);
       writeFileSync(path, JSON.stringify(current));
-      changed.push(
-        await measured(page, cdp, async () => {
-          await server.write(path);
-          await summaryShows(page, current.invoices.length);
-        }),
-      );
-    }
+      await server.write(path);
+      await summaryShows(page, invoicesNow.length);
+    });
 
-    const saves = [];
     const outcomes = new Set();
-    for (let run = 0; run < RUNS; run += 1) {
-      saves.push(
-        await measured(page, cdp, async () => {
-          await page.locator('#invoicesList [data-invoice-action="paid"]').first().click();
-          const toast = page.locator("#toast", { hasText: /Facture marquee payee\.|Erreur|Document trop volumineux/ });
-          await toast.waitFor();
-          outcomes.add(await toast.textContent());
-        }),
-      );
-    }
-
-    const megabytes = (Buffer.byteLength(text) / 1e6).toFixed(1);
-    console.log(`${invoices} invoices, ${clients} clients (${megabytes} MB)`.padEnd(56), "     min   median      max");
-    row(
-      "same revision: main-thread work",
-      "no work",
-      unchanged.map((m) => m.work),
-    );
-    row(
-      "same revision: longest task",
-      "<= 200 ms",
-      unchanged.map((m) => m.longest),
-    );
-    row(
-      "desktop save seen: main-thread work",
-      "<= 100 ms",
-      changed.map((m) => m.work),
-    );
-    row(
-      "desktop save seen: longest task",
-      "<= 200 ms",
-      changed.map((m) => m.longest),
-    );
-    row(
-      "'Marquer payee' saved: main-thread work",
-      "-",
-      saves.map((m) => m.work),
-    );
-    row(
-      "'Marquer payee' saved: longest task",
-      "<= 200 ms",
-      saves.map((m) => m.longest),
-    );
-    console.log(`  save outcome: ${[...outcomes].join(" | ")}`);
-    console.log(
-      `  pairing to the list shown: main-thread work ${load.work.toFixed(0)} ms, longest task ${load.longest.toFixed(0)} ms`,
-    );
-    console.log(
-      `  elements in the page: ${invoicesShown} with Factures, ${clientsShown} with Clients (goal <= ~1,500)`,
-    );
+    await scenario(page, cdp, "'Marquer payee' saved", "-", async () => {
+      await page.locator('#invoicesList [data-invoice-action="paid"]').first().click();
+      const toast = page.locator("#toast", { hasText: /Facture marquee payee\.|Erreur|Document trop volumineux/ });
+      await toast.waitFor();
+      outcomes.add(await toast.textContent());
+    });
+    if (outcomes.size) console.log(`  save outcome: ${[...outcomes].join(" | ")}`);
   } finally {
     await phone.close();
     await server.stop();
   }
 }
 
+// Sizes to run, by invoice count (default: all): node large-document-bench.mjs 10000
+const wanted = process.argv.slice(2).map(Number);
+
 try {
-  console.log(
-    `companion with a large document; load average ${loadavg()
-      .map((v) => v.toFixed(1))
-      .join(" ")}`,
-  );
-  for (const size of SIZES) await benchSize(size);
+  const load = loadavg().map((value) => value.toFixed(1));
+  console.log(`companion with a large document; load average ${load.join(" ")}`);
+  for (const size of SIZES) if (!wanted.length || wanted.includes(size.invoices)) await benchSize(size);
 } finally {
   rmSync(dir, { recursive: true, force: true });
 }

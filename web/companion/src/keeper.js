@@ -11,6 +11,7 @@
 import { applyAction } from "./actions.js";
 import { normalizeState } from "./document.js";
 import { diffDocuments } from "./patch.js";
+import { normalizeLookupValue } from "./values.js";
 /** @import { Action, AppState, DocumentPatch, KeeperReply, KeeperRequest } from "./types" */
 
 export const STATE_PATH = "/api/lan/state";
@@ -18,6 +19,28 @@ export const STATE_PATH = "/api/lan/state";
 export const MAX_WRITE_ATTEMPTS = 5;
 
 /** @typedef {{ id: number, action: Action, invoiceNumber?: string }} PendingChange */
+
+// The normalisation gives each service it makes from an invoice line a new identifier; such a
+// service keeps the one it had in the copy, so that a document read again unchanged is unchanged.
+/**
+ * @param {AppState} next
+ * @param {unknown} raw  the document as read
+ * @param {AppState | null} previous
+ * @returns {AppState}
+ */
+export function keepServiceIds(next, raw, previous) {
+  if (!previous) return next;
+  const storedServices = raw && typeof raw === "object" && "services" in raw ? raw.services : [];
+  const stored = new Set(
+    (Array.isArray(storedServices) ? storedServices : []).map((service) => String(service?.id ?? "")),
+  );
+  const known = new Map(previous.services.map((service) => [normalizeLookupValue(service.name), service.id]));
+  const services = next.services.map((service) => {
+    const id = known.get(normalizeLookupValue(service.name));
+    return stored.has(service.id) || !id || id === service.id ? service : { ...service, id };
+  });
+  return { ...next, services };
+}
 
 /**
  * @param {(patch: DocumentPatch) => void} sendPatch  told of every change of the copy, in order
@@ -35,11 +58,13 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
   let changeCount = 0;
   let writing = false;
 
+  // Gives whether the page's copy changed.
   /** @param {AppState} next */
   function replaceCopy(next) {
     const patch = diffDocuments(copy, next);
     copy = next;
     if (patch) sendPatch(patch);
+    return patch !== null;
   }
 
   // Makes every change again on the base; those that can no longer be made are dropped.
@@ -83,10 +108,11 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
     if (reply.status === 304) return { outcome: "same" };
     if (reply.status < 200 || reply.status > 299) return { outcome: "failed", status: reply.status };
     if (changeCount !== countAtStart || writingAtStart || writing || pending.length) return { outcome: "stale" };
-    base = normalizeState(JSON.parse(reply.text));
+    const raw = JSON.parse(reply.text);
+    base = keepServiceIds(normalizeState(raw), raw, copy);
     revision = reply.etag;
-    replaceCopy(base);
-    return { outcome: "changed" };
+    // A server that names no revision sends the whole document every time: alike is unchanged.
+    return { outcome: replaceCopy(base) ? "changed" : "same" };
   }
 
   /**
@@ -151,7 +177,8 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
           status = fresh.status;
           break;
         }
-        base = normalizeState(JSON.parse(fresh.text));
+        const raw = JSON.parse(fresh.text);
+        base = keepServiceIds(normalizeState(raw), raw, copy);
         revision = fresh.etag;
         refused.push(...rebuildCopy());
         if (!pending.length) return { outcome: "saved", confirmed: [], refused };

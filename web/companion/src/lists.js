@@ -8,7 +8,7 @@ import { lastOf } from "./memo.js";
 import { OUTPUT_ACTIONS, invoiceOutputs } from "./outputs.js";
 import { app, findClient, findInvoice } from "./state.js";
 import { commitChange } from "./sync.js";
-import { activateTab, elements, setMarkup, setText, toast } from "./ui.js";
+import { activateTab, elements, setMarkup, setMarkupList, setText, toast } from "./ui.js";
 import { formatDate, formatDayAndTime, formatMoney, generateId, nowIso, round2, textOrEmpty } from "./values.js";
 /** @import { Client, Invoice } from "./types" */
 
@@ -161,10 +161,8 @@ export function renderInvoicesPanel() {
   setText(elements.invoiceSummary, invoiceSummaryText(invoices));
   const { page, start, end } = choosePage(invoicePager(), app.invoicePage, kept.length, INVOICES_PER_PAGE);
   app.invoicePage = page;
-  setMarkup(
-    elements.invoicesList,
-    kept.length ? html`${kept.slice(start, end).map(invoiceCard)}` : emptyBlock("Aucune facture trouvee."),
-  );
+  if (kept.length) setMarkupList(elements.invoicesList, kept.slice(start, end).map(invoiceCard));
+  else setMarkup(elements.invoicesList, emptyBlock("Aucune facture trouvee."));
 }
 
 // A new search starts at its first page.
@@ -202,10 +200,8 @@ export function renderClientsPanel() {
   const clients = clientsByName(app.data.clients);
   const { page, start, end } = choosePage(clientPager(), app.clientPage, clients.length, CLIENTS_PER_PAGE);
   app.clientPage = page;
-  setMarkup(
-    elements.clientsList,
-    clients.length ? html`${clients.slice(start, end).map(clientCard)}` : emptyBlock("Aucun client."),
-  );
+  if (clients.length) setMarkupList(elements.clientsList, clients.slice(start, end).map(clientCard));
+  else setMarkup(elements.clientsList, emptyBlock("Aucun client."));
 }
 
 // Another page of a list, shown from its first card. The keyboard stays on the pager, above

@@ -10,6 +10,7 @@ import { renderLists } from "./lists.js";
 import { buildInvoicePrintHtml } from "./print.js";
 import { app } from "./state.js";
 import { closePage, openPage } from "./test-page.js";
+import { setMarkup, setMarkupList } from "./ui.js";
 
 const PAYLOAD = `"><img src=x onerror="window.__ran=1"><script>window.__ran=1</script>'&lt;`;
 
@@ -81,6 +82,25 @@ describe("the page's markup", () => {
 
 // Markup enters the page through `setMarkup` (ui.js), which takes only what `html` built; a
 // string written into the page elsewhere would skip the escaping.
+it("redraws a list by its changed cards only, keeping the others where they are", () => {
+  openPage();
+  try {
+    const list = document.createElement("div");
+    const card = (name) => html`<article>${name}</article>`;
+    setMarkup(list, html`<p>Aucune facture trouvee.</p>`);
+    setMarkupList(list, ["a", "b", "c"].map(card));
+    const [a, b] = list.children;
+    setMarkupList(list, ["new", "a", "b", "b"].map(card));
+    expect([...list.childNodes].map((node) => node.textContent)).toEqual(["new", "a", "b", "b"]);
+    expect(list.children[1]).toBe(a);
+    expect(list.children[2]).toBe(b);
+    setMarkupList(list, []);
+    expect(list.childNodes).toHaveLength(0);
+  } finally {
+    closePage();
+  }
+});
+
 it("writes markup into the page only through setMarkup", () => {
   const dir = dirname(fileURLToPath(import.meta.url));
   const writers = /\.(innerHTML|outerHTML)\s*=|insertAdjacentHTML\(|document\.write\(/;

@@ -158,6 +158,12 @@ describe("revisions on reading", () => {
     expect(net.next("GET", STATE).headers["if-none-match"]).toBe('"r2"');
   });
 
+  it("a document sent in several parts reaches the copy whole and in order", async () => {
+    const invoices = Array.from({ length: 700 }, (_, i) => invoice(String(i).padStart(4, "0")));
+    await loadDocument(net, { ...STORED, invoices }, '"r1"');
+    expect(app.data.invoices.map((entry) => entry.id)).toEqual(invoices.map((entry) => entry.id));
+  });
+
   it("never applies a read answered after a newer change", async () => {
     await loadDocument(net, STORED, '"r1"');
     const redraw = vi.fn();

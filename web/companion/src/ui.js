@@ -82,6 +82,11 @@ export function lookupElements(root = document) {
   return elements;
 }
 
+// The markup each element was last given, so that the same markup again costs the page
+// nothing (no parsing, no layout).
+/** @type {WeakMap<Element, string>} */
+const givenMarkup = new WeakMap();
+
 // The one way the page puts markup into an element: markup built by `html`, in which every
 // value was escaped unless it was itself built that way.
 /**
@@ -89,7 +94,46 @@ export function lookupElements(root = document) {
  * @param {Html} markup
  */
 export function setMarkup(element, markup) {
+  if (givenMarkup.get(element) === markup.text) return;
   element.innerHTML = markup.text;
+  givenMarkup.set(element, markup.text);
+}
+
+// Fills a list with one element per entry, each built by `html`: an element whose markup is
+// unchanged stays where it is, so a list where one card changed parses and lays out one card.
+/**
+ * @param {Element} container
+ * @param {Html[]} entries  each the markup of exactly one element
+ */
+export function setMarkupList(container, entries) {
+  givenMarkup.delete(container);
+  /** @type {Map<string, Element[]>} */
+  const reusable = new Map();
+  for (const node of Array.from(container.childNodes)) {
+    const text = node instanceof Element ? givenMarkup.get(node) : undefined;
+    if (node instanceof Element && text !== undefined) reusable.set(text, [...(reusable.get(text) || []), node]);
+    else node.remove();
+  }
+  let here = container.firstElementChild;
+  for (const entry of entries) {
+    const node = reusable.get(entry.text)?.shift() || elementOf(entry);
+    if (node === here) here = here.nextElementSibling;
+    else container.insertBefore(node, here);
+  }
+  while (here) {
+    const next = here.nextElementSibling;
+    here.remove();
+    here = next;
+  }
+}
+
+/** @param {Html} markup */
+function elementOf(markup) {
+  const template = document.createElement("template");
+  setMarkup(template, markup);
+  const element = /** @type {Element} */ (template.content.firstElementChild);
+  givenMarkup.set(element, markup.text);
+  return element;
 }
 
 /** @param {TabName} tabName */
