@@ -134,6 +134,26 @@ describe("revisions on reading", () => {
     expect(elements.syncText.textContent).toMatch(/^Synchronise a \d\d:\d\d$/);
   });
 
+  it("a server that names no revision: the same document read again changes nothing", async () => {
+    const withLines = {
+      ...STORED,
+      invoices: [invoice("0001", { lineItems: [{ id: "l1", description: "Audit", price: 100, qty: 1 }] })],
+    };
+    await loadDocument(net, withLines, null);
+    expect(app.data.services.map((service) => service.name)).toEqual(["Audit"]);
+    const copy = app.data;
+    const redraw = vi.fn();
+    setRedraw(redraw);
+    const read = synchronizeState("auto", { silent: true });
+    await settle();
+    const get = net.next("GET", STATE);
+    expect(get.headers["if-none-match"]).toBeUndefined();
+    get.answer(200, withLines);
+    await read;
+    expect(app.data).toBe(copy);
+    expect(redraw).not.toHaveBeenCalled();
+  });
+
   it("the manual sync reads the whole document", async () => {
     await loadDocument(net, STORED, '"r1"');
     synchronizeState("synchronisation manuelle", { force: true, wholeDocument: true });

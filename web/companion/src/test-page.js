@@ -65,11 +65,12 @@ export async function settle() {
 }
 
 // The page paired and holding `stored` (a document as the server sends it) at revision
-// `etag`, read as a sync reads it; the requests made so far are forgotten.
+// `etag` (null: a server that names none), read as a sync reads it; the requests made so far
+// are forgotten.
 export async function loadDocument(net, stored, etag = '"rev-1"') {
   const reading = synchronizeState("test", { force: true, silent: true });
   await settle();
-  net.next("GET", "/api/lan/state").answer(200, stored, { etag });
+  net.next("GET", "/api/lan/state").answer(200, stored, etag ? { etag } : {});
   await reading;
   net.requests.length = 0;
 }
