@@ -9,6 +9,7 @@ import { createDocumentSync, type SyncView, type Timers } from "./documentSync";
 import { writeWebCopySync, writeWebStorageCopy, type StorageLike } from "./persistence";
 import type { Persistence } from "./persistenceState";
 import { buildReminderSnapshot } from "./document/reminders";
+import type { ServiceRevision } from "./document/rules";
 import type {
   ActionResult,
   AppState,
@@ -54,8 +55,8 @@ export interface AppActions {
   deleteClient(clientId: string): ActionResult;
   saveService(serviceId: string | null | undefined, fields: ServiceInput): void;
   deleteService(serviceId: string): void;
-  createInvoice(input: InvoiceInput): Invoice;
-  updateInvoice(invoiceId: string, input: InvoiceInput): Invoice | undefined;
+  createInvoice(input: InvoiceInput, revision?: ServiceRevision): Invoice;
+  updateInvoice(invoiceId: string, input: InvoiceInput, revision?: ServiceRevision): Invoice | undefined;
   deleteInvoice(invoiceId: string): void;
   duplicateInvoice(invoiceId: string): Invoice | undefined;
   addPayment(invoiceId: string, input: PaymentInput): ActionResult;
@@ -167,8 +168,8 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     deleteClient: (id) => apply((s) => actions.deleteClient(s, id)),
     saveService: (id, fields) => apply((s, e) => actions.saveService(s, e, id, fields)),
     deleteService: (id) => apply((s) => actions.deleteService(s, id)),
-    createInvoice: (input) => apply((s, e) => actions.createInvoice(s, e, input)),
-    updateInvoice: (id, input) => apply((s, e) => actions.updateInvoice(s, e, id, input)),
+    createInvoice: (input, revision) => apply((s, e) => actions.createInvoice(s, e, input, revision)),
+    updateInvoice: (id, input, revision) => apply((s, e) => actions.updateInvoice(s, e, id, input, revision)),
     deleteInvoice: (id) => apply((s, e) => actions.deleteInvoice(s, e, id)),
     duplicateInvoice: (id) => apply((s, e) => actions.duplicateInvoice(s, e, id)),
     addPayment: (id, input) => apply((s, e) => actions.addPayment(s, e, id, input)),
