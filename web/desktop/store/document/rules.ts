@@ -105,7 +105,8 @@ export function serviceKey(text: unknown): string {
 // a list that is still there still has the same lines, and every action walks every invoice.
 const lineKeysCache = new WeakMap<readonly LineItem[], string[]>();
 
-function lineKeys(lines: readonly LineItem[]): string[] {
+/** The `serviceKey` of each line's description. */
+export function lineKeys(lines: readonly LineItem[]): readonly string[] {
   let keys = lineKeysCache.get(lines);
   if (!keys) {
     keys = lines.map((line) => serviceKey(line.description));
