@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState, type CSSProperties } from "react";
+import { useCallback, useState, type CSSProperties } from "react";
 import { Plus } from "lucide-react";
 import type { AppState, Service } from "../../store/document/types";
 import type { EditorSession, EditorSnapshot } from "../editorSession";
@@ -67,21 +67,19 @@ export function InvoicePaper(props: InvoicePaperProps) {
   const alert = inlineAlertText(snapshot, view);
 
   // The line whose description was last focused: the strip offers the items its text matches,
-  // and a click on one of them completes that line rather than filling another.
+  // and choosing one of them completes that line rather than filling another.
   const [typingRowId, setTypingRowId] = useState<string | null>(null);
-  const typingRow = useRef(typingRowId);
-  typingRow.current = typingRowId;
   const typed = snapshot.rows.find((row) => row.id === typingRowId)?.description ?? "";
   const applyItem = useCallback(
     (service: Service) => {
-      const row = session.getSnapshot().rows.find((candidate) => candidate.id === typingRow.current);
+      const row = session.getSnapshot().rows.find((candidate) => candidate.id === typingRowId);
       if (row && completesTypedLine(row.description, service, document.services)) {
         session.setRowDescription(row.id, service.name);
       } else {
         session.applyService(service);
       }
     },
-    [session, document.services],
+    [session, typingRowId, document.services],
   );
 
   return (
