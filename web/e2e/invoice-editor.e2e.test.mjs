@@ -211,13 +211,17 @@ describe("the invoice editor", () => {
     );
     assert.equal(lineInView, true, "the first line shows without scrolling");
 
+    // The start screen shows the draft left by the tests before: the item goes on a new line.
+    const lines = async () =>
+      driver.executeScript(`return Array.from(document.querySelectorAll(".inv-table tbody tr"), (row) =>
+        Array.from(row.querySelectorAll("input"), (input) => input.value))`);
+    const before = await lines();
     await (await find(driver, '[aria-controls="inv-item-picker"]')).sendKeys(Key.ENTER);
     await driver.actions().sendKeys("chauffe", Key.ENTER).perform();
-    await driver.wait(
-      async () => (await description.getAttribute("value")).startsWith("Remplacement chauffe-eau"),
-      5_000,
-      "the item put on the first line",
-    );
-    assert.equal(await (await byLabel(driver, "Montant ligne 1")).getAttribute("value"), "107");
+    await driver.wait(async () => (await lines()).length > before.length, 5_000, "the item put on a line");
+    assert.deepEqual((await lines()).at(-1), [
+      "Remplacement chauffe-eau 100 litres, pose et raccordement compris",
+      "107",
+    ]);
   });
 });

@@ -170,9 +170,8 @@ describe("the invoices screen", () => {
     await openWithDocument(driver, largeDocument(3000, 400), "/invoices");
     await driver.wait(until.elementLocated(By.css(".dt-row")), 10_000);
     const detail = () => driver.wait(until.elementLocated(By.css(".invoice-detail-shell")), 5_000);
-    const drawnRows = () => driver.findElements(By.css(".dt-row"));
-
-    let row = (await drawnRows())[2];
+    let row = (await driver.findElements(By.css(".dt-row")))[2];
+    const rowId = await row.getAttribute("data-invoice-id");
     await row.click();
     await detail();
     assert.deepEqual(await placement(row), { rowInView: true, detailInView: true, detailUnderRow: true });
@@ -180,18 +179,23 @@ describe("the invoices screen", () => {
 
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await driver.wait(async () => (await driver.findElements(By.css(".invoice-detail-shell"))).length === 0, 5_000);
-    assert.equal(await driver.executeScript("return document.activeElement.dataset.invoiceId"), "inv-2");
+    assert.equal(await driver.executeScript("return document.activeElement.dataset.invoiceId"), rowId);
 
     // Deep in the list, the lowest row in the window: the view moves just enough to show the
     // detail, and the row stays in view. Then the keys alone: the row above, Enter.
     await driver.executeScript("window.scrollTo({ top: 120000, behavior: 'instant' })");
-    row = await driver.wait(async () => {
-      for (const candidate of (await drawnRows()).reverse()) {
-        const box = await driver.executeScript("return arguments[0].getBoundingClientRect().toJSON()", candidate);
-        if (box.bottom <= (await driver.executeScript("return innerHeight"))) return candidate;
-      }
-      return null;
-    }, 5_000);
+    row = await driver.wait(
+      () =>
+        driver.executeScript(`
+          const whole = Array.from(document.querySelectorAll(".dt-row")).filter((candidate) => {
+            const box = candidate.getBoundingClientRect();
+            return box.top >= 0 && box.bottom <= innerHeight;
+          });
+          const lowest = whole.at(-1);
+          return lowest && lowest.getBoundingClientRect().bottom > innerHeight - 100 ? lowest : null;`),
+      5_000,
+      "the rows drawn deep in the list",
+    );
     await row.click();
     await detail();
     assert.deepEqual(await placement(row), { rowInView: true, detailInView: true, detailUnderRow: true });
@@ -201,6 +205,25 @@ describe("the invoices screen", () => {
     await driver.actions().sendKeys(Key.ENTER).perform();
     await driver.wait(async () => (await placement(above)).detailUnderRow, 5_000);
     assert.deepEqual(await placement(above), { rowInView: true, detailInView: true, detailUnderRow: true });
+
+    // With that detail scrolled away above, another row is clicked: the detail closing above it
+    // does not move it from under the pointer.
+    await driver.executeScript(`window.scrollBy({
+      top: document.querySelector(".invoice-detail-shell").getBoundingClientRect().bottom + 150,
+      behavior: "instant",
+    })`);
+    const middle = await driver.wait(
+      () =>
+        driver.executeScript(`return Array.from(document.querySelectorAll(".dt-row"))
+          .find((candidate) => candidate.getBoundingClientRect().top >= innerHeight / 3) ?? null`),
+      5_000,
+    );
+    const topOf = (element) => driver.executeScript("return arguments[0].getBoundingClientRect().top", element);
+    const clickedAt = await topOf(middle);
+    await middle.click();
+    await driver.wait(async () => (await placement(middle)).detailUnderRow, 5_000);
+    assert.ok(Math.abs((await topOf(middle)) - clickedAt) < 2, "the clicked row stays where it was");
+    assert.deepEqual(await placement(middle), { rowInView: true, detailInView: true, detailUnderRow: true });
   });
 
   /** Whether the row and the detail are whole inside the window, and the detail right under the row. */

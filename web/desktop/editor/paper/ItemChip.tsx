@@ -3,7 +3,8 @@ import { serviceChipMeta } from "../editorView";
 
 export interface ItemChipProps {
   service: Service;
-  onApply(service: Service): void;
+  /** `byKey`: chosen with the keyboard (a click without a pointer). */
+  onApply(service: Service, byKey: boolean): void;
 }
 
 /** One item: its name and its defaults; a click puts it on the invoice. */
@@ -13,7 +14,7 @@ export function ItemChip({ service, onApply }: ItemChipProps) {
       type="button"
       className="inv-item-chip"
       title={service.defaultNote || service.name}
-      onClick={() => onApply(service)}
+      onClick={(event) => onApply(service, event.detail === 0)}
     >
       <span className="inv-item-chip-title">{service.name}</span>
       <span className="inv-item-chip-meta">{serviceChipMeta(service)}</span>

@@ -6,11 +6,14 @@ import { ItemChip } from "./ItemChip";
 export interface ItemPickerProps {
   id: string;
   services: readonly Service[];
-  onApply(service: Service): void;
-  onClose(): void;
+  onApply(service: Service, byKey: boolean): void;
+  /** `byKey`: closed with Escape, so the focus it gives back shows. */
+  onClose(byKey: boolean): void;
 }
 
 const STEPS: Record<string, number> = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 };
+// WebKit rings a focus that a script moves only when asked to.
+const RINGED = { focusVisible: true } as FocusOptions;
 
 /**
  * Every item, narrowed by a search, in a box of bounded height. Keys: Enter in the search puts
@@ -28,10 +31,10 @@ export function ItemPicker({ id, services, onApply, onClose }: ItemPickerProps) 
   function onSearchKey(event: KeyboardEvent<HTMLInputElement>) {
     if (event.key === "Enter" && shown[0]) {
       event.preventDefault();
-      onApply(shown[0]);
+      onApply(shown[0], true);
     } else if (event.key === "ArrowDown") {
       event.preventDefault();
-      chips()[0]?.focus();
+      chips()[0]?.focus(RINGED);
     }
   }
 
@@ -45,7 +48,7 @@ export function ItemPicker({ id, services, onApply, onClose }: ItemPickerProps) 
     if (next === undefined) return;
     event.preventDefault();
     if (next < 0) search.current?.focus();
-    else all[Math.min(next, all.length - 1)]?.focus();
+    else all[Math.min(next, all.length - 1)]?.focus(RINGED);
   }
 
   return (
@@ -57,12 +60,12 @@ export function ItemPicker({ id, services, onApply, onClose }: ItemPickerProps) 
       onKeyDown={(event) => {
         if (event.key !== "Escape") return;
         event.preventDefault();
-        onClose();
+        onClose(true);
       }}
     >
       <input
         ref={search}
-        className="inv-field"
+        className="settings-input"
         autoFocus
         value={query}
         placeholder="Chercher un item…"

@@ -27,14 +27,14 @@ export const ItemStrip = memo(function ItemStrip({ services, invoices, typed, on
   const byRecency = useMemo(() => itemsByRecency(services, invoices), [services, invoices]);
   const shown = useMemo(() => stripItems(byRecency, typed), [byRecency, typed]);
 
-  const closePicker = useCallback(() => {
+  const closePicker = useCallback((byKey: boolean) => {
     setPickerOpen(false);
-    toggle.current?.focus();
+    toggle.current?.focus({ focusVisible: byKey } as FocusOptions);
   }, []);
   const applyFromPicker = useCallback(
-    (service: Service) => {
+    (service: Service, byKey: boolean) => {
       onApply(service);
-      closePicker();
+      closePicker(byKey);
     },
     [onApply, closePicker],
   );

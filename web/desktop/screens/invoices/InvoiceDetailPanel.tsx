@@ -12,7 +12,8 @@ export interface DetailActions {
   onWhatsapp(invoice: Invoice, client: Client): void;
   onRecreate(invoice: Invoice): void;
   onDelete(invoice: Invoice): void;
-  onClose(): void;
+  /** `byKey`: closed with the keyboard (a click without a pointer). */
+  onClose(byKey: boolean): void;
 }
 
 interface DetailPanelProps extends DetailActions {
@@ -77,7 +78,12 @@ export function InvoiceDetailPanel({ invoice, client, today, ...actions }: Detai
         <button type="button" className="action-btn-danger" onClick={() => actions.onDelete(invoice)}>
           Supprimer
         </button>
-        <button type="button" className="action-btn-ghost ml-auto" title="Fermer" onClick={actions.onClose}>
+        <button
+          type="button"
+          className="action-btn-ghost ml-auto"
+          title="Fermer"
+          onClick={(event) => actions.onClose(event.detail === 0)}
+        >
           <span className="flex items-center gap-1">
             <X size={14} aria-hidden="true" /> Fermer
           </span>

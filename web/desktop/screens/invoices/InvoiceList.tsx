@@ -37,8 +37,11 @@ interface InvoiceListProps extends RowActions {
   emptyText: string | null;
   selectedIds: ReadonlySet<string>;
   detailId: string | undefined;
-  /** The opened invoice's detail; `close` closes it and gives the focus back to its row. */
-  renderDetail?: ((close: () => void) => ReactNode) | undefined;
+  /**
+   * The opened invoice's detail; `close` closes it and gives the focus back to its row (with its
+   * ring when `byKey`).
+   */
+  renderDetail?: ((close: (byKey: boolean) => void) => ReactNode) | undefined;
   onCloseDetail(): void;
 }
 
@@ -84,11 +87,15 @@ export function InvoiceList({
 
   const shownDetail = useRef(detailId);
   shownDetail.current = detailId;
-  const closeDetail = useCallback(() => {
-    const id = shownDetail.current;
-    onCloseDetail();
-    if (id !== undefined) rowElement(id)?.focus({ preventScroll: true });
-  }, [onCloseDetail, rowElement]);
+  /** `byKey`: closed with the keyboard, so the focus given back to the row shows. */
+  const closeDetail = useCallback(
+    (byKey = false) => {
+      const id = shownDetail.current;
+      onCloseDetail();
+      if (id !== undefined) rowElement(id)?.focus({ preventScroll: true, focusVisible: byKey } as FocusOptions);
+    },
+    [onCloseDetail, rowElement],
+  );
 
   // The opened row stays where it was; then its detail comes into view, the row kept in view.
   useLayoutEffect(() => {
@@ -98,8 +105,8 @@ export function InvoiceList({
     const row = rowElement(detailId);
     if (!row) return;
     if (opened?.id === detailId) scrollWindowBy(row.getBoundingClientRect().top - opened.top);
-    const detail = row.nextElementSibling;
-    if (!detail?.hasAttribute("data-invoice-detail")) return;
+    const detail = body.current?.querySelector("[data-invoice-detail]");
+    if (!detail) return;
     const overflow = detail.getBoundingClientRect().bottom + DETAIL_MARGIN - window.innerHeight;
     if (overflow > 0) scrollWindowBy(Math.min(overflow, Math.max(0, row.getBoundingClientRect().top)));
   }, [detailId, rowElement]);
@@ -137,7 +144,7 @@ export function InvoiceList({
                       onKeyDown={(event) => {
                         if (event.key !== "Escape") return;
                         event.preventDefault();
-                        closeDetail();
+                        closeDetail(true);
                       }}
                     >
                       {detail}
@@ -177,8 +184,11 @@ interface InvoiceRowProps extends Omit<RowActions, "onOpen"> {
   selected: boolean;
   isDetail: boolean;
   onOpen(invoiceId: string, row: HTMLElement): void;
-  onCloseDetail(): void;
+  onCloseDetail(byKey: boolean): void;
 }
+
+// WebKit rings a focus that a script moves only when asked to.
+const RINGED = { focusVisible: true } as FocusOptions;
 
 /** The list's keys on a row: Enter or Space opens (or closes) its detail, the arrows move to the next row. */
 function onRowKey(event: KeyboardEvent<HTMLDivElement>, invoiceId: string, props: InvoiceRowProps) {
@@ -189,11 +199,11 @@ function onRowKey(event: KeyboardEvent<HTMLDivElement>, invoiceId: string, props
     props.onOpen(invoiceId, row);
   } else if (event.key === "Escape" && props.isDetail) {
     event.preventDefault();
-    props.onCloseDetail();
+    props.onCloseDetail(true);
   } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
     event.preventDefault();
     const rows = Array.from(row.parentElement?.querySelectorAll<HTMLElement>("[data-invoice-id]") ?? []);
-    rows[rows.indexOf(row) + (event.key === "ArrowDown" ? 1 : -1)]?.focus();
+    rows[rows.indexOf(row) + (event.key === "ArrowDown" ? 1 : -1)]?.focus(RINGED);
   }
 }
 
