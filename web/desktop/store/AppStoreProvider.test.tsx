@@ -6,7 +6,7 @@ import { AppStoreProvider } from "./AppStoreProvider";
 import { createAppStore } from "./appStore";
 import { hostBridge } from "./host/bridge";
 import { createFakeShell } from "./host/fakeShell";
-import { WEB_STORAGE_KEY } from "./persistence";
+import { WEB_STORAGE_KEY } from "./webCopy";
 import { createTestEnv } from "./document/testSupport";
 import { useAppStore } from "./useAppStore";
 
