@@ -110,12 +110,21 @@ export interface DocumentSync {
   discardCopy(): void;
 }
 
-// Idle time when the page has it, else the next task.
+// The task after the next frame is drawn (WebKitGTK has no idle callback); a hidden window draws
+// no frame, so a timer runs it anyway.
 function defaultAfterFrame(run: () => void): void {
-  const idle = (globalThis as { requestIdleCallback?: (run: () => void, options: object) => unknown })
-    .requestIdleCallback;
-  if (idle) idle(run, { timeout: 500 });
-  else setTimeout(run, 0);
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    run();
+  };
+  if (typeof requestAnimationFrame !== "function") {
+    setTimeout(once, 0);
+    return;
+  }
+  requestAnimationFrame(() => setTimeout(once, 0));
+  setTimeout(once, 250);
 }
 
 /**
