@@ -42,7 +42,7 @@ export const BLOCKED_REASONS: Record<BlockedCause, (readError?: string) => strin
 };
 
 // Web storage refused the copy and the changes (the document outgrew it, or storage is refused).
-const NOT_KEPT = "cet ordinateur n'a pas pu en garder de copie (stockage du navigateur plein ou refusé)";
+const NOT_KEPT = "cet ordinateur n'a pas pu en garder de copie (espace de stockage local plein ou refusé)";
 
 /** The lasting notice's sentences for a state that is not "saved". */
 export function noticeText(persistence: Persistence): { title: string; detail: string } | null {
