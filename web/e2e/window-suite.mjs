@@ -3,10 +3,10 @@
 import { after, before } from "node:test";
 import { launchApp, makeProfile } from "./harness.mjs";
 
-export function windowForSuite(profile = makeProfile()) {
+export function windowForSuite(profile = makeProfile(), launchOptions = {}) {
   let app;
   before(async () => {
-    app = await launchApp(profile);
+    app = await launchApp(profile, {}, launchOptions);
   });
   after(async () => {
     await app?.stop();
@@ -24,7 +24,7 @@ export function windowForSuite(profile = makeProfile()) {
     /** Stops the application and starts it again on the same profile. */
     async restart() {
       await app.stop();
-      app = await launchApp(profile);
+      app = await launchApp(profile, {}, launchOptions);
     },
   };
 }
