@@ -170,14 +170,16 @@ export function reviseServices(
   saved: Invoice,
   revision: ServiceRevision,
 ): Service[] {
-  const dropped = new Set(revision.unfinished.map(serviceKey));
+  // Kept in web storage with the change that carries it: read what another version wrote with care.
+  const texts = (list: unknown) => (Array.isArray(list) ? list.filter((text) => typeof text === "string") : []);
+  const dropped = new Set(texts(revision.unfinished).map(serviceKey));
   if (dropped.size > 0) {
     for (const invoice of invoices) for (const key of lineKeys(invoice.lineItems ?? [])) dropped.delete(key);
   }
   const prices = new Map<string, number>();
   const savedLines = saved.lineItems ?? [];
   const savedKeys = lineKeys(savedLines);
-  for (const key of revision.followed.map(serviceKey)) {
+  for (const key of texts(revision.followed).map(serviceKey)) {
     const index = savedKeys.indexOf(key);
     if (key !== "" && index >= 0) prices.set(key, (savedLines[index] as LineItem).price);
   }
