@@ -10,8 +10,8 @@
 // most `max_connections_per_address` from any one client address (more are closed at once).
 // Once seven eighths of the places are taken, each new connection closes, among those that
 // never showed the router's credentials and wait for the client (a request head, or the rest
-// of a body), the one whose request began longest ago; one that showed them is never closed
-// to make room.
+// of a body), the one that has waited longest since its last answer (or since it opened); one
+// that showed them is never closed to make room.
 // A body may hold kMaxCredentialedBodyBytes with the credentials, kMaxRequestBodyBytes
 // without. Bodies are read only while their bytes fit a budget shared by all connections: one
 // for requests that show the credentials, one for all others (503 when full). A body without

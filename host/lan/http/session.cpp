@@ -56,7 +56,6 @@ bool is_closing_error(const beast::error_code& ec) {
 void Session::read_header() {
   if (stopping_) return close_socket();
   phase_ = Phase::reading_header;
-  waiting_since_.store(SteadyClock::now().time_since_epoch().count());
   waiting_for_client_.store(true);
   parser_.emplace();
   skip_body_ = false;
@@ -240,6 +239,9 @@ void Session::send_response(std::uint64_t exchange_id, HttpResponse response) {
 
 void Session::write_response(HttpResponse response, bool keep_alive, bool drain_after) {
   phase_ = Phase::writing;
+  // The wait for the next request counts from here, before the client can see this answer, so
+  // of two clients served one after the other the first one has waited longer.
+  waiting_since_.store(SteadyClock::now().time_since_epoch().count());
   auto out = std::make_shared<OutgoingResponse>();
   out->text = response.shared_body ? std::move(response.shared_body)
                                    : std::make_shared<const std::string>(std::move(response.body));

@@ -59,8 +59,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void drop_self() { self_.reset(); }
 
   // For making room: whether the connection has never shown the credentials and waits for
-  // the client (a request head, or the rest of a body), and since when its request began.
-  // Read from any thread.
+  // the client (a request head, or the rest of a body), and since when: its last answer, or its
+  // opening. Read from any thread.
   bool waiting_stranger() const { return waiting_for_client_.load() && !credentialed_.load(); }
   SteadyClock::time_point waiting_since() const {
     return SteadyClock::time_point(SteadyClock::duration(waiting_since_.load()));

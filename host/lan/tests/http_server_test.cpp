@@ -410,8 +410,8 @@ TEST_F(HttpServerTest, NearlyFullClosesTheLongestIdleStrangerFirst) {
 }
 
 // Strangers who start a body and never finish it are closed to make room like idle ones, the
-// one whose request began longest ago first; a connection that showed the credentials never
-// is, even in the middle of its own body.
+// one that has waited longest first; a connection that showed the credentials never is, even
+// in the middle of its own body.
 TEST_F(HttpServerTest, NearlyFullClosesAStrangerStuckInItsBodyButNeverAMember) {
   const std::string body = "{\"p\":\"" + std::string(100 - 8, 'x') + "\"}";
   // Each one's head is read (100 Continue) before the next one starts, so their order is known.

@@ -435,6 +435,14 @@ TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
     EXPECT_TRUE(conn->send(head));
     return conn;
   };
+  // A body begun: "100 Continue" says its bytes were granted; then a few of them, and no more.
+  auto begin_body = [&](const std::string& head) {
+    auto conn = start(head.substr(0, head.size() - 2) + "Expect: 100-continue\r\n\r\n");
+    const auto interim = conn->read_reply(5s);
+    EXPECT_TRUE(interim && interim->status == 100);
+    EXPECT_TRUE(conn->send("{"));
+    return conn;
+  };
   auto expect_busy = [](Connection& conn) {
     const auto reply = conn.read_reply(5s);
     ASSERT_TRUE(reply);
@@ -444,18 +452,15 @@ TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
   };
 
   std::vector<std::unique_ptr<Connection>> strangers;
-  for (int i = 0; i < 2; ++i) strangers.push_back(start(pair_head(kMiB)));
-  for (auto& s : strangers) EXPECT_FALSE(s->read_reply(300ms));  // waiting for their bodies
+  for (int i = 0; i < 2; ++i) strangers.push_back(begin_body(pair_head(kMiB)));
   expect_busy(*start(pair_head(kMiB)));
 
   // A large save under way leaves room for the phone's next one.
   std::vector<std::unique_ptr<Connection>> puts;
-  puts.push_back(start(put_head(32 * kMiB, bearer)));
-  EXPECT_FALSE(puts.back()->read_reply(300ms));
+  puts.push_back(begin_body(put_head(32 * kMiB, bearer)));
   const std::string document = "{\"pad\":\"" + std::string(3 * kMiB, 'p') + "\"}";
   EXPECT_EQ(server.put_state(document).status, 200);
-  puts.push_back(start(put_head(32 * kMiB, bearer)));
-  EXPECT_FALSE(puts.back()->read_reply(300ms));
+  puts.push_back(begin_body(put_head(32 * kMiB, bearer)));
   expect_busy(*start(put_head(kMiB, bearer)));
 
   // The strangers' bytes hold the whole budget without the token, yet a pairing is read.
@@ -483,7 +488,7 @@ TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
 }
 
 // Strangers from several addresses take every place with pairing bodies they never finish:
-// each newcomer closes the stranger whose request began longest ago, so a phone still pairs,
+// each newcomer closes the stranger that has waited longest, so a phone still pairs,
 // and the connection of the phone that holds the token is never closed for them.
 TEST(LanBodyBudget, StrangersInUnfinishedBodiesNeverKeepAPhoneFromPairing) {
   using namespace std::chrono_literals;
