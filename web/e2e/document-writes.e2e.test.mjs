@@ -8,7 +8,7 @@ import { By, until } from "selenium-webdriver";
 import { appDocument, client, holdWriteLock, largeDocument, openWithDocument, storedText } from "./documents.mjs";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { APP_ORIGIN, inPage, screenshotOf, waitFor } from "./harness.mjs";
-import { startAndPair } from "./lan-pairing.mjs";
+import { phoneWrite, startAndPair } from "./lan-pairing.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -37,11 +37,7 @@ async function clickButton(driver, text) {
 async function pairedPhone(driver) {
   const { base, token } = await startAndPair(driver);
   return async (document) => {
-    const reply = await fetch(`${base}/api/lan/state`, {
-      method: "PUT",
-      headers: { "content-type": "application/json", authorization: `Bearer ${token}` },
-      body: JSON.stringify(document),
-    });
+    const reply = await phoneWrite(base, token, document);
     assert.equal(reply.status, 200);
   };
 }
