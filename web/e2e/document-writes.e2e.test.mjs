@@ -16,7 +16,7 @@ import {
 } from "./documents.mjs";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { APP_ORIGIN, inPage, screenshotOf, waitFor } from "./harness.mjs";
-import { followEvents, startAndPair } from "./lan-pairing.mjs";
+import { followEvents, phoneWrite, startAndPair } from "./lan-pairing.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -44,11 +44,7 @@ async function clickButton(driver, text) {
 
 function phonePut(base, token) {
   return async (document) => {
-    const reply = await fetch(`${base}/api/lan/state`, {
-      method: "PUT",
-      headers: { "content-type": "application/json", authorization: `Bearer ${token}` },
-      body: JSON.stringify(document),
-    });
+    const reply = await phoneWrite(base, token, document);
     assert.equal(reply.status, 200);
   };
 }

@@ -62,3 +62,23 @@ export async function followEvents(base, token) {
     close: () => abort.abort(),
   };
 }
+
+/** A phone's whole-document write as the companion makes it: it names the revision it read
+ * (`If-Match`) and, when another writer came first (409), reads again and writes once more.
+ * Returns the last reply. */
+export async function phoneWrite(base, token, document, { attempts = 5 } = {}) {
+  const authorization = `Bearer ${token}`;
+  let reply;
+  for (let attempt = 0; attempt < attempts; attempt++) {
+    const read = await fetch(`${base}/api/lan/state`, { headers: { authorization } });
+    await read.arrayBuffer();
+    reply = await fetch(`${base}/api/lan/state`, {
+      method: "PUT",
+      headers: { "content-type": "application/json", authorization, "if-match": read.headers.get("etag") },
+      body: JSON.stringify(document),
+    });
+    if (reply.status !== 409) return reply;
+    await reply.arrayBuffer();
+  }
+  return reply;
+}
