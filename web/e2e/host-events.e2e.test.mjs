@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { inPage, launchApp, makeProfile } from "./harness.mjs";
-import { startAndPair } from "./lan-pairing.mjs";
+import { phoneWrite, startAndPair } from "./lan-pairing.mjs";
 
 test("a phone's write reaches the page as desktop-app-state-changed, sent from the server's thread", async () => {
   const profile = makeProfile();
@@ -14,17 +14,13 @@ test("a phone's write reaches the page as desktop-app-state-changed, sent from t
        await __QUORIX_SHELL__.listen("desktop-app-state-changed", (p) => window.keptEvents.push(p));`,
     });
     const putDocument = () =>
-      fetch(`${base}/api/lan/state`, {
-        method: "PUT",
-        headers: { "content-type": "application/json", authorization: `Bearer ${token}` },
-        body: JSON.stringify({
-          version: 1,
-          settings: {},
-          clients: [],
-          services: [],
-          invoices: [],
-          nextInvoiceNumber: 1,
-        }),
+      phoneWrite(base, token, {
+        version: 1,
+        settings: {},
+        clients: [],
+        services: [],
+        invoices: [],
+        nextInvoiceNumber: 1,
       });
     const put = await putDocument();
     assert.ok(put.ok, `PUT answered ${put.status}`);

@@ -6,7 +6,7 @@ import { describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { APP_ORIGIN, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
 import { requestClose, waitForExit, windowIdOf } from "./desktop.mjs";
-import { storedText, storedTextOnDisk } from "./documents.mjs";
+import { appDocument, client, openWithDocument, storedText, storedTextOnDisk } from "./documents.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const readStored = storedText;
@@ -191,5 +191,37 @@ describe("the invoice editor", () => {
     await app.driver.get(`${APP_ORIGIN}/invoices/${second.id}/edit`);
     await waitForFrame(app.driver);
     assert.equal(await (await byLabel(app.driver, "Montant ligne 1")).getAttribute("value"), "15000");
+  });
+
+  test("with 300 remembered items the first line is in view when the editor opens, and any item is a few keys away", async () => {
+    const { driver } = app;
+    const document = appDocument({ clients: [client("client-a", "Amal Berrada")] });
+    document.services = Array.from({ length: 300 }, (_, i) => ({
+      id: `srv-${i}`,
+      name: i === 7 ? "Remplacement chauffe-eau 100 litres, pose et raccordement compris" : `Prestation ${i}`,
+      defaultPrice: 100 + i,
+      defaultQty: 1,
+      createdAt: new Date(Date.UTC(2025, 0, 1) + i * 60_000).toISOString(),
+    }));
+    await openWithDocument(driver, document, "/");
+    const description = await byLabel(driver, "Description ligne 1");
+    const lineInView = await driver.executeScript(
+      "const box = arguments[0].getBoundingClientRect(); return box.top >= 0 && box.bottom <= innerHeight;",
+      description,
+    );
+    assert.equal(lineInView, true, "the first line shows without scrolling");
+
+    // The start screen shows the draft left by the tests before: the item goes on a new line.
+    const lines = async () =>
+      driver.executeScript(`return Array.from(document.querySelectorAll(".inv-table tbody tr"), (row) =>
+        Array.from(row.querySelectorAll("input"), (input) => input.value))`);
+    const before = await lines();
+    await (await find(driver, '[aria-controls="inv-item-picker"]')).sendKeys(Key.ENTER);
+    await driver.actions().sendKeys("chauffe", Key.ENTER).perform();
+    await driver.wait(async () => (await lines()).length > before.length, 5_000, "the item put on a line");
+    assert.deepEqual((await lines()).at(-1), [
+      "Remplacement chauffe-eau 100 litres, pose et raccordement compris",
+      "107",
+    ]);
   });
 });

@@ -4,13 +4,14 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { By, until } from "selenium-webdriver";
+import { By, Key, until } from "selenium-webdriver";
 import {
   appDocument,
   client,
   clientRecord,
   invoice,
   invoiceRecord,
+  largeDocument,
   openWithDocument,
   storedDocument,
 } from "./documents.mjs";
@@ -163,6 +164,83 @@ describe("the invoices screen", () => {
     await driver.wait(until.elementLocated(By.css(".dt-row")), 10_000);
     assert.deepEqual(await cutAmounts(), { shown: 2, cut: [] });
   });
+
+  test("in a list of 3,000 invoices the detail opens under its row, both in view, keyboard included", async () => {
+    await driver.manage().window().setRect({ width: 1440, height: 920 });
+    await openWithDocument(driver, largeDocument(3000, 400), "/invoices");
+    await driver.wait(until.elementLocated(By.css(".dt-row")), 10_000);
+    const detail = () => driver.wait(until.elementLocated(By.css(".invoice-detail-shell")), 5_000);
+    let row = (await driver.findElements(By.css(".dt-row")))[2];
+    const rowId = await row.getAttribute("data-invoice-id");
+    await row.click();
+    await detail();
+    assert.deepEqual(await placement(row), { rowInView: true, detailInView: true, detailUnderRow: true });
+    assert.ok((await driver.executeScript("return window.scrollY")) < 400, "the view stays at the list's top");
+
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements(By.css(".invoice-detail-shell"))).length === 0, 5_000);
+    assert.equal(await driver.executeScript("return document.activeElement.dataset.invoiceId"), rowId);
+
+    // Deep in the list, the lowest row in the window: the view moves just enough to show the
+    // detail, and the row stays in view. Then the keys alone: the row above, Enter.
+    await driver.executeScript("window.scrollTo({ top: 120000, behavior: 'instant' })");
+    row = await driver.wait(
+      () =>
+        driver.executeScript(`
+          const whole = Array.from(document.querySelectorAll(".dt-row")).filter((candidate) => {
+            const box = candidate.getBoundingClientRect();
+            return box.top >= 0 && box.bottom <= innerHeight;
+          });
+          const lowest = whole.at(-1);
+          return lowest && lowest.getBoundingClientRect().bottom > innerHeight - 100 ? lowest : null;`),
+      5_000,
+      "the rows drawn deep in the list",
+    );
+    await row.click();
+    await detail();
+    assert.deepEqual(await placement(row), { rowInView: true, detailInView: true, detailUnderRow: true });
+
+    await driver.actions().sendKeys(Key.ARROW_UP).perform();
+    const above = await driver.switchTo().activeElement();
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    await driver.wait(async () => (await placement(above)).detailUnderRow, 5_000);
+    assert.deepEqual(await placement(above), { rowInView: true, detailInView: true, detailUnderRow: true });
+
+    // With that detail scrolled away above, another row is clicked: the detail closing above it
+    // does not move it from under the pointer.
+    await driver.executeScript(`window.scrollBy({
+      top: document.querySelector(".invoice-detail-shell").getBoundingClientRect().bottom + 150,
+      behavior: "instant",
+    })`);
+    const middle = await driver.wait(
+      () =>
+        driver.executeScript(`return Array.from(document.querySelectorAll(".dt-row"))
+          .find((candidate) => candidate.getBoundingClientRect().top >= innerHeight / 3) ?? null`),
+      5_000,
+    );
+    const topOf = (element) => driver.executeScript("return arguments[0].getBoundingClientRect().top", element);
+    const clickedAt = await topOf(middle);
+    await middle.click();
+    await driver.wait(async () => (await placement(middle)).detailUnderRow, 5_000);
+    assert.ok(Math.abs((await topOf(middle)) - clickedAt) < 2, "the clicked row stays where it was");
+    assert.deepEqual(await placement(middle), { rowInView: true, detailInView: true, detailUnderRow: true });
+  });
+
+  /** Whether the row and the detail are whole inside the window, and the detail right under the row. */
+  function placement(row) {
+    return driver.executeScript(
+      `const row = arguments[0].getBoundingClientRect();
+       const shell = document.querySelector(".invoice-detail-shell");
+       const detail = shell ? shell.getBoundingClientRect() : null;
+       const inView = (box) => box.top >= 0 && box.bottom <= innerHeight;
+       return {
+         rowInView: inView(row),
+         detailInView: detail !== null && inView(detail),
+         detailUnderRow: detail !== null && Math.abs(detail.top - row.bottom) < 4,
+       };`,
+      row,
+    );
+  }
 
   // The amounts drawn on screen (hidden measuring texts aside), and those cut by a box that
   // clips them, broken over two lines, or past the window's right edge.

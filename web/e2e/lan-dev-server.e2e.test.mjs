@@ -38,12 +38,14 @@ test("serves, pairs, reports saves both ways, and restarts on its port and datab
     assert.match(await page.text(), /^<!doctype html>/i);
 
     const token = await pair(first, "4321");
+    // A fresh database holds no document: the write names that.
     const put = await fetch(`${first.url}api/lan/state`, {
       method: "PUT",
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json", "If-Match": '"none"' },
       body: JSON.stringify({ version: 1, clients: [] }),
     });
     assert.equal(put.status, 200);
+    assert.match(put.headers.get("etag"), /^"[0-9a-f]{32}"$/);
     const event = await first.waitForEvent();
     assert.equal(event.event, "desktop-app-state-changed");
     assert.equal(event.payload.source, "lan_put");

@@ -3,10 +3,10 @@
 import { after, before } from "node:test";
 import { launchApp, makeProfile } from "./harness.mjs";
 
-export function windowForSuite(profile = makeProfile()) {
+export function windowForSuite(profile = makeProfile(), launchOptions = {}) {
   let app;
   before(async () => {
-    app = await launchApp(profile);
+    app = await launchApp(profile, {}, launchOptions);
   });
   after(async () => {
     await app?.stop();
@@ -21,10 +21,11 @@ export function windowForSuite(profile = makeProfile()) {
     appPid() {
       return app.appPid();
     },
-    /** Stops the application and starts it again on the same profile. */
-    async restart() {
+    /** Stops the application and starts it again on the same profile; `whileStopped` runs between. */
+    async restart(whileStopped = async () => {}) {
       await app.stop();
-      app = await launchApp(profile);
+      await whileStopped();
+      app = await launchApp(profile, {}, launchOptions);
     },
   };
 }

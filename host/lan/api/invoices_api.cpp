@@ -1,10 +1,23 @@
 #include "lan/api/invoices_api.hpp"
 
+#include <string>
+#include <utility>
+
 #include "lan/api/invoice_summaries.hpp"
 #include "lan/api/pairing_api.hpp"
 #include "lan/api/state_api.hpp"
 
 namespace quorix_telu {
+namespace {
+
+// Client names and amounts: no cache on the way or on the phone may keep a copy.
+HttpResponse unstored(std::string body) {
+  HttpResponse reply = HttpResponse::json(std::move(body));
+  reply.headers.emplace_back("Cache-Control", "no-store");
+  return reply;
+}
+
+}  // namespace
 
 HttpResponse handle_lan_invoices(const LanServerState& state, const HttpRequest& request) {
   if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
@@ -12,7 +25,7 @@ HttpResponse handle_lan_invoices(const LanServerState& state, const HttpRequest&
   }
   auto document = load_state_value(state);
   if (!document) return HttpResponse::empty(500);
-  return HttpResponse::json(invoice_list_json(build_invoice_list(*document)));
+  return unstored(invoice_list_json(build_invoice_list(*document)));
 }
 
 HttpResponse handle_lan_invoice_detail(const LanServerState& state, const HttpRequest& request) {
@@ -25,7 +38,7 @@ HttpResponse handle_lan_invoice_detail(const LanServerState& state, const HttpRe
   if (id == request.params.end()) return HttpResponse::empty(404);
   auto detail = find_invoice_detail(*document, id->second);
   if (!detail) return HttpResponse::empty(404);
-  return HttpResponse::json(invoice_detail_json(*detail));
+  return unstored(invoice_detail_json(*detail));
 }
 
 }  // namespace quorix_telu

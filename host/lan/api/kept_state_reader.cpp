@@ -30,16 +30,16 @@ sqlite3* KeptStateReader::connection(const std::filesystem::path& path) {
   return db_.get();
 }
 
-KeptStateReader::Text KeptStateReader::read(const std::filesystem::path& path, const MakeReply& make) {
+std::optional<KeptReply> KeptStateReader::read(const std::filesystem::path& path, const MakeReply& make) {
   std::lock_guard lock(mutex_);
   try {
     sqlite3* db = connection(path);
-    if (!db) return nullptr;
+    if (!db) return std::nullopt;
     // Read before the row: a commit in between only makes the next read look again.
     const auto version = state_data_version(db);
     if (!version) {
       forget();
-      return nullptr;
+      return std::nullopt;
     }
     if (reply_ && version_ == version.value()) return reply_;
     // Let go of the old reply before the new one is made: when nobody else holds it, its
@@ -47,15 +47,15 @@ KeptStateReader::Text KeptStateReader::read(const std::filesystem::path& path, c
     reply_.reset();
     version_.reset();
 
-    Text reply;
-    if (!visit_state_text(db, [&](std::optional<std::string_view> text) { reply = make(text); })) return nullptr;
-    if (!reply) return nullptr;
+    std::optional<KeptReply> reply;
+    if (!visit_state_text(db, [&](std::optional<std::string_view> text) { reply = make(text); })) return std::nullopt;
+    if (!reply || !reply->text) return std::nullopt;
     version_ = version.value();
     reply_ = reply;
     return reply;
   } catch (...) {
     forget();
-    return nullptr;
+    return std::nullopt;
   }
 }
 

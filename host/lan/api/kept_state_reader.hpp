@@ -19,14 +19,19 @@
 
 namespace quorix_telu {
 
+// What is made of the row: a text, and the revision of the row it was made from.
+struct KeptReply {
+  std::shared_ptr<const std::string> text;
+  std::string revision;
+};
+
 class KeptStateReader {
  public:
-  using Text = std::shared_ptr<const std::string>;
-  // Makes the reply from the row's text (nullopt: no row); nullptr is a failure, never kept.
-  using MakeReply = std::function<Text(std::optional<std::string_view> row_text)>;
+  // Makes the reply from the row's text (nullopt: no row); nothing is a failure, never kept.
+  using MakeReply = std::function<std::optional<KeptReply>(std::optional<std::string_view> row_text)>;
 
-  // The reply for the row as it is now; nullptr on any store failure or a failed `make`.
-  Text read(const std::filesystem::path& path, const MakeReply& make);
+  // The reply for the row as it is now; nothing on any store failure or a failed `make`.
+  std::optional<KeptReply> read(const std::filesystem::path& path, const MakeReply& make);
 
  private:
   struct FileId {
@@ -44,7 +49,7 @@ class KeptStateReader {
   std::optional<FileId> file_;
   StateDbConnection db_;
   std::optional<sqlite3_int64> version_;  // the data version `reply_` was made at
-  Text reply_;
+  std::optional<KeptReply> reply_;
 };
 
 }  // namespace quorix_telu

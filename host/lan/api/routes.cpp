@@ -10,6 +10,7 @@
 #include "lan/api/invoices_api.hpp"
 #include "lan/api/pair_throttle.hpp"
 #include "lan/api/pairing_api.hpp"
+#include "lan/api/served_revisions.hpp"
 #include "lan/api/state_api.hpp"
 #include "lan/api/state_preparer.hpp"
 #include "lan/api/status_page.hpp"
@@ -61,6 +62,8 @@ Router build_lan_router(const LanServerState& state) {
   auto streams = std::make_shared<TokenStreams>();
   // Held by the document's GET route, so it lives as long as the server's routes.
   auto preparer = std::make_shared<StatePreparer>(state);
+  // What the token last read or wrote: its writes that name no revision are checked against it.
+  auto served = std::make_shared<ServedRevisions>();
 
   constexpr auto none = RequestBody::none;
   const LanRoute routes[] = {
@@ -83,9 +86,12 @@ Router build_lan_router(const LanServerState& state) {
       // The change notices (the one reply that streams), the document and the invoices.
       {"GET", "/api/lan/events", none,
        [state, streams](const HttpExchangePtr& exchange) { handle_lan_events(state, *streams, exchange); }},
-      {"GET", "/api/lan/state", none,
-       answer([state, preparer](const HttpRequest& request) { return handle_get_lan_state(state, request); })},
-      {"PUT", "/api/lan/state", RequestBody::json_as_sorted_text, answer(handle_put_lan_state, state), Access::token},
+      {"GET", "/api/lan/state", none, answer([state, preparer, served](const HttpRequest& request) {
+         return handle_get_lan_state(state, *served, request);
+       })},
+      {"PUT", "/api/lan/state", RequestBody::json_as_sorted_text,
+       answer([state, served](const HttpRequest& request) { return handle_put_lan_state(state, *served, request); }),
+       Access::token},
       {"GET", "/api/lan/invoices", none, answer(handle_lan_invoices, state)},
       {"GET", "/api/lan/invoices/:invoiceId", none, answer(handle_lan_invoice_detail, state)},
       // The LAN status test page.

@@ -7,11 +7,13 @@
 
 #include "lan/api/kept_state_reader.hpp"
 #include "lan/api/pairing_api.hpp"
+#include "lan/api/revision_tags.hpp"
 #include "lan/json/json_writer.hpp"
 #include "lan/json/sorted_json_text.hpp"
 #include "lan/json/stored_json.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
+#include "text/ascii.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -71,6 +73,22 @@ std::optional<std::optional<std::string>> read_stored_text(const LanServerState&
 constexpr const char* kEmptyObjectText = "{}";
 constexpr const char* kSavedReply = "{\"ok\":true,\"saved\":true}";
 
+// Every value of a header, as one list: a header sent on several lines means their values
+// joined by commas.
+std::optional<std::string> header_list(const HttpRequest& request, std::string_view name) {
+  std::optional<std::string> list;
+  for (const auto& [key, value] : request.headers) {
+    if (!ascii::iequals(key, name)) continue;
+    if (list)
+      list->append(", ").append(value);
+    else
+      list = value;
+  }
+  return list;
+}
+
+HttpResponse stale_revision() { return HttpResponse::text(409, std::string(kStaleRevisionText)); }
+
 void tell_desktop(const LanServerState& state) {
   AppHandlePtr app;
   {
@@ -100,50 +118,61 @@ std::optional<nlohmann::json> load_state_value(const LanServerState& state) {
   }
 }
 
-std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServerState& state) {
-  using Text = std::shared_ptr<const std::string>;
+std::optional<KeptReply> load_state_text(const LanServerState& state) {
   static KeptStateReader reader;
   try {
     auto path = lan_db_path(state);
     if (!path) return std::nullopt;
-    auto sorted = reader.read(*path, [](std::optional<std::string_view> text) -> Text {
-      if (!text) return std::make_shared<const std::string>(kEmptyObjectText);
+    return reader.read(*path, [](std::optional<std::string_view> text) -> std::optional<KeptReply> {
+      if (!text)
+        return KeptReply{std::make_shared<const std::string>(kEmptyObjectText), std::string(kNoDocumentRevision)};
       auto& cache = sorted_text_cache();
       std::string revision = document_revision(*text);
-      if (auto kept = cache.find(revision)) return kept;
+      if (auto kept = cache.find(revision)) return KeptReply{std::move(kept), std::move(revision)};
       cache.forget();  // as the reader did: the old text's memory may serve the new one
       auto written = stored_json_as_sorted_text(*text);
-      if (!written) return nullptr;
+      if (!written) return std::nullopt;
       auto fresh = std::make_shared<const std::string>(std::move(*written));
-      cache.remember(std::move(revision), fresh);
-      return fresh;
+      cache.remember(revision, fresh);
+      return KeptReply{std::move(fresh), std::move(revision)};
     });
-    if (!sorted) return std::nullopt;
-    return sorted;
   } catch (...) {
     return std::nullopt;
   }
 }
 
-HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest& request) {
+HttpResponse handle_get_lan_state(const LanServerState& state, ServedRevisions& served, const HttpRequest& request) {
   if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
     return HttpResponse::empty(static_cast<unsigned>(refused));
   }
-  auto text = load_state_text(state);
-  if (!text) return HttpResponse::empty(500);
-  HttpResponse reply = HttpResponse::json(std::move(*text));  // shared with the cache, not copied
+  auto read = load_state_text(state);
+  if (!read) return HttpResponse::empty(500);
+  served.record(*presented_bearer_token(request.headers), read->revision);
+  const auto known = header_list(request, "if-none-match");
+  HttpResponse reply = known && if_none_match_names(*known, read->revision)
+                           ? HttpResponse::empty(304)
+                           : HttpResponse::json(std::move(read->text));  // shared with the cache, not copied
+  reply.headers.emplace_back("ETag", revision_etag(read->revision));
   // The whole business document: no cache on the way or on the phone may keep a copy.
   reply.headers.emplace_back("Cache-Control", "no-store");
   return reply;
 }
 
-HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest& request) {
+HttpResponse handle_put_lan_state(const LanServerState& state, ServedRevisions& served, const HttpRequest& request) {
   if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
     return HttpResponse::empty(static_cast<unsigned>(refused));
   }
   // The body as compact sorted text: exactly what is stored, and an object iff it opens so.
   const std::shared_ptr<const std::string>& text = request.json_text;
   if (!text || text->empty() || text->front() != '{') return HttpResponse::empty(400);
+
+  // The revision this write was made from: the one it names, else the one its token last saw.
+  const std::string_view token = *presented_bearer_token(request.headers);
+  const auto named = header_list(request, "if-match");
+  const auto expected = named ? revision_in_if_match(*named) : served.last_served(token);
+  if (!expected) return stale_revision();
+
+  DocumentWrite outcome;
   try {
     auto path = lan_db_path(state);
     if (!path) return HttpResponse::empty(500);
@@ -151,14 +180,20 @@ HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest
     // before the write so the GET a notice wakes finds it; an entry for text never stored is
     // never found, as entries are keyed on the stored text's revision.
     sorted_text_cache().remember(document_revision(*text), text);
-    // The desktop's write goes through the same call, so this write moves the revision the
-    // desktop checks before it writes.
-    if (!store_document(*path, *text, std::nullopt, state.events, "lan_put")) return HttpResponse::empty(500);
+    // The desktop's write goes through the same call, so either writer's write moves the
+    // revision the other one checks; the check and the write are one transaction.
+    auto written = store_document(*path, *text, *expected, state.events, "lan_put");
+    if (!written) return HttpResponse::empty(500);
+    outcome = std::move(written.value());
   } catch (...) {
     return HttpResponse::empty(500);
   }
+  if (!outcome.written) return stale_revision();
+  served.record(token, outcome.revision);
   tell_desktop(state);
-  return HttpResponse::json(kSavedReply);
+  HttpResponse reply = HttpResponse::json(kSavedReply);
+  reply.headers.emplace_back("ETag", revision_etag(outcome.revision));
+  return reply;
 }
 
 }  // namespace quorix_telu

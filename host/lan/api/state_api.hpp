@@ -5,6 +5,14 @@
 // document seen is kept, keyed on the stored text's revision (the store's hash naming that
 // exact text), so a row rewritten with the same text, or the text a PUT just stored, is not
 // parsed and re-written either. The other calls open their own connection.
+//
+// Revisions (revision_tags.hpp): the GET answers `ETag: "<revision>"`, the store's revision of
+// the stored row, or `ETag: "none"` while nothing is stored. With `If-None-Match` naming it,
+// the GET answers 304 without a body. A PUT with `If-Match: "<revision>"` is written only while
+// that is still the stored revision ("none": only while nothing is stored), checked and written
+// in one store transaction, and answers the new `ETag`; a stale one answers 409 with a
+// one-line text, and nothing is written or announced. A PUT without If-Match is checked the
+// same way against the revision its token was last served (served_revisions.hpp).
 
 #include <memory>
 #include <optional>
@@ -12,23 +20,28 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lan/api/kept_state_reader.hpp"
+#include "lan/api/served_revisions.hpp"
 #include "lan/http/http_exchange.hpp"
 #include "lan/lan_state.hpp"
 
 namespace quorix_telu {
 
+inline constexpr std::string_view kStaleRevisionText = "The document changed since it was read";
+
 // The stored document as one JSON value, an empty object when nothing is stored, or nothing
 // (status 500) when the path is unset, the store fails or the text is not one JSON value.
 std::optional<nlohmann::json> load_state_value(const LanServerState& state);
 
-// The stored document as compact sorted JSON text; nothing means status 500.
-std::optional<std::shared_ptr<const std::string>> load_state_text(const LanServerState& state);
+// The stored document as compact sorted JSON text with the stored row's revision; nothing
+// means status 500.
+std::optional<KeptReply> load_state_text(const LanServerState& state);
 
-// GET /api/lan/state: the stored document as compact sorted JSON.
-HttpResponse handle_get_lan_state(const LanServerState& state, const HttpRequest& request);
+// GET /api/lan/state: the stored document as compact sorted JSON, or 304.
+HttpResponse handle_get_lan_state(const LanServerState& state, ServedRevisions& served, const HttpRequest& request);
 
 // PUT /api/lan/state with the body already read and re-written as compact sorted text
 // (`request.json_text`).
-HttpResponse handle_put_lan_state(const LanServerState& state, const HttpRequest& request);
+HttpResponse handle_put_lan_state(const LanServerState& state, ServedRevisions& served, const HttpRequest& request);
 
 }  // namespace quorix_telu

@@ -15,10 +15,12 @@
 namespace quorix_telu::testing {
 namespace {
 
-std::string put_request(const std::string& body) {
+// A write from the revision `read` (its ETag), as the phone chains its writes.
+std::string put_request(const std::string& body, const std::string& read) {
   return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
          "Authorization: Bearer " +
-         kTestToken + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+         kTestToken + "\r\nIf-Match: " + read + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
 }
 
 void BM_PutReachesEveryStream(benchmark::State& bench) {
@@ -74,9 +76,10 @@ void BM_PutReachesEveryStream(benchmark::State& bench) {
   std::size_t expected = 1;
   double worst = 0;
   unsigned change = 0;
+  std::string read = "\"none\"";
   for (auto _ : bench) {
     bench::vary_document(document, ++change);
-    const std::string request = put_request(document);
+    const std::string request = put_request(document, read);
     auto start = std::chrono::steady_clock::now();
     if (!phone.send(request)) {
       bench.SkipWithError("the PUT was not sent");
@@ -90,10 +93,12 @@ void BM_PutReachesEveryStream(benchmark::State& bench) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     worst = std::max(worst, seconds);
     bench.SetIterationTime(seconds);
-    if (!phone.read_reply(std::chrono::seconds(30))) {
+    const auto reply = phone.read_reply(std::chrono::seconds(30));
+    if (!reply || reply->status != 200) {
       bench.SkipWithError("the PUT was not answered");
       return;
     }
+    read = reply->header("etag").value_or("");
   }
   bench.counters["worst_ms"] = worst * 1000;
   bench.SetLabel(bench::kRealEditLabel);

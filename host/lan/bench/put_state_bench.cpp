@@ -41,10 +41,12 @@ const std::string& next_document(benchmark::State& bench) {
   return text;
 }
 
-std::string put_request(const std::string& body) {
+// A write from the revision `read` (its ETag), as the phone chains its writes.
+std::string put_request(const std::string& body, const std::string& read) {
   return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
          "Authorization: Bearer " +
-         kTestToken + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+         kTestToken + "\r\nIf-Match: " + read + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
 }
 
 void finish(benchmark::State& bench) {
@@ -55,16 +57,15 @@ void finish(benchmark::State& bench) {
 void BM_PutState2MiB(benchmark::State& bench) {
   DataServer server;
   Connection conn(server.port);
+  std::string read = "\"none\"";
   for (auto _ : bench) {
     bench.PauseTiming();
-    const std::string request = put_request(edited_document());
+    const std::string request = put_request(edited_document(), read);
     bench.ResumeTiming();
     conn.send(request);
-    const bool done =
-        conn.read_until([](const std::string& data) { return data.find("\"saved\":true}") != std::string::npos; },
-                        std::chrono::seconds(30));
-    if (!done) return bench.SkipWithError("no reply");
-    conn.buffer().clear();
+    const auto reply = conn.read_reply(std::chrono::seconds(30));
+    if (!reply || reply->status != 200) return bench.SkipWithError("no reply");
+    read = reply->header("etag").value_or("");
   }
   finish(bench);
 }

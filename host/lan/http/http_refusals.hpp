@@ -13,7 +13,11 @@
 
 namespace quorix_telu {
 
+// The largest body a request may send (413 beyond, from the head when it gives the length):
+// 2 MiB without the router's credentials, 32 MiB with them, as a growing business's whole
+// document is one request body.
 inline constexpr std::size_t kMaxRequestBodyBytes = 2'097'152;
+inline constexpr std::size_t kMaxCredentialedBodyBytes = 33'554'432;
 
 // application/json or application/<anything>+json, parameters allowed; null (no header) fails.
 bool is_json_content_type(const std::string* value);

@@ -8,10 +8,15 @@
 // Limits: the request head must arrive within `header_timeout` of the connection going
 // idle; bodies are read within `body_timeout`; at most `max_connections` are open, and at
 // most `max_connections_per_address` from any one client address (more are closed at once).
-// Once seven eighths of the places are taken, each new connection closes the connection that
-// has waited longest for a request among those that never showed the router's credentials.
-// Bodies are read only while their bytes fit a budget shared by all connections: one for
-// requests that show the credentials, a smaller one for all others (503 when full).
+// Once seven eighths of the places are taken, each new connection closes, among those that
+// never showed the router's credentials and wait for the client (a request head, or the rest
+// of a body), the one that has waited longest since its last answer (or since it opened); one
+// that showed them is never closed to make room.
+// A body may hold kMaxCredentialedBodyBytes with the credentials, kMaxRequestBodyBytes
+// without. Bodies are read only while their bytes fit a budget shared by all connections: one
+// for requests that show the credentials, one for all others (503 when full). A body without
+// the credentials up to `open_body_share` bytes is read from its connection's own share
+// instead, so however many strangers hold bodies half-sent, a pairing still finds room.
 //
 // shutdown() stops accepting, closes idle connections, lets answers in progress finish, ends
 // open streams, and force-closes whatever is left after `shutdown_grace`; run() then returns.
@@ -21,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "lan/http/http_refusals.hpp"
 #include "lan/http/router.hpp"
 #include "result.hpp"
 
@@ -34,9 +40,12 @@ struct HttpServerOptions {
   unsigned threads = 0;  // 0: max(2, hardware threads)
   std::size_t max_connections = 512;
   std::size_t max_connections_per_address = 64;
-  // Twice the body limit (2 MiB) for requests with credentials, once for all the others.
-  std::size_t credentialed_body_budget = 2 * 2'097'152;
-  std::size_t open_body_budget = 2'097'152;
+  // Twice the largest body for requests with credentials, so one large save leaves room for
+  // the others; once the largest body for all the others.
+  std::size_t credentialed_body_budget = 2 * kMaxCredentialedBodyBytes;
+  std::size_t open_body_budget = kMaxRequestBodyBytes;
+  // A pairing is well under this; all connections' shares together are at most 2 MiB.
+  std::size_t open_body_share = 4096;
   std::chrono::milliseconds header_timeout{30'000};
   std::chrono::milliseconds body_timeout{60'000};
   std::chrono::milliseconds write_timeout{60'000};

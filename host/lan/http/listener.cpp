@@ -79,7 +79,7 @@ void Listener::on_accept(beast::error_code ec, tcp::socket socket) {
     // about to show it) still finds one while strangers hold connections open.
     const auto& options = state_.options;
     if (state_.open_connections_now() > options.max_connections - options.max_connections / 8)
-      state_.close_an_idle_stranger(session.get());
+      state_.close_a_waiting_stranger(session.get());
     session->start();
   } else {
     beast::error_code ignored;

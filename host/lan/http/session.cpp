@@ -56,8 +56,7 @@ bool is_closing_error(const beast::error_code& ec) {
 void Session::read_header() {
   if (stopping_) return close_socket();
   phase_ = Phase::reading_header;
-  waiting_since_.store(SteadyClock::now().time_since_epoch().count());
-  waiting_for_head_.store(true);
+  waiting_for_client_.store(true);
   parser_.emplace();
   skip_body_ = false;
   parser_->header_limit(kHeaderLimit);
@@ -68,7 +67,7 @@ void Session::read_header() {
 }
 
 void Session::on_header(beast::error_code ec) {
-  waiting_for_head_.store(false);
+  waiting_for_client_.store(false);
   if (ec) {
     if (is_closing_error(ec) || stopping_) return close_socket();
     // The parser refused the head (bad bytes, too long): a bare 400, then close.
@@ -97,8 +96,9 @@ void Session::on_header(beast::error_code ec) {
   if (json_route && !is_json_content_type(request_.header("content-type")))
     return refuse_and_close(refuse_content_type());
 
+  const std::size_t body_limit = credentials == 0 ? kMaxCredentialedBodyBytes : kMaxRequestBodyBytes;
   const auto length = parser_->content_length();
-  if (!parser_->is_done() && length && *length > kMaxRequestBodyBytes) {
+  if (!parser_->is_done() && length && *length > body_limit) {
     if (json_route) return refuse_and_close(refuse_body_too_large());
     // Only JSON routes read a body: any other request is answered without reading it, on a
     // connection that then closes (draining what the client still sends).
@@ -113,8 +113,8 @@ void Session::on_header(beast::error_code ec) {
   }
   if (parser_->is_done()) return dispatch_request();
 
-  if (!take_body_budget(credentials == 0)) return refuse_and_close(refuse_busy());
-  parser_->body_limit(kMaxRequestBodyBytes);
+  if (!take_body_budget(credentials == 0, body_limit)) return refuse_and_close(refuse_busy());
+  parser_->body_limit(body_limit);
 
   const std::string* expect = request_.header("expect");
   if (expect && version_ >= 11 && beast::iequals(*expect, "100-continue")) {
@@ -129,16 +129,19 @@ void Session::on_header(beast::error_code ec) {
   read_body();
 }
 
-// A body without a length may grow to the limit: it is granted the limit.
-bool Session::take_body_budget(bool credentialed) {
+// A body without a length may grow to the limit: it is granted the limit. A small body from a
+// stranger takes its connection's own share: the places bound what those hold together.
+bool Session::take_body_budget(bool credentialed, std::size_t limit) {
   const auto length = parser_->content_length();
-  const std::size_t bytes = length ? static_cast<std::size_t>(*length) : kMaxRequestBodyBytes;
+  const std::size_t bytes = length ? static_cast<std::size_t>(*length) : limit;
+  if (!credentialed && bytes <= state_.options.open_body_share) return true;
   auto& budget = credentialed ? *state_.credentialed_bodies : *state_.open_bodies;
   return budget.try_take(bytes, body_grant_);
 }
 
 void Session::read_body() {
   phase_ = Phase::reading_body;
+  waiting_for_client_.store(true);
   stream_.expires_after(state_.options.body_timeout);
   if (const auto length = parser_->content_length()) return read_sized_body(static_cast<std::size_t>(*length));
   // The parser reads at most what the buffer has room for (512 bytes after a small head):
@@ -165,6 +168,7 @@ void Session::read_sized_body(std::size_t length) {
 }
 
 void Session::on_body(beast::error_code ec) {
+  waiting_for_client_.store(false);
   if (ec == http::error::body_limit) return refuse_and_close(refuse_body_too_large());
   if (ec) {
     if (is_closing_error(ec)) return close_socket();
@@ -174,6 +178,7 @@ void Session::on_body(beast::error_code ec) {
 }
 
 void Session::dispatch_request() {
+  waiting_for_client_.store(false);
   if (sized_body_read_) {
     request_.body = std::move(sized_body_);
     sized_body_read_ = false;
@@ -234,6 +239,9 @@ void Session::send_response(std::uint64_t exchange_id, HttpResponse response) {
 
 void Session::write_response(HttpResponse response, bool keep_alive, bool drain_after) {
   phase_ = Phase::writing;
+  // The wait for the next request counts from here, before the client can see this answer, so
+  // of two clients served one after the other the first one has waited longer.
+  waiting_since_.store(SteadyClock::now().time_since_epoch().count());
   auto out = std::make_shared<OutgoingResponse>();
   out->text = response.shared_body ? std::move(response.shared_body)
                                    : std::make_shared<const std::string>(std::move(response.body));
@@ -245,6 +253,8 @@ void Session::write_response(HttpResponse response, bool keep_alive, bool drain_
   res.body() = http::span_body<const char>::value_type(out->text->data(), out->text->size());
   res.keep_alive(keep_alive);
   res.prepare_payload();
+  // A 304 has no body; a length it gave would have to be that of the body a 200 would carry.
+  if (response.status == 304) res.erase(http::field::content_length);
   in_flight_ = out;
   stream_.expires_after(state_.options.write_timeout);
   http::async_write(stream_, res,
@@ -289,6 +299,7 @@ void Session::drain_some() {
 
 void Session::close_socket() {
   phase_ = Phase::closing;
+  waiting_for_client_.store(false);
   beast::error_code ec;
   stream_.socket().close(ec);
   write_timer_.cancel();

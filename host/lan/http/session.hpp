@@ -58,17 +58,19 @@ class Session : public std::enable_shared_from_this<Session> {
   // Only once the server's threads have ended: lets go of the hold kept for a handler.
   void drop_self() { self_.reset(); }
 
-  // For making room: whether the connection waits for a request head and has never shown
-  // the credentials, and since when it waits. Read from any thread.
-  bool idle_stranger() const { return waiting_for_head_.load() && !credentialed_.load(); }
+  // For making room: whether the connection has never shown the credentials and waits for
+  // the client (a request head, or the rest of a body), and since when: its last answer, or its
+  // opening. Read from any thread.
+  bool waiting_stranger() const { return waiting_for_client_.load() && !credentialed_.load(); }
   SteadyClock::time_point waiting_since() const {
     return SteadyClock::time_point(SteadyClock::duration(waiting_since_.load()));
   }
 
-  // Closes the connection if it still is an idle stranger when the strand gets to it.
-  void close_if_idle_stranger() {
+  // Closes the connection if it still is a waiting stranger when the strand gets to it.
+  void close_if_waiting_stranger() {
     net::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->phase_ == Phase::reading_header && self->idle_stranger()) self->close_socket();
+      const bool reading = self->phase_ == Phase::reading_header || self->phase_ == Phase::reading_body;
+      if (reading && self->waiting_stranger()) self->close_socket();
     });
   }
 
@@ -91,7 +93,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void read_header();
   void on_header(beast::error_code ec);
-  bool take_body_budget(bool credentialed);
+  bool take_body_budget(bool credentialed, std::size_t limit);
   void read_body();
   void read_sized_body(std::size_t length);
   void on_body(beast::error_code ec);
@@ -110,8 +112,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   beast::tcp_stream stream_;
   HttpSharedState& state_;
-  tcp::endpoint local_;  // this server's end of the connection
-  std::atomic<bool> waiting_for_head_{true};
+  tcp::endpoint local_;                         // this server's end of the connection
+  std::atomic<bool> waiting_for_client_{true};  // for a request head or the rest of a body
   std::atomic<SteadyClock::rep> waiting_since_{SteadyClock::now().time_since_epoch().count()};
   std::atomic<bool> credentialed_{false};  // a request on it showed the credentials
   BodyBudget::Grant body_grant_;           // the bytes of the body being read

@@ -16,7 +16,7 @@ HttpSharedState::HttpSharedState(Router r, HttpServerOptions o) : router(std::mo
   timers_strand.emplace(net::make_strand(*ioc));
   credentialed_bodies = BodyBudget::create(options.credentialed_body_budget);
   open_bodies = BodyBudget::create(options.open_body_budget);
-  spare_body = std::make_shared<SpareBuffer>(kMaxRequestBodyBytes);
+  spare_body = std::make_shared<SpareBuffer>(kMaxCredentialedBodyBytes);
 }
 
 std::shared_ptr<Session> HttpSharedState::admit(tcp::socket& socket) {
@@ -43,18 +43,18 @@ std::size_t HttpSharedState::open_connections_now() const {
   return sessions.size();
 }
 
-void HttpSharedState::close_an_idle_stranger(const Session* spared) {
+void HttpSharedState::close_a_waiting_stranger(const Session* spared) {
   std::shared_ptr<Session> oldest;
   {
     std::lock_guard lock(mutex);
     for (auto& [ptr, entry] : sessions) {
       if (ptr == spared) continue;
       auto candidate = entry.session.lock();
-      if (!candidate || !candidate->idle_stranger()) continue;
+      if (!candidate || !candidate->waiting_stranger()) continue;
       if (!oldest || candidate->waiting_since() < oldest->waiting_since()) oldest = std::move(candidate);
     }
   }
-  if (oldest) oldest->close_if_idle_stranger();
+  if (oldest) oldest->close_if_waiting_stranger();
 }
 
 std::vector<std::shared_ptr<Session>> HttpSharedState::live_sessions() {
@@ -82,24 +82,19 @@ void HttpSharedState::begin_shutdown() {
     if (stopping) return;
     stopping = true;
   }
+  // Armed before anything closes: a handler that still owes its answer holds no I/O, so
+  // without a pending timer run() could return before that answer is sent.
+  grace_timer = std::make_unique<net::steady_timer>(*timers_strand, options.shutdown_grace);
+  grace_timer->async_wait([this](beast::error_code) { force_close_all(); });
+  hard_stop_timer =
+      std::make_unique<net::steady_timer>(*timers_strand, options.shutdown_grace + std::chrono::milliseconds(1000));
+  hard_stop_timer->async_wait([this](beast::error_code) { ioc->stop(); });
   listener->close_soon();
   auto live = live_sessions();
   for (auto& s : live) s->stop();
   live.clear();
-  {
-    std::lock_guard lock(mutex);
-    if (sessions.empty()) {
-      ioc->stop();
-      return;
-    }
-  }
-  net::post(*timers_strand, [this] {
-    grace_timer = std::make_unique<net::steady_timer>(*timers_strand, options.shutdown_grace);
-    grace_timer->async_wait([this](beast::error_code) { force_close_all(); });
-    hard_stop_timer =
-        std::make_unique<net::steady_timer>(*timers_strand, options.shutdown_grace + std::chrono::milliseconds(1000));
-    hard_stop_timer->async_wait([this](beast::error_code) { ioc->stop(); });
-  });
+  std::lock_guard lock(mutex);
+  if (sessions.empty()) ioc->stop();
 }
 
 void HttpSharedState::force_close_all() {

@@ -40,7 +40,7 @@ struct HttpSharedState {
   void session_gone(Session* session);
   void force_close_all();
   std::vector<std::shared_ptr<Session>> live_sessions();
-  void close_an_idle_stranger(const Session* spared);
+  void close_a_waiting_stranger(const Session* spared);
   std::size_t open_connections_now() const;
 
   Router router;

@@ -15,8 +15,13 @@ class SpareBuffer {
   explicit SpareBuffer(std::size_t max_bytes) : max_bytes_(max_bytes) {}
 
   // A string of `size` bytes (their values unspecified), in the kept buffer when there is one.
+  // A small body gets fresh memory: it costs little, and leaves the kept buffer to a large one.
   std::string take(std::size_t size) {
     std::string out;
+    if (size < kSmallBytes) {
+      out.resize(size);
+      return out;
+    }
     {
       std::lock_guard lock(mutex_);
       out.swap(kept_);
@@ -32,6 +37,8 @@ class SpareBuffer {
   }
 
  private:
+  static constexpr std::size_t kSmallBytes = 64 * 1024;
+
   const std::size_t max_bytes_;
   std::mutex mutex_;
   std::string kept_;

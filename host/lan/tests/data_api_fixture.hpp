@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -100,17 +101,31 @@ class DataServer {
     ASSERT_TRUE(written) << written.error();
   }
 
-  Reply get(const std::string& target, bool with_token = true) {
-    RequestSpec spec{"GET", target, {}, std::nullopt};
+  Reply get(const std::string& target, bool with_token = true, const HttpHeaders& headers = {}) {
+    RequestSpec spec{"GET", target, headers, std::nullopt};
     if (with_token) spec.headers.emplace_back("Authorization", "Bearer " + kTestToken);
     return http_request(port, spec);
   }
 
+  // The ETag of what is stored now.
+  std::string stored_tag() {
+    const auto text = stored_text();
+    return text ? "\"" + document_revision(*text) + "\"" : "\"none\"";
+  }
+
+  // A PUT from a phone that has read what is stored now (it names the stored revision).
   Reply put_state(const std::string& body, bool with_token = true,
                   const std::string& content_type = "application/json") {
+    return put_state_naming(body, stored_tag(), with_token, content_type);
+  }
+
+  // A PUT with `If-Match: <if_match>`, or without the header when nothing is given.
+  Reply put_state_naming(const std::string& body, const std::optional<std::string>& if_match, bool with_token = true,
+                         const std::string& content_type = "application/json") {
     RequestSpec spec{"PUT", "/api/lan/state", {}, body};
     if (!content_type.empty()) spec.headers.emplace_back("Content-Type", content_type);
     if (with_token) spec.headers.emplace_back("Authorization", "Bearer " + kTestToken);
+    if (if_match) spec.headers.emplace_back("If-Match", *if_match);
     return http_request(port, spec);
   }
 

@@ -134,8 +134,9 @@ TEST(LanEvents, StreamThatFellBehindGetsALagNoticeAndStaysOpen) {
 
   // Two large notices are more than the socket buffers take at once, so while the client
   // does not read, the ten notices after them pile up in the channel, which keeps only the
-  // newest four. How far the stream got before the pile-up depends on the kernel's buffers:
-  // it may fall behind more than once, but each time it says so and skips to the oldest kept.
+  // newest four. How many large ones the stream took before that (none, one or both) depends
+  // on the threads and the kernel's buffers; those it took arrive whole. It may fall behind
+  // more than once, but each time it says so and skips to the oldest kept.
   const std::string large(3 * 1024 * 1024 + 512 * 1024, 'l');
   server.state.events->send(large);
   server.state.events->send(large);
@@ -143,8 +144,11 @@ TEST(LanEvents, StreamThatFellBehindGetsALagNoticeAndStaysOpen) {
 
   std::optional<std::string> block;
   int large_ones = 0;
-  while ((block = slow.next(std::chrono::seconds(30))) && block->size() > large.size()) ++large_ones;
-  EXPECT_GE(large_ones, 1);
+  while ((block = slow.next(std::chrono::seconds(30))) && block->size() > large.size()) {
+    EXPECT_TRUE(sse_data(*block) == large) << "a large notice arrived changed";
+    ++large_ones;
+  }
+  EXPECT_LE(large_ones, 2);
   ASSERT_TRUE(block);
   EXPECT_TRUE(std::regex_match(*block, kLagged)) << block->substr(0, 200);
 

@@ -409,6 +409,42 @@ TEST_F(HttpServerTest, NearlyFullClosesTheLongestIdleStrangerFirst) {
   EXPECT_TRUE(member.read_reply());
 }
 
+// Strangers who start a body and never finish it are closed to make room like idle ones, the
+// one that has waited longest first; a connection that showed the credentials never is, even
+// in the middle of its own body.
+TEST_F(HttpServerTest, NearlyFullClosesAStrangerStuckInItsBodyButNeverAMember) {
+  const std::string body = "{\"p\":\"" + std::string(100 - 8, 'x') + "\"}";
+  // Each one's head is read (100 Continue) before the next one starts, so their order is known.
+  auto start_body = [&](const std::string& target, const std::string& extra_headers) {
+    auto c = std::make_unique<Connection>(port_);
+    EXPECT_TRUE(c->send("PUT " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                        extra_headers + "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\n\r\n"));
+    const auto interim = c->read_reply(5s);
+    EXPECT_TRUE(interim && interim->status == 100);
+    EXPECT_TRUE(c->send(body.substr(0, 10)));
+    return c;
+  };
+  auto member = start_body("/private", "Authorization: Bearer good\r\n");
+  std::vector<std::unique_ptr<Connection>> strangers;
+  for (int i = 0; i < 6; ++i) strangers.push_back(start_body("/hello", ""));
+
+  // The eighth place: the oldest stranger goes, the member older than it stays.
+  Connection newcomer(port_);
+  ASSERT_TRUE(newcomer.send(testing::get_request("/hello")));
+  ASSERT_TRUE(newcomer.read_reply());
+  EXPECT_TRUE(strangers.front()->wait_closed(2s));
+  for (std::size_t i = 1; i < strangers.size(); ++i) {
+    strangers[i]->read_some(0ms);
+    EXPECT_FALSE(strangers[i]->closed()) << i;
+  }
+  ASSERT_TRUE(member->send(body.substr(10)));
+  const auto stored = member->read_reply();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->status, 200);
+  EXPECT_EQ(private_bodies_, 1);
+}
+
 // A route that wants the credentials answers their absence before reading any of the body,
 // also to a client that waits for "100 Continue".
 TEST_F(HttpServerTest, TokenRouteRefusesBeforeTheBody) {

@@ -43,6 +43,7 @@ TEST(LanInvoices, ListAppliesEveryFallbackInStoredOrder) {
   auto reply = server.get("/api/lan/invoices");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.header("content-type"), "application/json");
+  EXPECT_EQ(reply.header("cache-control"), "no-store");  // client names and amounts
   EXPECT_EQ(reply.body, kList);
 }
 
@@ -69,6 +70,9 @@ TEST(LanInvoices, DetailFindsTheFirstExactIdAfterDecoding) {
     auto reply = server.get(c.target);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.body, c.body);
+    if (c.status == 200) {
+      EXPECT_EQ(reply.header("cache-control"), "no-store");
+    }
   }
 }
 

@@ -68,6 +68,145 @@ TEST(LanStatePut, StoresCompactSortedTextAndAnswersItOnGet) {
   }
 }
 
+std::string tag_of(const std::string& stored) { return "\"" + document_revision(stored) + "\""; }
+
+// The GET names the stored row's revision; a client that names it back gets 304 and no body.
+TEST(LanStateRevision, GetNamesTheStoredRevisionAndAnswers304WhenItIsKnown) {
+  DataServer server;
+  auto nothing = server.get("/api/lan/state");
+  EXPECT_EQ(nothing.status, 200);
+  EXPECT_EQ(nothing.header("etag"), "\"none\"");
+
+  const std::string stored = R"( {"b": 1, "a": 2} )";  // the tag names the stored text, not the sorted one
+  server.desktop_write(stored);
+  const std::string tag = tag_of(stored);
+  const struct {
+    const char* name;
+    std::string if_none_match;
+    int status;
+  } cases[] = {
+      {"its tag", tag, 304},
+      {"its tag, weak", "W/" + tag, 304},
+      {"among others", "\"none\", " + tag_of("older") + "," + tag, 304},
+      {"an older one", tag_of("older"), 200},
+      {"no document", "\"none\"", 200},
+      {"unquoted", document_revision(stored), 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reply = server.get("/api/lan/state", true, {{"If-None-Match", c.if_none_match}});
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.header("etag"), tag);
+    EXPECT_EQ(reply.header("cache-control"), "no-store");
+    EXPECT_EQ(reply.body, c.status == 200 ? R"({"a":2,"b":1})" : "");
+    if (c.status == 304) {
+      EXPECT_FALSE(reply.header("content-type"));
+      EXPECT_FALSE(reply.header("content-length"));
+    }
+  }
+  EXPECT_EQ(server.get("/api/lan/state", false, {{"If-None-Match", tag}}).status, 401);
+
+  // A 304 ends at its head: the next answer on the connection follows it intact.
+  const std::string bearer = "Authorization: Bearer " + kTestToken + "\r\n";
+  Connection conn(server.port);
+  ASSERT_TRUE(conn.send(get_request("/api/lan/state", bearer + "If-None-Match: " + tag + "\r\n") +
+                        get_request("/api/lan/state", bearer)));
+  const auto unchanged = conn.read_reply();
+  const auto whole = conn.read_reply();
+  ASSERT_TRUE(unchanged && whole);
+  EXPECT_EQ(unchanged->status, 304);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body, R"({"a":2,"b":1})");
+}
+
+// Two writers read the same revision; the first one's write moves it, so the second one's,
+// made from what it read before, is refused and writes nothing.
+TEST(LanStateRevision, AStaleWriterGets409AndNothingIsWritten) {
+  DataServer server;
+  server.desktop_write(R"({"from":"desktop"})");
+  const auto read = server.get("/api/lan/state").header("etag").value_or("");
+  NoticeLog notices(server.state);
+
+  auto first = server.put_state_naming(R"({"by":"first"})", read);
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.body, kSaved);
+  EXPECT_EQ(first.header("etag"), tag_of(R"({"by":"first"})"));
+
+  auto second = server.put_state_naming(R"({"by":"second"})", read);
+  EXPECT_EQ(second.status, 409);
+  EXPECT_EQ(second.header("content-type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(second.body, "The document changed since it was read");
+  EXPECT_FALSE(second.header("etag"));
+  EXPECT_EQ(server.stored_text(), R"({"by":"first"})");
+  EXPECT_EQ(notices.drain().size(), 1u);
+  EXPECT_EQ(server.desktop->events().size(), 1u);
+
+  // The first writer chains its next write on the tag its write answered.
+  auto chained = server.put_state_naming(R"({"by":"first","n":2})", first.header("etag"));
+  EXPECT_EQ(chained.status, 200);
+  EXPECT_EQ(server.stored_text(), R"({"by":"first","n":2})");
+
+  // What names no stored revision never matches: nothing is written.
+  const std::string stored = R"({"by":"first","n":2})";
+  const std::string never_matching[] = {
+      "\"none\"", "*", "W/" + tag_of(stored), document_revision(stored), tag_of(stored) + ", " + tag_of(stored),
+      "\"\""};
+  for (const std::string& if_match : never_matching) {
+    SCOPED_TRACE(if_match);
+    EXPECT_EQ(server.put_state_naming(R"({"by":"other"})", if_match).status, 409);
+    EXPECT_EQ(server.stored_text(), stored);
+  }
+  EXPECT_EQ(notices.drain().size(), 1u);
+}
+
+TEST(LanStateRevision, NoDocumentIsWrittenOverOnlyWhileNoneIsStored) {
+  DataServer server;
+  auto first = server.put_state_naming(R"({"n":1})", "\"none\"");
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.header("etag"), tag_of(R"({"n":1})"));
+  EXPECT_EQ(server.put_state_naming(R"({"n":2})", "\"none\"").status, 409);
+  EXPECT_EQ(server.stored_text(), R"({"n":1})");
+}
+
+// A page from before revisions sends no If-Match: its write is taken only while what is
+// stored is what its token was last served (its last read, 200 or 304, or its own last write).
+TEST(LanStateRevision, AWriteWithoutRevisionIsCheckedAgainstWhatItsTokenLastSaw) {
+  DataServer server;
+  server.desktop_write(R"({"v":0})");
+  const std::optional<std::string> none;
+  EXPECT_EQ(server.put_state_naming(R"({"v":"unread"})", none).status, 409);  // never served anything
+
+  EXPECT_EQ(server.get("/api/lan/state").status, 200);
+  EXPECT_EQ(server.put_state_naming(R"({"v":1})", none).status, 200);
+  EXPECT_EQ(server.put_state_naming(R"({"v":2})", none).status, 200);  // after its own write
+
+  server.desktop_write(R"({"v":"desktop"})");
+  EXPECT_EQ(server.put_state_naming(R"({"v":"stale"})", none).status, 409);
+  EXPECT_EQ(server.stored_text(), R"({"v":"desktop"})");
+
+  const auto tag = server.stored_tag();
+  EXPECT_EQ(server.get("/api/lan/state", true, {{"If-None-Match", tag}}).status, 304);
+  EXPECT_EQ(server.put_state_naming(R"({"v":3})", none).status, 200);
+  EXPECT_EQ(server.stored_text(), R"({"v":3})");
+
+  // A stale write that named a revision leaves what the token saw as it was.
+  EXPECT_EQ(server.put_state_naming(R"({"v":"old"})", tag).status, 409);
+  EXPECT_EQ(server.put_state_naming(R"({"v":4})", none).status, 200);
+
+  // A new pairing's token has been served nothing yet.
+  const std::string token = std::string(40, 'N');
+  (**server.state.auth->lock()).token = token;
+  RequestSpec put{"PUT",
+                  "/api/lan/state",
+                  {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token}},
+                  R"({"v":"new token"})"};
+  EXPECT_EQ(http_request(server.port, put).status, 409);
+  RequestSpec get{"GET", "/api/lan/state", {{"Authorization", "Bearer " + token}}, std::nullopt};
+  EXPECT_EQ(http_request(server.port, get).status, 200);
+  EXPECT_EQ(http_request(server.port, put).status, 200);
+  EXPECT_EQ(server.stored_text(), R"({"v":"new token"})");
+}
+
 TEST(LanStateGet, AnswersWhatTheDesktopStoredInSortedForm) {
   DataServer server;
   auto empty = server.get("/api/lan/state");
@@ -198,27 +337,50 @@ TEST(LanStatePut, RefusalsComeInOrderAndStoreNothing) {
   EXPECT_TRUE(server.desktop->events().empty());
 }
 
-TEST(LanStatePut, TakesBodiesUpTo2MiBAndRefusesOneByteMore) {
-  constexpr std::size_t kLimit = 2'097'152;
+std::string put_head(std::size_t length, const std::string& extra_headers) {
+  return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + extra_headers +
+         "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// A whole document of a growing business goes in one PUT: with the token up to 32 MiB; without
+// it, more than 2 MiB is refused from the head, before any byte of the body.
+TEST(LanStatePut, TakesDocumentsUpTo32MiBWithTheToken) {
+  constexpr std::size_t kMiB = 1'048'576;
   auto body_of = [](std::size_t size) {
     std::string head = "{\"pad\":\"";
     return head + std::string(size - head.size() - 2, 'x') + "\"}";
   };
+  const std::string too_large = "Failed to buffer the request body: length limit exceeded";
   DataServer server;
-  auto fits = server.put_state(body_of(kLimit));
-  EXPECT_EQ(fits.status, 200);
-  EXPECT_EQ(server.stored_text(), body_of(kLimit));
+  for (const std::size_t size : {3 * kMiB, 32 * kMiB}) {
+    SCOPED_TRACE(size);
+    auto fits = server.put_state(body_of(size));
+    EXPECT_EQ(fits.status, 200);
+    EXPECT_EQ(server.stored_text(), body_of(size));
+  }
 
   server.desktop_write("before");
-  auto over = server.put_state(body_of(kLimit + 1));
-  EXPECT_EQ(over.status, 413);
-  EXPECT_EQ(over.body, "Failed to buffer the request body: length limit exceeded");
+  const std::string bearer = "Authorization: Bearer " + kTestToken + "\r\nIf-Match: " + server.stored_tag() + "\r\n";
+  const struct {
+    const char* name;
+    std::size_t length;
+    std::string headers;
+  } refused[] = {
+      {"one byte over 32 MiB with the token", 32 * kMiB + 1, bearer},
+      {"3 MiB without the token", 3 * kMiB, ""},
+      {"one byte over 2 MiB with a wrong token", 2 * kMiB + 1,
+       "Authorization: Bearer " + std::string(40, 'x') + "\r\n"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    Connection conn(server.port);
+    ASSERT_TRUE(conn.send(put_head(c.length, c.headers)));  // the head alone
+    const auto reply = conn.read_reply(std::chrono::seconds(5));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 413);
+    EXPECT_EQ(reply->body, too_large);
+  }
   EXPECT_EQ(server.stored_text(), "before");
-}
-
-std::string put_head(std::size_t length, const std::string& extra_headers) {
-  return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + extra_headers +
-         "Content-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 // A client without the token learns so from the head alone: the server never waits for, nor
@@ -254,12 +416,15 @@ TEST(LanStatePut, TheTokenIsCheckedBeforeAnyOfTheBody) {
 }
 
 // Bodies begun and never finished hold at most the budgets: one body limit (2 MiB) for all
-// requests without the token together, two for those with it. Past that the server answers
-// 503 at once instead of setting more memory aside, and the phone is never held up by others.
+// requests without the token together, twice the largest (32 MiB) for those with it. Past that
+// the server answers 503 at once instead of setting more memory aside. A pairing's small body
+// never waits for the strangers' bytes, and one large save never holds up the phone's others.
 TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
   using namespace std::chrono_literals;
   constexpr std::size_t kMiB = 1'048'576;
   DataServer server;
+  (**server.state.auth->lock()).pair_code = "123456";
+  (**server.state.auth->lock()).pin = "4321";
   const std::string bearer = "Authorization: Bearer " + kTestToken + "\r\n";
   auto pair_head = [](std::size_t length) {
     return "POST /api/lan/pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -268,6 +433,14 @@ TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
   auto start = [&](const std::string& head) {
     auto conn = std::make_unique<Connection>(server.port);
     EXPECT_TRUE(conn->send(head));
+    return conn;
+  };
+  // A body begun: "100 Continue" says its bytes were granted; then a few of them, and no more.
+  auto begin_body = [&](const std::string& head) {
+    auto conn = start(head.substr(0, head.size() - 2) + "Expect: 100-continue\r\n\r\n");
+    const auto interim = conn->read_reply(5s);
+    EXPECT_TRUE(interim && interim->status == 100);
+    EXPECT_TRUE(conn->send("{"));
     return conn;
   };
   auto expect_busy = [](Connection& conn) {
@@ -279,26 +452,27 @@ TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
   };
 
   std::vector<std::unique_ptr<Connection>> strangers;
-  for (int i = 0; i < 2; ++i) strangers.push_back(start(pair_head(kMiB)));
-  for (auto& s : strangers) EXPECT_FALSE(s->read_reply(300ms));  // waiting for their bodies
+  for (int i = 0; i < 2; ++i) strangers.push_back(begin_body(pair_head(kMiB)));
   expect_busy(*start(pair_head(kMiB)));
 
+  // A large save under way leaves room for the phone's next one.
   std::vector<std::unique_ptr<Connection>> puts;
-  for (int i = 0; i < 2; ++i) puts.push_back(start(put_head(2 * kMiB, bearer)));
-  for (auto& p : puts) EXPECT_FALSE(p->read_reply(300ms));
-  expect_busy(*start(put_head(2 * kMiB, bearer)));
+  puts.push_back(begin_body(put_head(32 * kMiB, bearer)));
+  const std::string document = "{\"pad\":\"" + std::string(3 * kMiB, 'p') + "\"}";
+  EXPECT_EQ(server.put_state(document).status, 200);
+  puts.push_back(begin_body(put_head(32 * kMiB, bearer)));
+  expect_busy(*start(put_head(kMiB, bearer)));
 
-  // Even the smallest pairing waits for the strangers' bytes; the phone's PUTs do not.
-  const std::string small_pairing = json_request("POST", "/api/lan/pair", R"({"code":"000000","pin":"0000"})");
-  expect_busy(*start(small_pairing));
+  // The strangers' bytes hold the whole budget without the token, yet a pairing is read.
+  const std::string pairing = json_request("POST", "/api/lan/pair", R"({"code":"123456","pin":"4321"})");
+  auto paired = start(pairing)->read_reply(5s);
+  ASSERT_TRUE(paired);
+  EXPECT_EQ(paired->status, 200);
+  EXPECT_NE(paired->body.find("\"token\""), std::string::npos);
 
-  // A body that arrives is stored; the bytes of those that finish or go away come back.
-  const std::string document = "{\"pad\":\"" + std::string(2 * kMiB - 10, 'p') + "\"}";
-  ASSERT_TRUE(puts[0]->send(document));
-  const auto stored = puts[0]->read_reply(10s);
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->status, 200);
+  // The bytes of bodies that go away come back.
   strangers.clear();
+  puts.clear();
   auto status_once_free = [&](const std::string& request) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       Connection conn(server.port);
@@ -309,8 +483,54 @@ TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
     }
     return 503;
   };
-  EXPECT_EQ(status_once_free(small_pairing), 401);
-  EXPECT_EQ(status_once_free(put_head(document.size(), bearer) + document), 200);
+  const std::string large_pairing = "{\"code\":\"" + std::string(kMiB + kMiB / 2, '0') + "\",\"pin\":\"0\"}";
+  EXPECT_EQ(status_once_free(pair_head(large_pairing.size()) + large_pairing), 401);
+}
+
+// Strangers from several addresses take every place with pairing bodies they never finish:
+// each newcomer closes the stranger that has waited longest, so a phone still pairs,
+// and the connection of the phone that holds the token is never closed for them.
+TEST(LanBodyBudget, StrangersInUnfinishedBodiesNeverKeepAPhoneFromPairing) {
+  using namespace std::chrono_literals;
+  DataServerOptions options;
+  options.http.max_connections = 16;
+  options.http.max_connections_per_address = 4;
+  DataServer server(options);
+  (**server.state.auth->lock()).pair_code = "123456";
+  (**server.state.auth->lock()).pin = "4321";
+  const std::string read_state = get_request("/api/lan/state", "Authorization: Bearer " + kTestToken + "\r\n");
+
+  Connection paired(server.port, "127.0.0.10");
+  ASSERT_TRUE(paired.send(read_state));
+  ASSERT_TRUE(paired.read_reply());
+
+  const std::string unfinished =
+      "POST /api/lan/pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: 200\r\n\r\n{\"code\":";
+  std::vector<std::unique_ptr<Connection>> strangers;
+  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+    for (int i = 0; i < 4; ++i) {
+      strangers.push_back(std::make_unique<Connection>(server.port, from));
+      strangers.back()->send(unfinished);
+    }
+  }
+
+  const std::string pairing = json_request("POST", "/api/lan/pair", R"({"code":"123456","pin":"4321"})");
+  std::optional<Reply> paired_anew;
+  for (int attempt = 0; attempt < 100 && !paired_anew; ++attempt) {
+    Connection phone(server.port, "127.0.0.11");
+    if (phone.send(pairing)) paired_anew = phone.read_reply(5s);
+    if (!paired_anew) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(paired_anew);
+  EXPECT_EQ(paired_anew->status, 200);
+  EXPECT_NE(paired_anew->body.find("\"token\""), std::string::npos);
+
+  // The old token's connection stayed: it is answered (its token was just replaced).
+  ASSERT_TRUE(paired.send(read_state));
+  const auto answered = paired.read_reply();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 401);
 }
 
 TEST(LanStatePut, NotifiesStreamsAndTheDesktopOnce) {
@@ -361,8 +581,9 @@ TEST(LanState, StoreFailuresAnswer500AndNotifyNobody) {
   EXPECT_TRUE(server.desktop->events().empty());
 }
 
-// Several phones and the desktop write at once: the row always holds one writer's whole
-// document, and every successful write sends exactly one notice.
+// Several phones and the desktop write at once, each phone from the revision it last read: the
+// row always holds one writer's whole document, every write that is taken sends exactly one
+// notice and one desktop event, and a refused one sends none.
 TEST(LanStateReliability, ConcurrentWritersNeverMixAndEachWriteNotifiesOnce) {
   DataServer server({.channel_capacity = 100'000});
   NoticeLog notices(server.state);
@@ -374,11 +595,14 @@ TEST(LanStateReliability, ConcurrentWritersNeverMixAndEachWriteNotifiesOnce) {
   };
   std::atomic<int> ok_puts{0};
   std::atomic<bool> mixed{false};
+  std::atomic<bool> other_status{false};
   std::vector<std::thread> writers;
   for (int phone = 0; phone < kPhones; ++phone) {
     writers.emplace_back([&, phone] {
       for (int round = 0; round < kWritesEach; ++round) {
-        if (server.put_state(document(phone, round)).status == 200) ++ok_puts;
+        const int status = server.put_state(document(phone, round)).status;
+        if (status == 200) ++ok_puts;
+        if (status != 200 && status != 409) other_status = true;
       }
     });
   }
@@ -396,16 +620,17 @@ TEST(LanStateReliability, ConcurrentWritersNeverMixAndEachWriteNotifiesOnce) {
   for (auto& t : writers) t.join();
 
   EXPECT_FALSE(mixed);
-  EXPECT_EQ(ok_puts.load(), kPhones * kWritesEach);
+  EXPECT_FALSE(other_status);
+  EXPECT_GE(ok_puts.load(), 1);
   int lan_puts = 0;
   int desktop_saves = 0;
   for (const auto& notice : notices.drain()) {
     if (notice.find("\"lan_put\"") != std::string::npos) ++lan_puts;
     if (notice.find("\"desktop_save\"") != std::string::npos) ++desktop_saves;
   }
-  EXPECT_EQ(lan_puts, kPhones * kWritesEach);
+  EXPECT_EQ(lan_puts, ok_puts.load());
   EXPECT_EQ(desktop_saves, kWritesEach);
-  EXPECT_EQ(static_cast<int>(server.desktop->events().size()), kPhones * kWritesEach);
+  EXPECT_EQ(static_cast<int>(server.desktop->events().size()), ok_puts.load());
 
   // Whoever wrote last is what is stored.
   server.desktop_write(R"({"last":"desktop"})");

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { createAppStore } from "../store/appStore";
 import { hostBridge } from "../store/host/bridge";
@@ -355,5 +355,67 @@ describe("the new-item form", () => {
     ],
   ])("reads %j", (form, expected) => {
     expect(readItemForm(form)).toEqual(expected);
+  });
+});
+
+describe("the item strip with hundreds of remembered items", () => {
+  const items = Array.from({ length: 300 }, (_, i) => ({
+    id: `srv-${i}`,
+    name: i === 150 ? "Remplacement chauffe-eau" : `Item ${String(i).padStart(3, "0")}`,
+    defaultPrice: 340,
+    defaultQty: 1,
+    createdAt: new Date(Date.UTC(2025, 0, 1) + i * 60_000).toISOString(),
+  }));
+  const openWithItems = () => openAt("/", documentWith({ clients: [amal], services: items }));
+  const chipTitles = () =>
+    Array.from(document.querySelectorAll(".inv-item-strip .inv-item-chip-title"), (node) => node.textContent);
+  const strip = () => document.querySelector(".inv-item-strip") as HTMLElement;
+  const description = (n: number) => screen.getByLabelText(`Description ligne ${n}`) as HTMLInputElement;
+  const amount = (n: number) => screen.getByLabelText(`Montant ligne ${n}`) as HTMLInputElement;
+
+  it("shows a few items, the latest first, and those matching the line being written, which a click completes", async () => {
+    await openWithItems();
+    expect(chipTitles()).toEqual(["Item 299", "Item 298", "Item 297", "Item 296", "Item 295", "Item 294"]);
+    expect(screen.getByRole("button", { name: "Tous les items (300)" })).toBeTruthy();
+
+    fireEvent.focus(description(1));
+    type(description(1), "chauffe");
+    expect(chipTitles()).toHaveLength(6);
+    expect(chipTitles()[0]).toBe("Remplacement chauffe-eau");
+    fireEvent.click(within(strip()).getByText("Remplacement chauffe-eau"));
+    expect(description(1).value).toBe("Remplacement chauffe-eau");
+    expect(amount(1).value).toBe("340");
+    expect(screen.queryByLabelText("Description ligne 2")).toBeNull();
+  });
+
+  it("opens every item from the strip and picks one with the keyboard alone", async () => {
+    await openWithItems();
+    const toggle = screen.getByRole("button", { name: "Tous les items (300)" });
+    fireEvent.click(toggle);
+    expect(toggle.getAttribute("aria-expanded")).toBe("true");
+    const search = screen.getByLabelText("Chercher un item");
+    expect(document.activeElement).toBe(search);
+    const picker = screen.getByRole("group", { name: "Tous les items" });
+    expect(within(picker).getAllByRole("button")).toHaveLength(300);
+
+    type(search, "item 01");
+    fireEvent.keyDown(search, { key: "ArrowDown" });
+    expect(document.activeElement?.textContent).toMatch(/^Item 010/);
+    fireEvent.keyDown(document.activeElement!, { key: "ArrowDown" });
+    expect(document.activeElement?.textContent).toMatch(/^Item 011/);
+    fireEvent.click(document.activeElement!);
+    expect(screen.queryByRole("group", { name: "Tous les items" })).toBeNull();
+    expect(document.activeElement).toBe(toggle);
+    expect([description(1).value, amount(1).value]).toEqual(["Item 011", "340"]);
+
+    fireEvent.click(toggle);
+    type(screen.getByLabelText("Chercher un item"), "chauffe");
+    fireEvent.keyDown(screen.getByLabelText("Chercher un item"), { key: "Enter" });
+    expect(description(2).value).toBe("Remplacement chauffe-eau");
+
+    fireEvent.click(toggle);
+    fireEvent.keyDown(screen.getByLabelText("Chercher un item"), { key: "Escape" });
+    expect(screen.queryByRole("group", { name: "Tous les items" })).toBeNull();
+    expect(document.activeElement).toBe(toggle);
   });
 });

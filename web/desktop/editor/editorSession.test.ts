@@ -47,8 +47,8 @@ async function harness(initial: AppState = documentWith({ clients: [amal, omar] 
       const session = openEditorSession(
         {
           getDocument: doc,
-          createInvoice: (input) => (calls.create++, actions.createInvoice(input)),
-          updateInvoice: (id, input) => (calls.update++, actions.updateInvoice(id, input)),
+          createInvoice: (input, revision) => (calls.create++, actions.createInvoice(input, revision)),
+          updateInvoice: (id, input, revision) => (calls.update++, actions.updateInvoice(id, input, revision)),
           storage,
           today: () => "2026-03-05",
           newRowId: () => `l-${++rowIds}`,
@@ -395,5 +395,85 @@ describe("following the document", () => {
     session.pickClient(omar);
     session.setClientQuery("Am");
     expect(session.getSnapshot()).toMatchObject({ clientId: "", clientQuery: "Am", whatsappQuery: "" });
+  });
+});
+
+describe("services made while an invoice is written", () => {
+  const services = (h: Harness) => h.doc().services.map((s) => [s.name, s.defaultPrice]);
+  const peinture = { id: "srv-p", name: "Peinture", defaultPrice: 200, defaultQty: 1, createdAt: "t" };
+
+  /** Types each text into the row, the autosave writing after each one. */
+  function typeWithPauses(session: EditorSession, rowId: string, steps: [description: string, amount: string][]) {
+    for (const [description, amount] of steps) {
+      session.setRowDescription(rowId, description);
+      session.setRowAmountText(rowId, amount);
+      vi.advanceTimersByTime(AUTOSAVE_DELAY_MS);
+    }
+  }
+
+  it("keeps the text the line finished, at the amount it was last saved with", async () => {
+    const h = await harness();
+    const session = h.open();
+    session.pickClient(amal);
+    const rowId = session.getSnapshot().rows[0]!.id;
+    typeWithPauses(session, rowId, [
+      ["R", ""],
+      ["Remplacement", ""],
+      ["Remplacement chauffe-eau", ""],
+      ["Remplacement chauffe-eau", "300"],
+      ["Remplacement chauffe-eau", "340"],
+    ]);
+    expect(services(h)).toEqual([["Remplacement chauffe-eau", 340]]);
+
+    // A text changed otherwise than by growing was a finished one: both stay, and only the
+    // line's present text follows its amount.
+    typeWithPauses(session, rowId, [
+      ["Remplacement", "340"],
+      ["Remplacement", "90"],
+    ]);
+    expect(services(h)).toEqual([
+      ["Remplacement", 90],
+      ["Remplacement chauffe-eau", 340],
+    ]);
+  });
+
+  it("never drops or reprices a service the line did not make, nor a text another line holds", async () => {
+    const h = await harness(documentWith({ clients: [amal], services: [peinture] }));
+    const session = h.open();
+    session.pickClient(amal);
+    session.applyService(peinture);
+    const [chip] = session.getSnapshot().rows;
+    typeWithPauses(session, chip!.id, [
+      ["Peinture", "250"],
+      ["Peinture murale", "250"],
+    ]);
+    session.addRow();
+    const second = session.getSnapshot().rows[1]!.id;
+    typeWithPauses(session, second, [["Pose", "10"]]);
+    session.addRow();
+    typeWithPauses(session, session.getSnapshot().rows[2]!.id, [["Pose", "10"]]);
+    typeWithPauses(session, second, [["Pose porte", "10"]]);
+    expect(services(h)).toEqual([
+      ["Peinture", 200],
+      ["Peinture murale", 250],
+      ["Pose", 10],
+      ["Pose porte", 10],
+    ]);
+  });
+
+  it("a text left at the end of an editing stays, even when a later editing lengthens it", async () => {
+    const h = await harness();
+    let session = h.open();
+    session.pickClient(amal);
+    typeWithPauses(session, session.getSnapshot().rows[0]!.id, [["Pose", "10"]]);
+    const invoiceId = session.getSnapshot().savedInvoiceId!;
+    session.dispose();
+
+    session = h.open(invoiceId);
+    typeWithPauses(session, session.getSnapshot().rows[0]!.id, [["Pose porte", "15"]]);
+    expect(services(h)).toEqual([
+      ["Pose", 10],
+      ["Pose porte", 15],
+    ]);
   });
 });

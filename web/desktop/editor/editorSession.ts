@@ -1,7 +1,7 @@
 // One opening of the invoice editor: its working state, the draft mirror and the autosave that
 // creates the invoice once and then updates it. Plain TypeScript with the platform's timers, so
 // the whole timing is tested without React.
-import { clientById } from "../store/document/rules";
+import { clientById, type ServiceRevision } from "../store/document/rules";
 import type { AppState, Client, Invoice, InvoiceInput, Service } from "../store/document/types";
 import { readStoredDraft, removeDraft, writeDraft, type DraftStorage } from "./draft";
 import {
@@ -21,6 +21,7 @@ import {
   type RowIdSource,
   type WorkingState,
 } from "./editorModel";
+import { planServiceRevision, type MadeServices } from "./lineServices";
 
 export const AUTOSAVE_DELAY_MS = 900;
 
@@ -38,8 +39,8 @@ export interface EditorSnapshot extends WorkingState {
 
 export interface EditorSessionDeps {
   getDocument(): AppState;
-  createInvoice(input: InvoiceInput): Invoice;
-  updateInvoice(invoiceId: string, input: InvoiceInput): Invoice | undefined;
+  createInvoice(input: InvoiceInput, revision?: ServiceRevision): Invoice;
+  updateInvoice(invoiceId: string, input: InvoiceInput, revision?: ServiceRevision): Invoice | undefined;
   storage: DraftStorage | null;
   /** Today's local calendar date, YYYY-MM-DD. */
   today(): string;
@@ -121,6 +122,8 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
   const listeners = new Set<() => void>();
   let pending: ReturnType<typeof setTimeout> | null = null;
   let disposed = false;
+  // The services this invoice's rows made since it was opened: only these follow its rows.
+  let madeServices: MadeServices = new Map();
 
   function storedInvoice(invoiceId: string | null): Invoice | undefined {
     return invoiceId === null ? undefined : deps.getDocument().invoices.find((invoice) => invoice.id === invoiceId);
@@ -180,9 +183,13 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     }
     const stored = storedInvoice(snapshot.savedInvoiceId);
     const input = buildInvoiceInput(fields, readyRows, stored);
+    const plan = planServiceRevision(madeServices, fields.rows, readyRows, deps.getDocument().services);
     snapshot = { ...snapshot, saveStatus: "saving" };
     // An invoice deleted elsewhere is created anew rather than updated into nothing.
-    const written = stored ? deps.updateInvoice(stored.id, input) : deps.createInvoice(input);
+    const written = stored
+      ? deps.updateInvoice(stored.id, input, plan.revision)
+      : deps.createInvoice(input, plan.revision);
+    if (written) madeServices = plan.made;
     const next: EditorSnapshot = written
       ? { ...snapshot, savedInvoiceId: written.id, saveStatus: "saved", autosavePending: false }
       : { ...snapshot, saveStatus: "idle", autosavePending: false };
@@ -210,6 +217,7 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
   function startNewInvoice(): void {
     flushAutosave();
     removeDraft(deps.storage);
+    madeServices = new Map();
     const blank = blankState(deps.today(), newId);
     followClient(undefined);
     const next: EditorSnapshot = {

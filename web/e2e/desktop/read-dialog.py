@@ -10,6 +10,15 @@ import sys
 import time
 
 import gi
+from Xlib import display
+
+# The display outlives each reader (it does not reset between clients), so the accessibility bus
+# address that an earlier reader's bus left on the root window would still be found there: drop it,
+# so that this reader's own session bus starts a fresh accessibility bus.
+with_root = display.Display()
+with_root.screen().root.delete_property(with_root.intern_atom("AT_SPI_BUS"))
+with_root.sync()
+with_root.close()
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402

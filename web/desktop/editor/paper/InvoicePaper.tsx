@@ -1,8 +1,9 @@
-import type { CSSProperties } from "react";
+import { useCallback, useState, type CSSProperties } from "react";
 import { Plus } from "lucide-react";
-import type { AppState } from "../../store/document/types";
+import type { AppState, Service } from "../../store/document/types";
 import type { EditorSession, EditorSnapshot } from "../editorSession";
 import { inlineAlertText, type EditorView } from "../editorView";
+import { completesTypedLine } from "../itemChoice";
 import { paperMaxWidth, paperPalette, type PaperPalette } from "../paperPalette";
 import { ClientBlock } from "./ClientBlock";
 import { ItemStrip, ServiceNames } from "./ItemStrip";
@@ -65,6 +66,22 @@ export function InvoicePaper(props: InvoicePaperProps) {
   const variant = palette.layoutVariant;
   const alert = inlineAlertText(snapshot, view);
 
+  // The line whose description was last focused: the strip offers the items its text matches,
+  // and choosing one of them completes that line rather than filling another.
+  const [typingRowId, setTypingRowId] = useState<string | null>(null);
+  const typed = snapshot.rows.find((row) => row.id === typingRowId)?.description ?? "";
+  const applyItem = useCallback(
+    (service: Service) => {
+      const row = session.getSnapshot().rows.find((candidate) => candidate.id === typingRowId);
+      if (row && completesTypedLine(row.description, service, document.services)) {
+        session.setRowDescription(row.id, service.name);
+      } else {
+        session.applyService(service);
+      }
+    },
+    [session, typingRowId, document.services],
+  );
+
   return (
     <div className="inv-paper" style={paperStyle(palette, settings.paperSize)}>
       {variant === "vintage" && (
@@ -115,7 +132,13 @@ export function InvoicePaper(props: InvoicePaperProps) {
 
       <section style={{ marginBottom: 18 }}>
         <div style={sectionLabel(palette.accentColor)}>Items</div>
-        <ItemStrip services={document.services} onApply={session.applyService} onNewItem={props.onNewItem} />
+        <ItemStrip
+          services={document.services}
+          invoices={document.invoices}
+          typed={typed}
+          onApply={applyItem}
+          onNewItem={props.onNewItem}
+        />
       </section>
 
       <ServiceNames services={document.services} />
@@ -123,6 +146,7 @@ export function InvoicePaper(props: InvoicePaperProps) {
         rows={view.summary.rows}
         palette={palette}
         onDescription={session.setRowDescription}
+        onDescriptionFocus={setTypingRowId}
         onAmount={session.setRowAmountText}
         onRemove={session.removeRow}
       />

@@ -9,6 +9,7 @@ export interface LinesTableProps {
   rows: readonly EvaluatedRow[];
   palette: PaperPalette;
   onDescription(rowId: string, text: string): void;
+  onDescriptionFocus(rowId: string): void;
   onAmount(rowId: string, text: string): void;
   onRemove(rowId: string): void;
 }
@@ -29,7 +30,7 @@ function headingStyle(palette: PaperPalette): CSSProperties {
 const INVALID_AMOUNT_COLOUR = "#C0392B";
 const smallNote: CSSProperties = { fontSize: 11, color: "#8B806D", marginTop: 2 };
 
-export function LinesTable({ rows, palette, onDescription, onAmount, onRemove }: LinesTableProps) {
+export function LinesTable({ rows, palette, onDescription, onDescriptionFocus, onAmount, onRemove }: LinesTableProps) {
   const heading = headingStyle(palette);
   return (
     <table className="inv-table">
@@ -51,6 +52,7 @@ export function LinesTable({ rows, palette, onDescription, onAmount, onRemove }:
             position={index + 1}
             separator={palette.rowSeparator}
             onDescription={onDescription}
+            onDescriptionFocus={onDescriptionFocus}
             onAmount={onAmount}
             onRemove={onRemove}
           />
@@ -65,12 +67,21 @@ interface LineRowProps {
   position: number;
   separator: string;
   onDescription(rowId: string, text: string): void;
+  onDescriptionFocus(rowId: string): void;
   onAmount(rowId: string, text: string): void;
   onRemove(rowId: string): void;
 }
 
 /** One line; unchanged lines are not redrawn while another one is typed in. */
-const LineRow = memo(function LineRow({ row, position, separator, onDescription, onAmount, onRemove }: LineRowProps) {
+const LineRow = memo(function LineRow({
+  row,
+  position,
+  separator,
+  onDescription,
+  onDescriptionFocus,
+  onAmount,
+  onRemove,
+}: LineRowProps) {
   const cell: CSSProperties = { borderBottom: `1px solid ${separator}` };
   const detail = rowDetailText(row);
   const hint = amountHintText(row);
@@ -87,6 +98,7 @@ const LineRow = memo(function LineRow({ row, position, separator, onDescription,
           placeholder={position === 1 ? "Ex: pose porte, peinture…" : "Description…"}
           aria-label={`Description ligne ${position}`}
           onChange={(event) => onDescription(row.id, event.target.value)}
+          onFocus={() => onDescriptionFocus(row.id)}
         />
         {detail && <div style={smallNote}>{detail}</div>}
       </td>

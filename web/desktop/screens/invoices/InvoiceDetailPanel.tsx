@@ -1,5 +1,5 @@
-// One invoice at a time, under the list: its amounts, its payment state and its actions.
-import { useEffect, useRef } from "react";
+// One invoice at a time, under its row: its amounts, its payment state and its actions.
+import { X } from "lucide-react";
 import { formatAmount, formatDayMonth } from "../../print/format";
 import type { Client, Invoice } from "../../store/document/types";
 import { readNumber, textOf } from "../../store/document/values";
@@ -12,6 +12,8 @@ export interface DetailActions {
   onWhatsapp(invoice: Invoice, client: Client): void;
   onRecreate(invoice: Invoice): void;
   onDelete(invoice: Invoice): void;
+  /** `byKey`: closed with the keyboard (a click without a pointer). */
+  onClose(byKey: boolean): void;
 }
 
 interface DetailPanelProps extends DetailActions {
@@ -28,17 +30,11 @@ function dueLine(invoice: Invoice, overdue: boolean): string {
 }
 
 export function InvoiceDetailPanel({ invoice, client, today, ...actions }: DetailPanelProps) {
-  const panel = useRef<HTMLElement>(null);
-  // Under a long list the panel may open out of sight: bring it into view.
-  useEffect(() => {
-    panel.current?.scrollIntoView?.({ block: "nearest" });
-  }, [invoice.id]);
-
   const overdue = isOverdue(invoice.dueDate, invoice.remainingAmount, today);
   const remaining = formatAmount(readNumber(invoice.remainingAmount, 0));
   const notes = textOf(invoice.notes);
   return (
-    <section className="invoice-detail-shell" ref={panel} aria-label="Détail de la facture">
+    <section className="invoice-detail-shell" aria-label="Détail de la facture">
       <div className="invoice-detail-top">
         <div className="min-w-0">
           <div className="font-bold">
@@ -81,6 +77,16 @@ export function InvoiceDetailPanel({ invoice, client, today, ...actions }: Detai
         </button>
         <button type="button" className="action-btn-danger" onClick={() => actions.onDelete(invoice)}>
           Supprimer
+        </button>
+        <button
+          type="button"
+          className="action-btn-ghost ml-auto"
+          title="Fermer"
+          onClick={(event) => actions.onClose(event.detail === 0)}
+        >
+          <span className="flex items-center gap-1">
+            <X size={14} aria-hidden="true" /> Fermer
+          </span>
         </button>
       </div>
     </section>

@@ -1,7 +1,8 @@
 // The list of results: a header and one row per result, an invoice whose client is missing
 // included (so what is counted, selected and acted on in bulk is what the user sees). Only the
-// rows near the window are drawn; spacers keep the list as tall as all its rows.
-import { memo } from "react";
+// rows near the window are drawn; spacers keep the list as tall as all its rows. An opened
+// invoice's detail is drawn under its row, and the row stays where the user clicked it.
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, type KeyboardEvent, type ReactNode } from "react";
 import { formatAmount, formatDayMonth } from "../../print/format";
 import type { Client, Invoice } from "../../store/document/types";
 import { readNumber, textOf } from "../../store/document/values";
@@ -36,11 +37,86 @@ interface InvoiceListProps extends RowActions {
   emptyText: string | null;
   selectedIds: ReadonlySet<string>;
   detailId: string | undefined;
+  /**
+   * The opened invoice's detail; `close` closes it and gives the focus back to its row (with its
+   * ring when `byKey`).
+   */
+  renderDetail?: ((close: (byKey: boolean) => void) => ReactNode) | undefined;
+  onCloseDetail(): void;
 }
 
-export function InvoiceList({ rows, widestTotal, emptyText, selectedIds, detailId, ...actions }: InvoiceListProps) {
+/** Room kept between an opened detail and the window's bottom edge. */
+const DETAIL_MARGIN = 12;
+
+const scrollWindowBy = (top: number) => {
+  if (top !== 0) window.scrollBy({ top, behavior: "instant" });
+};
+
+export function InvoiceList({
+  rows,
+  widestTotal,
+  emptyText,
+  selectedIds,
+  detailId,
+  renderDetail,
+  onCloseDetail,
+  ...actions
+}: InvoiceListProps) {
   const total = useAmountColumn(widestTotal, TOTAL_COLUMN_WIDTH);
   const columns = gridColumns(total.width);
+  const body = useRef<HTMLDivElement>(null);
+  // Where the row was on screen when it was opened: a detail closing above it must not move it.
+  const anchor = useRef<{ id: string; top: number } | null>(null);
+  const { onOpen } = actions;
+
+  const rowElement = useCallback(
+    (id: string) =>
+      Array.from(body.current?.querySelectorAll<HTMLElement>("[data-invoice-id]") ?? []).find(
+        (row) => row.dataset.invoiceId === id,
+      ),
+    [],
+  );
+
+  const open = useCallback(
+    (id: string, row: HTMLElement) => {
+      anchor.current = { id, top: row.getBoundingClientRect().top };
+      onOpen(id);
+    },
+    [onOpen],
+  );
+
+  const shownDetail = useRef(detailId);
+  shownDetail.current = detailId;
+  /** `byKey`: closed with the keyboard, so the focus given back to the row shows. */
+  const closeDetail = useCallback(
+    (byKey = false) => {
+      const id = shownDetail.current;
+      onCloseDetail();
+      if (id !== undefined) rowElement(id)?.focus({ preventScroll: true, focusVisible: byKey } as FocusOptions);
+    },
+    [onCloseDetail, rowElement],
+  );
+
+  // The opened row stays where it was; then its detail comes into view, the row kept in view.
+  useLayoutEffect(() => {
+    const opened = anchor.current;
+    anchor.current = null;
+    if (detailId === undefined) return;
+    const row = rowElement(detailId);
+    if (!row) return;
+    if (opened?.id === detailId) scrollWindowBy(row.getBoundingClientRect().top - opened.top);
+    const detail = body.current?.querySelector("[data-invoice-detail]");
+    if (!detail) return;
+    const overflow = detail.getBoundingClientRect().bottom + DETAIL_MARGIN - window.innerHeight;
+    if (overflow > 0) scrollWindowBy(Math.min(overflow, Math.max(0, row.getBoundingClientRect().top)));
+  }, [detailId, rowElement]);
+
+  const detailIndex = useMemo(
+    () => (detailId === undefined ? -1 : rows.findIndex((entry) => entry.invoice.id === detailId)),
+    [rows, detailId],
+  );
+  const detail = detailIndex >= 0 && renderDetail ? renderDetail(closeDetail) : null;
+
   return (
     <PaperTable>
       <div className="dt-header" style={{ gridTemplateColumns: columns }}>
@@ -53,24 +129,47 @@ export function InvoiceList({ rows, widestTotal, emptyText, selectedIds, detailI
         </div>
         <div className="dt-header-cell text-right">Actions</div>
       </div>
-      <WindowedRows
-        className="dt-body"
-        rows={rows}
-        rowHeight={ROW_HEIGHT}
-        renderRow={({ invoice, client }) => (
-          <InvoiceRow
-            key={invoice.id}
-            invoice={invoice}
-            client={client}
-            columns={columns}
-            selected={selectedIds.has(invoice.id)}
-            isDetail={invoice.id === detailId}
-            {...actions}
-          />
-        )}
-      >
-        {emptyText !== null ? <div className="dt-empty">{emptyText}</div> : null}
-      </WindowedRows>
+      <div ref={body}>
+        <WindowedRows
+          className="dt-body"
+          rows={rows}
+          rowHeight={ROW_HEIGHT}
+          opened={
+            detail
+              ? {
+                  index: detailIndex,
+                  content: (
+                    <div
+                      data-invoice-detail=""
+                      onKeyDown={(event) => {
+                        if (event.key !== "Escape") return;
+                        event.preventDefault();
+                        closeDetail(true);
+                      }}
+                    >
+                      {detail}
+                    </div>
+                  ),
+                }
+              : undefined
+          }
+          renderRow={({ invoice, client }) => (
+            <InvoiceRow
+              key={invoice.id}
+              invoice={invoice}
+              client={client}
+              columns={columns}
+              selected={selectedIds.has(invoice.id)}
+              isDetail={invoice.id === detailId}
+              {...actions}
+              onOpen={open}
+              onCloseDetail={closeDetail}
+            />
+          )}
+        >
+          {emptyText !== null ? <div className="dt-empty">{emptyText}</div> : null}
+        </WindowedRows>
+      </div>
     </PaperTable>
   );
 }
@@ -78,25 +177,38 @@ export function InvoiceList({ rows, widestTotal, emptyText, selectedIds, detailI
 /** The name shown for an invoice whose client the document no longer holds. */
 export const MISSING_CLIENT = "Client introuvable";
 
-interface InvoiceRowProps extends RowActions {
+interface InvoiceRowProps extends Omit<RowActions, "onOpen"> {
   invoice: Invoice;
   client: Client | undefined;
   columns: string;
   selected: boolean;
   isDetail: boolean;
+  onOpen(invoiceId: string, row: HTMLElement): void;
+  onCloseDetail(byKey: boolean): void;
 }
 
-const InvoiceRow = memo(function InvoiceRow({
-  invoice,
-  client,
-  columns,
-  selected,
-  isDetail,
-  onOpen,
-  onToggleSelected,
-  onPrint,
-  onWhatsapp,
-}: InvoiceRowProps) {
+// WebKit rings a focus that a script moves only when asked to.
+const RINGED = { focusVisible: true } as FocusOptions;
+
+/** The list's keys on a row: Enter or Space opens (or closes) its detail, the arrows move to the next row. */
+function onRowKey(event: KeyboardEvent<HTMLDivElement>, invoiceId: string, props: InvoiceRowProps) {
+  if (event.target !== event.currentTarget) return;
+  const row = event.currentTarget;
+  if (event.key === "Enter" || event.key === " ") {
+    event.preventDefault();
+    props.onOpen(invoiceId, row);
+  } else if (event.key === "Escape" && props.isDetail) {
+    event.preventDefault();
+    props.onCloseDetail(true);
+  } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    event.preventDefault();
+    const rows = Array.from(row.parentElement?.querySelectorAll<HTMLElement>("[data-invoice-id]") ?? []);
+    rows[rows.indexOf(row) + (event.key === "ArrowDown" ? 1 : -1)]?.focus(RINGED);
+  }
+}
+
+const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
+  const { invoice, client, columns, selected, isDetail, onOpen, onToggleSelected, onPrint, onWhatsapp } = props;
   const number = textOf(invoice.invoiceNumber);
   const label = statusLabel(invoice.paymentStatus);
   const remaining = readNumber(invoice.remainingAmount, 0);
@@ -104,7 +216,10 @@ const InvoiceRow = memo(function InvoiceRow({
     <div
       className={isDetail ? "dt-row selected" : "dt-row"}
       style={{ gridTemplateColumns: columns, height: ROW_HEIGHT }}
-      onClick={() => onOpen(invoice.id)}
+      tabIndex={0}
+      data-invoice-id={invoice.id}
+      onClick={(event) => onOpen(invoice.id, event.currentTarget)}
+      onKeyDown={(event) => onRowKey(event, invoice.id, props)}
     >
       <div className="dt-cell">
         <div className="min-w-0">

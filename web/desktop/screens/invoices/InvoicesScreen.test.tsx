@@ -235,6 +235,38 @@ describe("InvoicesScreen", () => {
     expect(toast.success).toHaveBeenCalledWith("Supprimée");
   });
 
+  it("opens an invoice's detail under its row and works it with the keyboard alone", async () => {
+    await showScreen();
+    const detail = () => screen.queryByRole("region", { name: "Détail de la facture" });
+    const third = rowOf("FAC-2026-0002");
+    third.focus();
+    fireEvent.keyDown(third, { key: "ArrowUp" });
+    expect(document.activeElement).toBe(rowOf("FAC-2026-0003"));
+    fireEvent.keyDown(document.activeElement!, { key: "ArrowDown" });
+    expect(document.activeElement).toBe(third);
+
+    fireEvent.keyDown(third, { key: "Enter" });
+    expect(third.nextElementSibling?.contains(detail())).toBe(true);
+    expect(within(detail()!).getByText("FAC-2026-0002 — Amal Bennani")).toBeTruthy();
+    // Keys inside the row's own controls stay theirs.
+    fireEvent.keyDown(within(third).getByLabelText("Selectionner FAC-2026-0002"), { key: "Enter" });
+    expect(detail()).toBeTruthy();
+    fireEvent.keyDown(within(detail()!).getByRole("button", { name: "Imprimer" }), { key: "Escape" });
+    expect(detail()).toBeNull();
+    expect(document.activeElement).toBe(third);
+
+    fireEvent.keyDown(third, { key: " " });
+    fireEvent.click(within(detail()!).getByRole("button", { name: "Fermer" }));
+    expect(detail()).toBeNull();
+    expect(document.activeElement).toBe(third);
+
+    const first = rowOf("FAC-2026-0004");
+    fireEvent.click(first);
+    expect(first.nextElementSibling?.contains(detail())).toBe(true);
+    fireEvent.keyDown(first, { key: "Escape" });
+    expect(detail()).toBeNull();
+  });
+
   it("deletes the selected results after the window's confirmation", async () => {
     const { current } = await showScreen();
     vi.spyOn(window, "confirm").mockReturnValue(true);

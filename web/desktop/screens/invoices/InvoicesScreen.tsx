@@ -169,23 +169,29 @@ export function InvoicesScreen() {
         emptyText={emptyText}
         selectedIds={view.selectedIds}
         detailId={detail?.invoice.id}
+        renderDetail={
+          detail?.client
+            ? (close) => (
+                <InvoiceDetailPanel
+                  invoice={detail.invoice}
+                  client={detail.client as Client}
+                  today={view.today}
+                  onPay={(invoice) => view.setPaymentTargetId(invoice.id)}
+                  onPrint={print}
+                  onWhatsapp={whatsappFromPanel}
+                  onRecreate={recreate}
+                  onDelete={remove}
+                  onClose={close}
+                />
+              )
+            : undefined
+        }
+        onCloseDetail={view.closeDetail}
         onOpen={view.toggleDetail}
         onToggleSelected={view.toggleRow}
         onPrint={print}
         onWhatsapp={whatsappFromRow}
       />
-      {detail?.client ? (
-        <InvoiceDetailPanel
-          invoice={detail.invoice}
-          client={detail.client}
-          today={view.today}
-          onPay={(invoice) => view.setPaymentTargetId(invoice.id)}
-          onPrint={print}
-          onWhatsapp={whatsappFromPanel}
-          onRecreate={recreate}
-          onDelete={remove}
-        />
-      ) : null}
       <PaymentDialog
         open={target !== undefined}
         onOpenChange={(open) => {

@@ -1,7 +1,15 @@
 // The body of a long list of equal-height rows that draws only the rows near the window;
-// spacers above and below keep it as tall as all its rows, so the scroll bar stays true.
-import type { ReactNode } from "react";
+// spacers above and below keep it as tall as all its rows, so the scroll bar stays true. One row
+// may be opened: a block of its own height (its detail) is drawn right under it.
+import { useCallback, useRef, useState, type ReactNode } from "react";
 import { useWindowedRows } from "./useWindowedRows";
+import { spacerHeights } from "./windowRange";
+
+export interface OpenedRow {
+  /** The row's position in the list. */
+  index: number;
+  content: ReactNode;
+}
 
 interface WindowedRowsProps<Row> {
   rows: readonly Row[];
@@ -12,16 +20,49 @@ interface WindowedRowsProps<Row> {
   children?: ReactNode;
   /** Draws one row; the element needs its key. */
   renderRow(row: Row): ReactNode;
+  opened?: OpenedRow | undefined;
 }
 
-export function WindowedRows<Row>({ rows, rowHeight, className, children, renderRow }: WindowedRowsProps<Row>) {
-  const { listRef, start, end } = useWindowedRows(rows.length, rowHeight);
+/** The block's height as drawn, followed as it changes (an image that loads, a window that narrows). */
+function useMeasuredHeight() {
+  const [height, setHeight] = useState(0);
+  const observer = useRef<ResizeObserver | null>(null);
+  const ref = useCallback((block: HTMLDivElement | null) => {
+    observer.current?.disconnect();
+    observer.current = null;
+    if (!block) return;
+    const read = () => setHeight(block.getBoundingClientRect().height);
+    read();
+    if (typeof ResizeObserver === "undefined") return;
+    observer.current = new ResizeObserver(read);
+    observer.current.observe(block);
+  }, []);
+  return { ref, height };
+}
+
+export function WindowedRows<Row>({ rows, rowHeight, className, children, renderRow, opened }: WindowedRowsProps<Row>) {
+  const openedIndex = opened && opened.index >= 0 && opened.index < rows.length ? opened.index : undefined;
+  const block = useMeasuredHeight();
+  const insert = openedIndex === undefined ? undefined : { after: openedIndex, height: block.height };
+  const { listRef, start, end } = useWindowedRows(rows.length, rowHeight, insert);
+  const spacers = spacerHeights({ start, end }, rows.length, rowHeight, insert);
+  const drawn: ReactNode[] = [];
+  for (let index = start; index < end; index++) {
+    drawn.push(renderRow(rows[index] as Row));
+    if (index === openedIndex) {
+      drawn.push(
+        <div key="opened-row-detail" ref={block.ref}>
+          {opened?.content}
+        </div>,
+      );
+    }
+  }
   return (
     <div className={className} ref={listRef}>
       {children}
-      <div style={{ height: start * rowHeight }} />
-      {rows.slice(start, end).map(renderRow)}
-      <div style={{ height: (rows.length - end) * rowHeight }} />
+      <div style={{ height: spacers.above }} />
+      {drawn}
+      <div style={{ height: spacers.below }} />
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { visibleRows } from "./windowRange";
+import { spacerHeights, visibleRows } from "./windowRange";
 
 describe("rows drawn from a long list", () => {
   const base = { count: 5000, rowHeight: 76, viewportHeight: 760, overscan: 4 };
@@ -15,5 +15,31 @@ describe("rows drawn from a long list", () => {
     ["the list below the window", { listTop: 2000 }, { start: 0, end: 0 }],
   ])("%s", (_, input, expected) => {
     expect(visibleRows({ ...base, ...input })).toEqual(expected);
+  });
+});
+
+describe("rows drawn around an opened row's detail", () => {
+  // The detail (300 px) under row 2: rows 0-2 take 0-228, the detail 228-528, row 3 starts at 528.
+  const base = { count: 5000, rowHeight: 76, viewportHeight: 760, overscan: 0, insert: { after: 2, height: 300 } };
+  it.each([
+    ["the detail in the window pushes the rows below it down", { listTop: 0 }, { start: 0, end: 7 }],
+    ["the window's top inside the detail keeps its row drawn", { listTop: -400 }, { start: 2, end: 12 }],
+    ["the window's bottom inside the detail", { listTop: 300 }, { start: 0, end: 3 }],
+    ["far below, every row is shifted by the detail", { listTop: -(528 + 100 * 76) }, { start: 103, end: 113 }],
+    [
+      "far above the detail, rows are as without it",
+      { listTop: 0, insert: { after: 400, height: 300 } },
+      { start: 0, end: 10 },
+    ],
+  ])("%s", (_, input, expected) => {
+    expect(visibleRows({ ...base, ...input })).toEqual(expected);
+  });
+
+  it.each([
+    ["drawn", { start: 0, end: 7 }, { above: 0, below: 4993 * 76 }],
+    ["scrolled above the window", { start: 103, end: 113 }, { above: 103 * 76 + 300, below: 4887 * 76 }],
+    ["below the window", { start: 0, end: 2 }, { above: 0, below: 4998 * 76 + 300 }],
+  ])("the spacers count the detail when it is not %s", (_, window, expected) => {
+    expect(spacerHeights(window, 5000, 76, { after: 2, height: 300 })).toEqual(expected);
   });
 });

@@ -8,6 +8,12 @@ export interface RowWindow {
   end: number;
 }
 
+/** A block of another height drawn right under one row (an opened row's detail). */
+export interface RowInsert {
+  after: number;
+  height: number;
+}
+
 export interface RowWindowInput {
   count: number;
   rowHeight: number;
@@ -15,11 +21,48 @@ export interface RowWindowInput {
   listTop: number;
   viewportHeight: number;
   overscan: number;
+  insert?: RowInsert | undefined;
 }
 
-export function visibleRows({ count, rowHeight, listTop, viewportHeight, overscan }: RowWindowInput): RowWindow {
+export function visibleRows({
+  count,
+  rowHeight,
+  listTop,
+  viewportHeight,
+  overscan,
+  insert,
+}: RowWindowInput): RowWindow {
   const clamp = (row: number) => Math.min(count, Math.max(0, row));
-  const start = clamp(Math.floor(Math.max(0, -listTop) / rowHeight) - overscan);
-  const end = clamp(Math.ceil((viewportHeight - listTop) / rowHeight) + overscan);
+  // Offsets from the list's top, past the insert, read as rows; the insert goes with its row.
+  const insertTop = insert ? (insert.after + 1) * rowHeight : Infinity;
+  const insertBottom = insert ? insertTop + insert.height : Infinity;
+  const firstAt = (y: number) =>
+    y < insertTop
+      ? Math.floor(y / rowHeight)
+      : y < insertBottom
+        ? (insert as RowInsert).after
+        : Math.floor((y - (insert as RowInsert).height) / rowHeight);
+  const lastAt = (y: number) =>
+    y <= insertTop
+      ? Math.ceil(y / rowHeight)
+      : y <= insertBottom
+        ? (insert as RowInsert).after + 1
+        : Math.ceil((y - (insert as RowInsert).height) / rowHeight);
+  const start = clamp(firstAt(Math.max(0, -listTop)) - overscan);
+  const end = clamp(lastAt(viewportHeight - listTop) + overscan);
   return { start, end: Math.max(start, end) };
+}
+
+/** The heights of the spacers that stand for the rows not drawn, above and below them. */
+export function spacerHeights(
+  { start, end }: RowWindow,
+  count: number,
+  rowHeight: number,
+  insert?: RowInsert,
+): { above: number; below: number } {
+  const insertHeight = (placed: boolean) => (insert && placed ? insert.height : 0);
+  return {
+    above: start * rowHeight + insertHeight(insert !== undefined && insert.after < start),
+    below: (count - end) * rowHeight + insertHeight(insert !== undefined && insert.after >= end),
+  };
 }

@@ -11,7 +11,9 @@ import {
   clientById,
   computeInvoiceTotals,
   formatInvoiceNumber,
+  reviseServices,
   withTotals,
+  type ServiceRevision,
 } from "./rules";
 import type {
   ActionResult,
@@ -146,7 +148,19 @@ export function deleteService(state: AppState, serviceId: string): Outcome<void>
   return done({ ...state, services: state.services.filter((s) => s.id !== serviceId) }, undefined);
 }
 
-export function createInvoice(state: AppState, env: DocumentEnv, input: InvoiceInput): Outcome<Invoice> {
+/** The document after an editor's save, with what the save says of the services its lines made. */
+function withRevisedServices(state: AppState, saved: Invoice, revision: ServiceRevision | undefined): AppState {
+  if (!revision) return state;
+  const services = reviseServices(state.services, state.invoices, saved, revision);
+  return services === state.services ? state : { ...state, services };
+}
+
+export function createInvoice(
+  state: AppState,
+  env: DocumentEnv,
+  input: InvoiceInput,
+  revision?: ServiceRevision,
+): Outcome<Invoice> {
   const now = timestampNow(env);
   const invoice = withTotals({
     id: env.newId("inv"),
@@ -164,7 +178,7 @@ export function createInvoice(state: AppState, env: DocumentEnv, input: InvoiceI
     createdAt: now,
     updatedAt: now,
   } as unknown as Invoice);
-  const next = applyInvoiceList(state, [invoice, ...state.invoices], env);
+  const next = withRevisedServices(applyInvoiceList(state, [invoice, ...state.invoices], env), invoice, revision);
   return done({ ...next, nextInvoiceNumber: state.nextInvoiceNumber + 1 }, invoice);
 }
 
@@ -175,6 +189,7 @@ export function updateInvoice(
   env: DocumentEnv,
   invoiceId: string,
   input: InvoiceInput,
+  revision?: ServiceRevision,
 ): Outcome<Invoice | undefined> {
   const before = state.invoices.find((invoice) => invoice.id === invoiceId);
   const outcome = replaceInvoice(
@@ -193,7 +208,8 @@ export function updateInvoice(
     env,
   );
   if (!before || !outcome.result) return outcome;
-  return done(outcome.state, outcome.result, paidTransition(outcome.state, before, outcome.result));
+  const next = withRevisedServices(outcome.state, outcome.result, revision);
+  return done(next, outcome.result, paidTransition(next, before, outcome.result));
 }
 
 export function deleteInvoice(state: AppState, env: DocumentEnv, invoiceId: string): Outcome<void> {

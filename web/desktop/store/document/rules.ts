@@ -96,7 +96,8 @@ export function sortInvoices(invoices: readonly Invoice[]): Invoice[] {
   });
 }
 
-function serviceKey(text: unknown): string {
+/** What tells services apart: the name trimmed, in lower case. */
+export function serviceKey(text: unknown): string {
   return typeof text === "string" ? text.trim().toLowerCase() : "";
 }
 
@@ -104,7 +105,8 @@ function serviceKey(text: unknown): string {
 // a list that is still there still has the same lines, and every action walks every invoice.
 const lineKeysCache = new WeakMap<readonly LineItem[], string[]>();
 
-function lineKeys(lines: readonly LineItem[]): string[] {
+/** The `serviceKey` of each line's description. */
+export function lineKeys(lines: readonly LineItem[]): readonly string[] {
   let keys = lineKeysCache.get(lines);
   if (!keys) {
     keys = lines.map((line) => serviceKey(line.description));
@@ -144,6 +146,62 @@ export function rememberServices(
     }
   }
   return sortByFrenchName([...services, ...added], (service) => service.name);
+}
+
+/**
+ * What a save of the invoice editor says about the services its lines made earlier while the
+ * invoice was being written, so that the memory keeps what the user finished, not each pause.
+ */
+export interface ServiceRevision {
+  /** Texts a line made a service of, then replaced by a longer text: they were never finished. */
+  unfinished: readonly string[];
+  /** Texts a line made a service of and still holds: the service takes the line's saved price. */
+  followed: readonly string[];
+}
+
+/**
+ * Drops the services of unfinished texts that no line of any invoice holds (a service was made
+ * only for a text some line held), and gives each followed service the price of the saved
+ * invoice's line of that text. Answers the same list when nothing changes.
+ */
+export function reviseServices(
+  services: Service[],
+  invoices: readonly Invoice[],
+  saved: Invoice,
+  revision: ServiceRevision,
+): Service[] {
+  // Kept in web storage with the change that carries it: read what another version wrote with care.
+  const texts = (list: unknown) => (Array.isArray(list) ? list.filter((text) => typeof text === "string") : []);
+  const dropped = new Set(texts(revision.unfinished).map(serviceKey));
+  if (dropped.size > 0) {
+    for (const invoice of invoices) for (const key of lineKeys(invoice.lineItems ?? [])) dropped.delete(key);
+  }
+  const prices = new Map<string, number>();
+  const savedLines = saved.lineItems ?? [];
+  const savedKeys = lineKeys(savedLines);
+  for (const key of texts(revision.followed).map(serviceKey)) {
+    const index = savedKeys.indexOf(key);
+    if (key !== "" && index >= 0) prices.set(key, (savedLines[index] as LineItem).price);
+  }
+  if (dropped.size === 0 && prices.size === 0) return services;
+  let changed = false;
+  const revised: Service[] = [];
+  for (const service of services) {
+    const key = serviceKey(service.name);
+    if (dropped.has(key)) {
+      changed = true;
+      continue;
+    }
+    const price = prices.get(key);
+    if (price !== undefined && service.defaultPrice !== price) {
+      changed = true;
+      revised.push({ ...service, defaultPrice: price });
+    } else {
+      revised.push(service);
+    }
+    prices.delete(key); // one service per text: the first, as the memory made it
+  }
+  return changed ? revised : services;
 }
 
 export function applyInvoiceList(

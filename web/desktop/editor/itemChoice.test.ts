@@ -1,0 +1,58 @@
+import { describe, expect, it } from "vitest";
+import { invoice, line } from "../store/document/testSupport";
+import type { Service } from "../store/document/types";
+import { completesTypedLine, itemsByRecency, matchingItems, stripItems } from "./itemChoice";
+
+const item = (name: string, createdAt = "2025-01-01T00:00:00.000Z"): Service => ({
+  id: `srv-${name}`,
+  name,
+  defaultPrice: 10,
+  defaultQty: 1,
+  createdAt,
+});
+const names = (services: readonly Service[]) => services.map((service) => service.name);
+
+describe("the items the strip shows", () => {
+  it("orders items by their last use on an invoice or their creation, latest first", () => {
+    const services = [
+      item("Audit"),
+      item("Câble", "2025-06-01T00:00:00.000Z"),
+      item("Déplacement"),
+      item("Enduit", "2026-02-01T00:00:00.000Z"),
+      item("Fusible"),
+    ];
+    const invoices = [
+      invoice({ id: "a", createdAt: "2026-03-01T09:00:00.000Z", lineItems: [line(50, " déplacement ")] }),
+      invoice({ id: "b", createdAt: "2025-03-01T09:00:00.000Z", lineItems: [line(50, "Audit"), line(9, "Câble")] }),
+    ];
+    expect(names(itemsByRecency(services, invoices))).toEqual(["Déplacement", "Enduit", "Câble", "Audit", "Fusible"]);
+  });
+
+  it.each([
+    ["nothing typed: the most recent", "", ["Lampe", "Câble électrique", "Peinture murale"]],
+    ["a start, then a word start, then within", "pe", ["Peinture murale", "Zinc perforé", "Lampe"]],
+    ["accents and case do not count", "ELECTRIQUE", ["Câble électrique", "Lampe", "Peinture murale"]],
+    ["no match: still as many items", "zzz", ["Lampe", "Câble électrique", "Peinture murale"]],
+  ])("%s", (_, typed, expected) => {
+    const byRecency = [item("Lampe"), item("Câble électrique"), item("Peinture murale"), item("Zinc perforé")];
+    expect(names(stripItems(byRecency, typed, 3))).toEqual(expected);
+  });
+
+  it("finds by any part of the name, accents aside", () => {
+    const services = [item("Déplacement"), item("Pose"), item("Remplacement chauffe-eau")];
+    expect(names(matchingItems(services, " deplac"))).toEqual(["Déplacement"]);
+    expect(names(matchingItems(services, "placement"))).toEqual(["Déplacement", "Remplacement chauffe-eau"]);
+    expect(matchingItems(services, "  ")).toEqual([]);
+  });
+
+  it.each([
+    ["a text the item's name holds completes the line", "chauffe", "Remplacement chauffe-eau", true],
+    ["an item's own name is a finished text: the item goes on a line of its own", "pose", "Pose porte", false],
+    ["a text the name does not hold", "Pose porte vitrée", "Pose porte", false],
+    ["an empty line", " ", "Pose porte", false],
+  ])("%s", (_, typed, name, completes) => {
+    const services = [item("Pose"), item("Pose porte"), item("Remplacement chauffe-eau")];
+    const service = services.find((candidate) => candidate.name === name)!;
+    expect(completesTypedLine(typed, service, services)).toBe(completes);
+  });
+});

@@ -1,0 +1,80 @@
+// Which items (services) the editor's strip shows: a remembered item is made for every text ever
+// invoiced, so a business soon has hundreds; the strip keeps a few, the rest are one step away.
+import { lineKeys, serviceKey } from "../store/document/rules";
+import type { Invoice, Service } from "../store/document/types";
+
+/** How many items the strip shows: a bounded height, whatever the document holds. */
+export const STRIP_ITEM_COUNT = 6;
+
+const textOf = (value: unknown) => (typeof value === "string" ? value : "");
+
+/**
+ * The items by the last time they were put on an invoice (the invoice's creation) or were
+ * created, whichever is later: latest first, and in the given order when equal.
+ */
+export function itemsByRecency(services: readonly Service[], invoices: readonly Invoice[]): Service[] {
+  const lastUse = new Map<string, string>();
+  for (const invoice of invoices) {
+    const at = textOf(invoice.createdAt);
+    for (const key of lineKeys(invoice.lineItems ?? [])) {
+      if (at > (lastUse.get(key) ?? "")) lastUse.set(key, at);
+    }
+  }
+  const recency = (service: Service) => {
+    const created = textOf(service.createdAt);
+    const used = lastUse.get(serviceKey(service.name)) ?? "";
+    return used > created ? used : created;
+  };
+  const ranked = services.map((service) => ({ service, at: recency(service) }));
+  ranked.sort((a, b) => (a.at < b.at ? 1 : a.at > b.at ? -1 : 0));
+  return ranked.map((entry) => entry.service);
+}
+
+/** Lower case without accents: "deplacement" finds "Déplacement". */
+export function foldForSearch(text: string): string {
+  return text.trim().normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
+}
+
+/**
+ * The items whose name holds the text, those that start with it first, then those with a word
+ * that starts with it, each group in the given order. An empty text matches nothing.
+ */
+export function matchingItems(services: readonly Service[], text: string): Service[] {
+  const wanted = foldForSearch(text);
+  if (wanted === "") return [];
+  const groups: Service[][] = [[], [], []];
+  for (const service of services) {
+    const name = foldForSearch(textOf(service.name));
+    const at = name.indexOf(wanted);
+    if (at < 0) continue;
+    const group = at === 0 ? 0 : /[\s\p{P}]/u.test(name[at - 1] ?? "") ? 1 : 2;
+    groups[group]!.push(service);
+  }
+  return groups.flat();
+}
+
+/**
+ * The strip's items: those matching the text of the line being typed first, then the most
+ * recent, always `count` of them (or all there are), so the strip keeps its height as the user
+ * types.
+ */
+export function stripItems(byRecency: readonly Service[], typed: string, count = STRIP_ITEM_COUNT): Service[] {
+  const shown = matchingItems(byRecency, typed).slice(0, count);
+  const taken = new Set(shown);
+  for (const service of byRecency) {
+    if (shown.length >= count) break;
+    if (!taken.has(service)) shown.push(service);
+  }
+  return shown;
+}
+
+/**
+ * Whether an item chosen while a line's description is being written completes that line: its
+ * text is part of the item's name and is not the name of an item of its own (a finished text,
+ * which the item then follows on a line of its own).
+ */
+export function completesTypedLine(typed: string, service: Service, services: readonly Service[]): boolean {
+  const folded = foldForSearch(typed);
+  if (folded === "" || matchingItems([service], typed).length === 0) return false;
+  return !services.some((candidate) => foldForSearch(textOf(candidate.name)) === folded);
+}
