@@ -24,8 +24,9 @@ export function launchChromium() {
 }
 
 /** Chromium as a phone for the companion's tests: a phone-sized touch viewport in a persistent
- * context over a fresh profile folder, removed again by close(). */
-export async function launchPhoneBrowser({ viewport = { width: 390, height: 844 } } = {}) {
+ * context over a fresh profile folder, removed again by close(). `serviceWorkers: "block"`
+ * keeps the page's service worker out, for a test that holds the page's own requests. */
+export async function launchPhoneBrowser({ viewport = { width: 390, height: 844 }, serviceWorkers = "allow" } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "qt-phone-browser-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
@@ -34,6 +35,7 @@ export async function launchPhoneBrowser({ viewport = { width: 390, height: 844 
     viewport,
     isMobile: true,
     hasTouch: true,
+    serviceWorkers,
   });
   const page = context.pages()[0] ?? (await context.newPage());
   return {

@@ -68,9 +68,9 @@ const SAMPLE = {
 };
 
 // A server with the sample document and a phone opened at the QR code's address.
-async function serverAndPhone(document = SAMPLE) {
+async function serverAndPhone(document = SAMPLE, phoneOptions = {}) {
   const server = await startLanDevServer({ pin: "4321", state: documentFile(document) });
-  const phone = await launchPhone();
+  const phone = await launchPhone(phoneOptions);
   await phone.page.goto(`${server.url}?code=${server.pairCode}`);
   return { server, phone, page: phone.page };
 }
@@ -277,7 +277,8 @@ test("shows the message of each of two actions whose saves end together", async 
 });
 
 test("a save that the desktop overtook is made again on the desktop's document, and both are kept", async () => {
-  const { server, phone, page } = await serverAndPhone();
+  // The service worker would make the reads itself, out of the test's reach.
+  const { server, phone, page } = await serverAndPhone(SAMPLE, { serviceWorkers: "block" });
   try {
     await pairWithPin(page, "4321");
     await waitPaired(page);

@@ -3,8 +3,9 @@
 // cancelled), and the steps the phone tests share.
 import { launchPhoneBrowser } from "./chromium.mjs";
 
-export async function launchPhone() {
-  const browser = await launchPhoneBrowser();
+/** @param {{ serviceWorkers?: "allow" | "block" }} [options] as launchPhoneBrowser takes them */
+export async function launchPhone(options) {
+  const browser = await launchPhoneBrowser(options);
   const { page } = browser;
   const errors = [];
   const dialogs = [];
