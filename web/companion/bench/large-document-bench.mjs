@@ -3,7 +3,7 @@
 // 127.0.0.1 (QT_LAN_DEV_SERVER names the built lan_dev_server). For 3,000 and 10,000 invoices,
 // three runs each, min / median / max:
 //   - a periodic sync that finds the stored document unchanged: the page's main-thread work
-//     (goal: none worth the name, no document read);
+//     (goal: no work, so no more than the measure's own floor, printed first);
 //   - a sync that finds a desktop save: main-thread work until the list shows it (goal: at most
 //     100 ms);
 //   - "Marquer payee" saved: main-thread work until the toast (the PUT of the whole document);
@@ -139,7 +139,10 @@ async function benchSize({ invoices, clients }) {
     await page.click('[data-tab-target="invoices"]');
     console.log(`  elements in the page: ${invoicesShown} with Factures, ${clientsShown} with Clients (goal ~1,500)`);
 
-    await scenario(page, cdp, "same revision", "no work", async () => {
+    // What the measure itself costs the page (its waits, the harness's calls): the floor.
+    await scenario(page, cdp, "nothing done (the measure's floor)", "-", async () => {});
+
+    await scenario(page, cdp, "same revision", "the floor", async () => {
       const read = page.waitForResponse((reply) => reply.url().endsWith("/api/lan/state"));
       await page.evaluate(() => window.dispatchEvent(new Event("focus")));
       await (await read).finished();

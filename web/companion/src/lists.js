@@ -10,6 +10,7 @@ import { app, findClient, findInvoice } from "./state.js";
 import { commitChange } from "./sync.js";
 import { activateTab, elements, setMarkup, setMarkupList, setText, toast } from "./ui.js";
 import { formatDate, formatDayAndTime, formatMoney, generateId, nowIso, round2, textOrEmpty } from "./values.js";
+/** @import { Html } from "../../desktop/print/html.ts" */
 /** @import { Client, Invoice } from "./types" */
 
 const UNPAID_THRESHOLD = 0.0001;
@@ -123,9 +124,31 @@ function actionButton(action, label, look, invoiceId) {
   return html`<button class="btn ${look}" type="button" data-invoice-action="${action}" data-invoice-id="${invoiceId}">${label}</button>`;
 }
 
+// Each card's markup, kept while what it shows is the same: the copy replaces a record that
+// changes, so a record that is the same object shows the same.
+/** @type {WeakMap<Invoice, { client: Client | undefined, outputs: string, markup: Html }>} */
+const invoiceCards = new WeakMap();
+/** @type {WeakMap<Client, { count: number, remaining: number, markup: Html }>} */
+const clientCards = new WeakMap();
+
 /** @param {Invoice} invoice */
 function invoiceCard(invoice) {
   const client = clientOf(invoice.clientId);
+  const outputs = OUTPUT_ACTIONS.filter((output) => invoiceOutputs[output.handler])
+    .map((output) => output.action)
+    .join();
+  const kept = invoiceCards.get(invoice);
+  if (kept && kept.client === client && kept.outputs === outputs) return kept.markup;
+  const markup = invoiceCardMarkup(invoice, client);
+  invoiceCards.set(invoice, { client, outputs, markup });
+  return markup;
+}
+
+/**
+ * @param {Invoice} invoice
+ * @param {Client | undefined} client
+ */
+function invoiceCardMarkup(invoice, client) {
   const status = textOrEmpty(invoice.paymentStatus) || "unpaid";
   const statusClass = status === "paid" || status === "partial" ? status : "unpaid";
   const remaining = remainingOf(invoice);
@@ -181,6 +204,18 @@ export function clientStats(clientId) {
 /** @param {Client} client */
 function clientCard(client) {
   const stats = clientStats(client.id);
+  const kept = clientCards.get(client);
+  if (kept && kept.count === stats.count && kept.remaining === stats.remaining) return kept.markup;
+  const markup = clientCardMarkup(client, stats);
+  clientCards.set(client, { ...stats, markup });
+  return markup;
+}
+
+/**
+ * @param {Client} client
+ * @param {{ count: number, remaining: number }} stats
+ */
+function clientCardMarkup(client, stats) {
   let contact = client.phone || "Sans telephone";
   if (client.city) contact += ` - ${client.city}`;
   return html`<article class="card">
