@@ -100,8 +100,12 @@ export async function synchronizeState(_reason, options = {}) {
     return;
   }
   app.syncInFlight = true;
-  setDisabled(elements.syncBtn, true);
-  if (!silent) setSyncStatus("Synchronisation en cours...", "warning");
+  // The reads the page makes on its own leave the button alone: one that finds nothing new
+  // changes nothing on screen.
+  if (!silent) {
+    setDisabled(elements.syncBtn, true);
+    setSyncStatus("Synchronisation en cours...", "warning");
+  }
 
   try {
     const reply = await askKeeper({ op: "read", token: app.token, conditional: !wholeDocument });
@@ -124,7 +128,7 @@ export async function synchronizeState(_reason, options = {}) {
     if (!silent) toast("Synchronisation impossible.", "error");
   } finally {
     app.syncInFlight = false;
-    setDisabled(elements.syncBtn, false);
+    if (!silent) setDisabled(elements.syncBtn, false);
     runQueuedSync("sync queue");
   }
 }

@@ -127,6 +127,8 @@ describe("revisions on reading", () => {
     await settle();
     const get = net.next("GET", STATE);
     expect(get.headers["if-none-match"]).toBe('"r1"');
+    // Nothing on screen changes for it, the button included.
+    expect(elements.syncBtn.disabled).toBe(false);
     get.answer(304, undefined, { etag: '"r1"' });
     await read;
     expect(app.data).toBe(copy);
@@ -159,6 +161,7 @@ describe("revisions on reading", () => {
     synchronizeState("synchronisation manuelle", { force: true, wholeDocument: true });
     await settle();
     expect(net.next("GET", STATE).headers["if-none-match"]).toBeUndefined();
+    expect(elements.syncBtn.disabled).toBe(true);
   });
 
   it("a changed document replaces the copy, which keeps the records that stayed the same", async () => {
