@@ -9,7 +9,7 @@ import {
 } from "./form.js";
 import { renderLists } from "./lists.js";
 import { app, createForm } from "./state.js";
-import { closePage, loadDocument, openPage, settle } from "./test-page.js";
+import { closePage, loadDocument, openPage, settle, showTab } from "./test-page.js";
 
 let net;
 let elements;
@@ -220,6 +220,7 @@ describe("duplicating an invoice", () => {
 it("shows the markup's texts while no document is loaded", () => {
   app.data = null;
   renderAll();
+  showTab("invoices");
   expect(elements.invoicePreview.textContent).toBe("FAC-0000-0000");
   expect(elements.invoiceSummary.textContent).toBe("Aucune donnee chargee");
   expect(elements.businessNameInput.value).toBe("Quorix Telu");

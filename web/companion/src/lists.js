@@ -172,6 +172,7 @@ function invoiceCardMarkup(invoice, client) {
 }
 
 export function renderInvoicesPanel() {
+  listOutdated.invoices = false;
   if (!app.data) {
     elements.invoiceSummary.textContent = "Aucune donnee chargee";
     setMarkup(elements.invoicesList, emptyBlock("Aucune donnee chargee."));
@@ -227,6 +228,7 @@ function clientCardMarkup(client, stats) {
 }
 
 export function renderClientsPanel() {
+  listOutdated.clients = false;
   if (!app.data) {
     setMarkup(elements.clientsList, emptyBlock("Aucune donnee chargee."));
     elements.clientsPager.classList.add("hidden");
@@ -271,10 +273,29 @@ export function renderSettingsPanel() {
   elements.settingsPairCodeText.textContent = pairCode ? String(pairCode) : "-";
 }
 
+// The lists are drawn only while their tab is shown; a hidden one is drawn when it is shown
+// again (showList), so a change that arrives meanwhile costs it nothing.
+const listOutdated = { invoices: false, clients: false };
+
+/** @param {"invoices" | "clients"} name */
+function listShown(name) {
+  const panel = elements.panels[name];
+  return Boolean(panel) && !panel?.classList.contains("hidden");
+}
+
 export function renderLists() {
-  renderInvoicesPanel();
-  renderClientsPanel();
+  if (listShown("invoices")) renderInvoicesPanel();
+  else listOutdated.invoices = true;
+  if (listShown("clients")) renderClientsPanel();
+  else listOutdated.clients = true;
   renderSettingsPanel();
+}
+
+// A tab was shown: its list is brought up to date.
+/** @param {string} tabName */
+export function showList(tabName) {
+  if (tabName === "invoices" && listOutdated.invoices) renderInvoicesPanel();
+  if (tabName === "clients" && listOutdated.clients) renderClientsPanel();
 }
 
 /** @param {string} invoiceId */

@@ -13,7 +13,7 @@ import {
   turnPage,
 } from "./lists.js";
 import { app } from "./state.js";
-import { closePage, loadDocument, openPage, settle } from "./test-page.js";
+import { closePage, loadDocument, openPage, settle, showTab } from "./test-page.js";
 
 let net;
 let elements;
@@ -51,7 +51,7 @@ beforeEach(async () => {
   app.token = "T".repeat(40);
   await loadDocument(net, STORED);
   setListsRenderer(renderLists);
-  renderAll();
+  drawAll();
   vi.stubGlobal(
     "confirm",
     vi.fn(() => true),
@@ -64,6 +64,13 @@ afterEach(closePage);
 async function nextPut() {
   await settle();
   return net.next("PUT", "/api/lan/state");
+}
+
+// Everything drawn, as after a sync, both lists included; "Factures" shown.
+function drawAll() {
+  renderAll();
+  showTab("clients");
+  showTab("invoices");
 }
 
 const cardTitles = () => [...elements.invoicesList.querySelectorAll(".card-title")].map((title) => title.textContent);
@@ -135,7 +142,7 @@ describe("the invoice list", () => {
 
   it("deletes the invoice of the after-save block, hiding the block", async () => {
     app.lastCreatedInvoiceId = "i1";
-    renderAll();
+    drawAll();
     expect(elements.afterSaveActions.classList.contains("hidden")).toBe(false);
     const removing = removeInvoice("i1");
     const put = await nextPut();
@@ -165,6 +172,15 @@ describe("the client list", () => {
     expect(cards[0].textContent).toContain("Sans telephone");
     expect(cards[0].textContent).toMatch(/Factures: 0 - Impaye: 0,00 MAD/);
     expect(clientStats("c-casa")).toEqual({ count: 2, remaining: 120 });
+  });
+
+  it("shows a change that came while its tab was hidden once the tab is shown", () => {
+    showTab("new");
+    app.data = { ...app.data, clients: [...app.data.clients, { id: "c-new", fullName: "Aaron", phone: "", city: "" }] };
+    renderAll();
+    showTab("clients");
+    const titles = [...elements.clientsList.querySelectorAll(".card-title")].map((title) => title.textContent);
+    expect(titles).toEqual(["Client", "Aaron", "Caf\u00e9 Atlas", "Zineb"]);
   });
 
   it("adds nobody for a name already there, filling its empty contact fields", async () => {
@@ -204,7 +220,7 @@ describe("lists longer than a page", () => {
         invoice(`m${i}`, { invoiceNumber: number(i + 1), clientId: "c1" }),
       ),
     });
-    renderAll();
+    drawAll();
     expect(cardTitles()).toEqual(Array.from({ length: 20 }, (_, i) => number(i + 1)));
     expect(elements.invoicesPageText.textContent).toBe("1-20 sur 45");
     expect(elements.invoicesPrevBtn.disabled).toBe(true);
@@ -219,7 +235,7 @@ describe("lists longer than a page", () => {
     // The keyboard, on the last "Suivant", moves to "Precedent" instead of being lost.
     expect(document.activeElement).toBe(elements.invoicesPrevBtn);
     // A redraw after a sync keeps the page.
-    renderAll();
+    drawAll();
     expect(cardTitles()[0]).toBe(number(41));
 
     elements.invoiceSearchInput.value = number(45);
@@ -258,7 +274,7 @@ describe("a hostile stored document", () => {
     app.lastCreatedInvoiceId = payload;
     app.form.rows[0].description = payload;
     app.form.rows[0].unit = payload;
-    renderAll();
+    drawAll();
     expect(document.querySelector("img[src=x], script, [onerror]")).toBeNull();
     for (const element of document.querySelectorAll("*")) {
       for (const attribute of element.attributes) {

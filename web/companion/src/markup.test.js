@@ -9,7 +9,7 @@ import { renderAll, setListsRenderer } from "./form.js";
 import { renderLists } from "./lists.js";
 import { buildInvoicePrintHtml } from "./print.js";
 import { app } from "./state.js";
-import { closePage, openPage } from "./test-page.js";
+import { closePage, openPage, showTab } from "./test-page.js";
 import { setMarkup, setMarkupList } from "./ui.js";
 
 const PAYLOAD = `"><img src=x onerror="window.__ran=1"><script>window.__ran=1</script>'&lt;`;
@@ -46,6 +46,8 @@ describe("the page's markup", () => {
     app.form.rows = [{ id: PAYLOAD, description: PAYLOAD, qty: 1, unit: PAYLOAD, amountText: PAYLOAD }];
     setListsRenderer(renderLists);
     renderAll();
+    showTab("invoices");
+    showTab("clients");
 
     const drawn = [
       elements.lineRows,

@@ -24,6 +24,7 @@ import {
   removeInvoice,
   renderLists,
   searchInvoices,
+  showList,
   turnPage,
   useClientInForm,
 } from "./lists.js";
@@ -166,7 +167,11 @@ function bindPairingEvents() {
 
 export function bindEvents() {
   for (const button of elements.navButtons) {
-    on(button, "click", () => activateTab(/** @type {TabName} */ (button.getAttribute("data-tab-target"))));
+    on(button, "click", () => {
+      const tabName = /** @type {TabName} */ (button.getAttribute("data-tab-target"));
+      activateTab(tabName);
+      showList(tabName);
+    });
   }
   on(elements.syncBtn, "click", () =>
     synchronizeState("synchronisation manuelle", { force: true, forceOverlay: true, wholeDocument: true }),

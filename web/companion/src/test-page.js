@@ -4,9 +4,10 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { vi } from "vitest";
 import { resetKeeper } from "./keeper-link.js";
+import { showList } from "./lists.js";
 import { resetApp } from "./state.js";
 import { synchronizeState } from "./sync.js";
-import { lookupElements } from "./ui.js";
+import { activateTab, lookupElements } from "./ui.js";
 
 const markup = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "..", "page.html"), "utf8");
 const bodyMarkup = markup.slice(markup.indexOf("<body>") + 6, markup.indexOf("<script>"));
@@ -105,4 +106,10 @@ export function closePage() {
   vi.clearAllTimers();
   vi.useRealTimers();
   vi.unstubAllGlobals();
+}
+
+// A tab shown as its navigation button shows it: its list is drawn then.
+export function showTab(tabName) {
+  activateTab(tabName);
+  showList(tabName);
 }
