@@ -26,7 +26,10 @@ async function pairedPhone() {
   page.setDefaultTimeout(120_000);
   await page.goto(`${server.url}?code=${server.pairCode}`);
   await pairWithPin(page, "4321");
-  await page.locator("#invoiceSummary", { hasText: /^3000 facture\(s\)/ }).waitFor({ state: "attached" });
+  // The form numbers the next invoice once the document is in.
+  await page.locator("#invoicePreview", { hasText: /-3001$/ }).waitFor();
+  await page.click('[data-tab-target="invoices"]');
+  await page.locator("#invoiceSummary", { hasText: /^3000 facture\(s\)/ }).waitFor();
   return { server, phone, page };
 }
 
@@ -38,7 +41,6 @@ test("the lists keep the page small and reach every invoice, with the keyboard a
   try {
     // The invoice the list shows last: the oldest (the page orders by issue date, newest first).
     const oldest = [...TWO_YEARS.invoices].sort((a, b) => b.issueDate.localeCompare(a.issueDate)).at(-1);
-    await page.click('[data-tab-target="invoices"]');
     assert.equal((await cardTitles(page)).length, 20);
     assert.ok((await elementCount(page)) <= ELEMENT_BOUND, `${await elementCount(page)} elements`);
 
@@ -73,7 +75,6 @@ test("the lists keep the page small and reach every invoice, with the keyboard a
 test("the phone saves the two-year document", async () => {
   const { server, phone, page } = await pairedPhone();
   try {
-    await page.click('[data-tab-target="invoices"]');
     const card = page.locator("#invoicesList article", { has: page.locator('[data-invoice-action="paid"]') }).first();
     const number = await card.locator(".card-title").textContent();
     await card.locator('[data-invoice-action="paid"]').click();

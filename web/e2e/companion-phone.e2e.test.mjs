@@ -402,6 +402,7 @@ test("pairs again after the server restarts", async () => {
     await page.fill("#pairCodeInput", server.pairCode);
     await pairWithPin(page, "4321");
     await waitPaired(page);
+    await page.click('[data-tab-target="invoices"]');
     assert.equal(await page.locator("#invoicesList article").count(), 1);
   } finally {
     await phone.close();

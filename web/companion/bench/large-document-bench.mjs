@@ -126,11 +126,13 @@ async function benchSize({ invoices, clients }) {
     await page.goto(`${server.url}?code=${server.pairCode}`);
     const load = await measured(page, cdp, async () => {
       await pairWithPin(page, "4321");
+      // The form numbers the next invoice once the document is in.
+      await page.locator("#invoicePreview", { hasText: `-${invoices + 1}` }).waitFor();
+      await page.click('[data-tab-target="invoices"]');
       await summaryShows(page, invoices);
     });
     const loadFigures = `main-thread work ${load.work.toFixed(0)} ms, longest task ${load.longest.toFixed(0)} ms`;
     console.log(`  pairing to the list shown (once): ${loadFigures}`);
-    await page.click('[data-tab-target="invoices"]');
     await settled(page);
     const invoicesShown = await elementCount(page);
     await page.click('[data-tab-target="clients"]');
