@@ -72,14 +72,23 @@ async function settled(page) {
   await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 5000 })));
 }
 
+// Resolves once the invoice summary counts `count` invoices: one call that waits in the page
+// (a mutation observer), so that the harness adds no polling to what is measured.
 const summaryShows = (page, count) =>
-  page.waitForFunction(
-    (wanted) => document.querySelector("#invoiceSummary")?.textContent.startsWith(`${wanted} `),
+  page.evaluate(
+    (wanted) =>
+      new Promise((resolve) => {
+        const summary = document.querySelector("#invoiceSummary");
+        const shows = () => summary?.textContent.startsWith(`${wanted} `);
+        if (shows()) return resolve(true);
+        const observer = new MutationObserver(() => {
+          if (!shows()) return;
+          observer.disconnect();
+          resolve(true);
+        });
+        observer.observe(summary, { childList: true, characterData: true, subtree: true });
+      }),
     count,
-    {
-      polling: 500,
-      timeout: LONG_WAIT,
-    },
   );
 
 const elementCount = (page) => page.evaluate(() => document.getElementsByTagName("*").length);
