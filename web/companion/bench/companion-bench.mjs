@@ -4,10 +4,11 @@
 //   - normalising a stored document of 1,000 invoices and 300 clients (goal: under 30 ms);
 //   - from a desktop save to the phone's invoice list showing it (goal: under 500 ms).
 // Not measured: a real phone's slower CPU and Wi-Fi latency, and the first paint.
-import { readFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { rolldown } from "rolldown";
 import { startLanDevServer } from "../../e2e/lan-dev-server.mjs";
 import { launchPhone, pairWithPin, waitPaired } from "../../e2e/companion-phone.mjs";
 import { sampleDocument } from "./sample-document.js";
@@ -20,13 +21,17 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const report = (name, value, unit, goal) =>
   console.log(`${name.padEnd(48)} ${value.toFixed(1).padStart(9)} ${unit}   (goal < ${goal} ${unit})`);
 
-// The page's modules, loaded as they are from an origin that only this browser resolves.
+// The page's normalisation, bundled as the page's build bundles it (the calculator it shares
+// with the desktop is TypeScript), served from an origin that only this browser resolves.
 async function normaliseInChromium(phone) {
   const { page } = phone;
+  const bundle = await rolldown({ input: join(srcDir, "document.js") });
+  const { output } = await bundle.generate({ format: "esm", codeSplitting: false });
+  await bundle.close();
   await page.route("http://bench.invalid/**", (route) => {
     const path = new URL(route.request().url()).pathname;
     if (path === "/") return route.fulfill({ contentType: "text/html", body: "<!doctype html><title>bench</title>" });
-    return route.fulfill({ contentType: "text/javascript", body: readFileSync(join(srcDir, path.slice(1))) });
+    return route.fulfill({ contentType: "text/javascript", body: output[0].code });
   });
   await page.goto("http://bench.invalid/");
   const documentText = JSON.stringify(sampleDocument());
