@@ -75,8 +75,10 @@ export function printInvoiceDocument(page: string): void {
     } catch {
       // Without the event, the timer below still removes the frame.
     }
+    // The faces start loading now, so they load while the print waits its turn.
+    const fonts = fontsLoaded(frameWindow);
     window.setTimeout(() => {
-      void fontsLoaded(frameWindow).then(() => {
+      void fonts.then(() => {
         try {
           frameWindow.focus();
           frameWindow.print();

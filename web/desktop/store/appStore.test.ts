@@ -60,7 +60,13 @@ interface Harness {
 }
 
 function harness(
-  options: { hostText?: string | null; webCopy?: string; copySync?: object; inShell?: boolean } = {},
+  options: {
+    hostText?: string | null;
+    webCopy?: string;
+    copySync?: object;
+    inShell?: boolean;
+    schedule?: (run: () => void) => void;
+  } = {},
 ): Harness {
   const events: string[] = [];
   const host = createFakeHost(options.hostText ?? null);
@@ -91,6 +97,7 @@ function harness(
     env,
     toast,
     timers: clock.timers,
+    schedule: options.schedule,
     setLanguageTag: (tag) => events.push(`lang:${tag}`),
     onBeforeClose: (handler) => {
       closeHandlers.push(handler);
@@ -254,6 +261,32 @@ describe("loading and saving", () => {
     h.store.actions.saveSettings({ language: "darija" });
     await settle();
     expect(h.events).toContain("lang:ar");
+  });
+
+  it("runs the work that follows changes once, when scheduled, for the last document only", async () => {
+    const later: Array<() => void> = [];
+    const h = harness({ hostText: JSON.stringify(sampleDocument()), schedule: (run) => later.push(run) });
+    h.store.start();
+    while (!h.store.getSnapshot().hydrated || later.length > 0) {
+      later.splice(0).forEach((run) => run());
+      await settle();
+    }
+    const before = { events: h.events.length, writes: h.host.desktopWrites().length };
+    h.store.actions.saveSettings({ businessName: "Atelier 1" });
+    h.store.actions.createClient({ fullName: "Badr", phone: "", city: "" });
+    h.store.actions.saveSettings({ businessName: "Atelier 3" });
+    await settle();
+    // Nothing is written while the frame that shows the changes is being made.
+    expect(h.events.length).toBe(before.events);
+    later.splice(0).forEach((run) => run());
+    await settle();
+    expect(h.events.slice(before.events).sort()).toEqual(
+      ["lang:fr", "sync_reminder_snapshot", "web-storage", "write_persisted_app_state"].sort(),
+    );
+    expect(h.host.desktopWrites()).toHaveLength(before.writes + 1);
+    expect(h.stored().settings.businessName).toBe("Atelier 3");
+    expect(h.stored().clients.map((c) => c.fullName)).toContain("Badr");
+    expect(h.storage.data.get(WEB_STORAGE_KEY)).toBe(h.host.text());
   });
 
   it("keeps going when web storage refuses the copy", async () => {

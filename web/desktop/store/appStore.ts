@@ -6,7 +6,7 @@ import type { Outcome } from "./document/actions";
 import type { HostBridge } from "./host/bridge";
 import type { DocumentEnv } from "./document/env";
 import { createDocumentSync, type SyncView, type Timers } from "./documentSync";
-import { writeWebCopySync, writeWebStorageCopy, type StorageLike } from "./persistence";
+import { writeWebCopySync, writeWebStorageCopy, type StorageLike, type WebCopySync } from "./persistence";
 import type { Persistence } from "./persistenceState";
 import { buildReminderSnapshot } from "./document/reminders";
 import type {
@@ -34,6 +34,12 @@ export interface AppStoreDeps {
   toast: Toaster;
   setLanguageTag?: (tag: "ar" | "fr") => void;
   timers?: Timers;
+  /**
+   * When the work that follows a change runs (the host write, the web-storage copy, the reminder
+   * snapshot): by default at the end of the current task; the window runs it after the frame
+   * that shows the change is painted.
+   */
+  schedule?: (run: () => void) => void;
   /** Registers work to finish before the window closes; answers the function that removes it. */
   onBeforeClose?: (handler: () => Promise<void>) => () => void;
 }
@@ -100,11 +106,13 @@ const setPageLanguage = (tag: "ar" | "fr") => {
 export function createAppStore(deps: AppStoreDeps): AppStore {
   const { bridge, storage, env, toast } = deps;
   const setLanguageTag = deps.setLanguageTag ?? setPageLanguage;
+  const schedule = deps.schedule ?? queueMicrotask;
 
   const listeners = new Set<() => void>();
   let snapshot: AppStoreSnapshot;
   let lastNoticeAt = 0;
   let followUpQueued = false;
+  let webCopy: { sync: WebCopySync; text: (() => string) | null } | null = null;
   let markReady: () => void = () => {};
   let readyPromise: Promise<void> = Promise.resolve();
 
@@ -112,7 +120,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
   function queueFollowUp(): void {
     if (followUpQueued) return;
     followUpQueued = true;
-    queueMicrotask(() => {
+    schedule(() => {
       followUpQueued = false;
       const { state } = snapshot;
       void bridge.syncReminderSnapshot(buildReminderSnapshot(state, env.now()));
@@ -120,11 +128,20 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     });
   }
 
+  function writeWebCopy(): void {
+    const copy = webCopy;
+    webCopy = null;
+    if (!copy) return;
+    writeWebCopySync(storage, copy.sync);
+    if (copy.text !== null) writeWebStorageCopy(storage, copy.text());
+  }
+
   const sync = createDocumentSync({
     bridge,
     storage,
     env,
     timers: deps.timers,
+    schedule,
     events: {
       onChange(view: SyncView, shownChanged: boolean) {
         snapshot = { ...view };
@@ -135,8 +152,9 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
         }
       },
       onWebCopy(copySync, text) {
-        writeWebCopySync(storage, copySync);
-        if (text !== null) writeWebStorageCopy(storage, text);
+        // Only the latest copy is written, its description first, as each would have been.
+        if (!webCopy) schedule(writeWebCopy);
+        webCopy = { sync: copySync, text: text ?? webCopy?.text ?? null };
       },
       onPhoneChangeShown() {
         const now = env.now().getTime();

@@ -53,8 +53,11 @@ export interface SyncView {
 export interface SyncEvents {
   /** The view changed; `shownChanged` when the document shown did. */
   onChange(view: SyncView, shownChanged: boolean): void;
-  /** What to keep in web storage: the copy's description, then its text (null: unchanged). */
-  onWebCopy(sync: WebCopySync, text: string | null): void;
+  /**
+   * What to keep in web storage: the copy's description, then its text (null: unchanged), made
+   * when it is written: a large document's text costs more than the frame that shows the change.
+   */
+  onWebCopy(sync: WebCopySync, text: (() => string) | null): void;
   /** A phone's document changed the document shown. */
   onPhoneChangeShown(): void;
   /** Kept changes that the newer document refuses (a payment above what is left...) were dropped. */
@@ -69,6 +72,8 @@ export interface DocumentSyncDeps {
   env: DocumentEnv;
   events: SyncEvents;
   timers?: Timers;
+  /** When the write that follows changes starts: by default at the end of the current task. */
+  schedule?: (run: () => void) => void;
 }
 
 export interface DocumentSync {
@@ -128,6 +133,7 @@ const replaceWith = (state: AppState, seq: number): RecordedChange => ({
 export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   const { bridge, storage, env, events } = deps;
   const timers = deps.timers ?? globalTimers;
+  const schedule = deps.schedule ?? queueMicrotask;
 
   let hydrated = false;
   let shown: AppState = createDefaultAppState();
@@ -177,7 +183,11 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   // The copy says which stored revision it grew from, and whether the host holds it as it is.
   function keepWebCopy(withText: boolean): void {
     const revision = base?.revision ?? blocked?.revision ?? startSync?.revision ?? "";
-    events.onWebCopy({ revision, saved: canWrite() && !needsWrite() }, withText ? serializeAppState(shown) : null);
+    const copied = shown;
+    events.onWebCopy(
+      { revision, saved: canWrite() && !needsWrite() },
+      withText ? () => serializeAppState(copied) : null,
+    );
   }
 
   function publish(shownChanged: boolean, copyChanged = shownChanged): void {
@@ -360,11 +370,11 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     });
   }
 
-  // Several changes in one handler are written once, as the final document.
+  // Several changes in one handler (or one frame) are written once, as the final document.
   function queuePump(): void {
     if (pumpQueued) return;
     pumpQueued = true;
-    queueMicrotask(() => {
+    schedule(() => {
       pumpQueued = false;
       pump();
     });

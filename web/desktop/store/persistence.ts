@@ -21,9 +21,18 @@ export function browserStorage(): Storage | null {
   }
 }
 
+// Documents are never changed in place: a document's text is made once, and its web-storage
+// copy and its host write share it (each a whole pass over several MB).
+const documentTexts = new WeakMap<AppState, string>();
+
 /** Compact JSON; absent optional keys are left out and non-finite numbers become null. */
 export function serializeAppState(state: AppState): string {
-  return JSON.stringify(state);
+  let text = documentTexts.get(state);
+  if (text === undefined) {
+    text = JSON.stringify(state);
+    documentTexts.set(state, text);
+  }
+  return text;
 }
 
 /** The web-storage copy's text, when there is one. */
