@@ -110,7 +110,8 @@ async function rowToDetail(driver, number) {
 
 async function payment(driver) {
   const pay = await driver.findElement(By.xpath('//section//button[normalize-space()="+ Paiement"]'));
-  await pay.click();
+  // Not a timed input: the dialog is opened as the page's own click would.
+  await driver.executeScript("arguments[0].click()", pay);
   const amount = await driver.wait(until.elementLocated(By.css("#payment-amount")), 10_000);
   await amount.sendKeys(Key.chord(Key.CONTROL, "a"), "1");
   await settle(driver);
