@@ -4,11 +4,19 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { describe, test } from "node:test";
-import { By, until } from "selenium-webdriver";
-import { appDocument, client, holdWriteLock, largeDocument, openWithDocument, storedText } from "./documents.mjs";
+import { By, Key, until } from "selenium-webdriver";
+import {
+  appDocument,
+  client,
+  holdWriteLock,
+  largeDocument,
+  openWithDocument,
+  storedDocument,
+  storedText,
+} from "./documents.mjs";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { APP_ORIGIN, inPage, screenshotOf, waitFor } from "./harness.mjs";
-import { startAndPair } from "./lan-pairing.mjs";
+import { followEvents, startAndPair } from "./lan-pairing.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -34,8 +42,7 @@ async function clickButton(driver, text) {
   await button.click();
 }
 
-async function pairedPhone(driver) {
-  const { base, token } = await startAndPair(driver);
+function phonePut(base, token) {
   return async (document) => {
     const reply = await fetch(`${base}/api/lan/state`, {
       method: "PUT",
@@ -44,6 +51,11 @@ async function pairedPhone(driver) {
     });
     assert.equal(reply.status, 200);
   };
+}
+
+async function pairedPhone(driver) {
+  const { base, token } = await startAndPair(driver);
+  return phonePut(base, token);
 }
 
 describe("document writes in the window", () => {
@@ -76,6 +88,44 @@ describe("document writes in the window", () => {
         assert.equal(businessName(await storedText(driver)), second, `trial ${trial}`);
       }
     } finally {
+      await inPage(driver, `return __QUORIX_SHELL__.invoke("stop_lan_server")`);
+    }
+  });
+
+  test("a phone's document that loading leaves as it is is shown and not written back", async () => {
+    const { driver } = app;
+    await openWithDocument(driver, appDocument({ clients: [client("client-1", "Amal")] }), "/clients");
+    await waitFor(async () => writtenByWindow(await storedText(driver)), 10_000, "the window's first write-back");
+    const { base, token } = await startAndPair(driver);
+    const put = phonePut(base, token);
+    const events = await followEvents(base, token);
+    try {
+      // The window's own document and a whole client: the server stores it with its keys sorted.
+      const stored = await storedDocument(driver);
+      await put({ ...stored, clients: [...stored.clients, client("cli-phone", "Nadia Téléphone")] });
+      await driver.wait(
+        until.elementLocated(By.xpath("//div[contains(@class,'dt-row')][contains(., 'Nadia Téléphone')]")),
+        15_000,
+        "the phone's client shown",
+      );
+      // A change made here once the phone's document is shown: a write-back of that document
+      // would have gone to the host before it.
+      await clickButton(driver, "+ Nouveau client");
+      const name = await driver.wait(until.elementLocated(By.css("input[placeholder='Nom complet']")), 5_000);
+      await name.sendKeys("Karim Alaoui", Key.ENTER);
+      await waitFor(
+        async () => (await storedDocument(driver)).clients.some((c) => c.fullName === "Karim Alaoui"),
+        10_000,
+        "the new client stored",
+      );
+      // A last phone write marks the end: every notice before it has reached the stream.
+      await put(await storedDocument(driver));
+      await waitFor(async () => events.sources().length >= 3, 10_000, "the marker's notice");
+      assert.deepEqual(events.sources().slice(0, 3), ["lan_put", "desktop_save", "lan_put"]);
+      const names = (await storedDocument(driver)).clients.map((c) => c.fullName);
+      assert.deepEqual(names, ["Amal", "Karim Alaoui", "Nadia Téléphone"]);
+    } finally {
+      events.close();
       await inPage(driver, `return __QUORIX_SHELL__.invoke("stop_lan_server")`);
     }
   });
@@ -166,5 +216,69 @@ describe("document writes in the window", () => {
     } finally {
       await inPage(driver, `return __QUORIX_SHELL__.invoke("stop_lan_server")`);
     }
+  });
+
+  test("a document that outgrew web storage: after a restart the unsaved change comes back, never the older copy", async () => {
+    const { driver } = app;
+    const copyKey = "pelmacori.app.v1";
+    const webStorage = (script, ...args) => driver.executeScript(script, ...args);
+    await openWithDocument(driver, appDocument({ clients: [client("client-1", "Amal")] }), "/clients");
+    await waitFor(async () => writtenByWindow(await storedText(driver)), 10_000, "the window's first write-back");
+    await waitFor(async () => (await webStorage(`return localStorage.getItem("${copyKey}")`)) !== null, 5_000, "copy");
+    // Web storage nearly full (WebKit keeps 5 M characters per origin): the small document's copy
+    // stays, a 300-invoice one no longer fits.
+    const room = await webStorage(`
+      let size = 5_000_000;
+      for (;;) {
+        try { localStorage.setItem("quorix-telu.e2e.ballast", "x".repeat(size)); return 5_000_000 - size; }
+        catch { size -= 20_000; }
+      }`);
+    assert.ok(room < 100_000, `room left: ${room}`);
+    const larger = largeDocument(300, 40);
+    await inPage(
+      driver,
+      `await __QUORIX_SHELL__.invoke("write_persisted_app_state", { appStateJson: arguments[0] });`,
+      JSON.stringify(larger),
+    );
+    await driver.get(`${APP_ORIGIN}/clients`);
+    // Stored without settings: the window fills them in as it loads it, and writes it back.
+    await waitFor(
+      async () => Object.keys((await storedDocument(driver)).settings).length > 0,
+      20_000,
+      "the larger document written back",
+    );
+    await waitFor(
+      async () => (await webStorage(`return localStorage.getItem("${copyKey}")`)) === null,
+      10_000,
+      "the older copy dropped",
+    );
+
+    const notice = () =>
+      driver.findElements(By.css(".persistence-notice")).then((found) => (found[0] ? found[0].getText() : ""));
+    const release = await holdWriteLock(join(app.profile.appDataDir, "pelmacori.db"));
+    let released = false;
+    try {
+      await clickButton(driver, "+ Nouveau client");
+      const name = await driver.wait(until.elementLocated(By.css("input[placeholder='Nom complet']")), 5_000);
+      await name.sendKeys("Karim Alaoui", Key.ENTER);
+      await waitFor(async () => (await notice()).includes("Modifications non enregistrées"), 15_000, "the notice");
+      await screenshot(driver, "unsaved-notice-large-document");
+      assert.match(await notice(), /gardées sur cet ordinateur/);
+      await app.restart(async () => {
+        await release();
+        released = true;
+      });
+    } finally {
+      if (!released) await release();
+    }
+    await waitFor(
+      async () => (await storedDocument(app.driver)).clients.some((c) => c.fullName === "Karim Alaoui"),
+      20_000,
+      "the unsaved client written after the restart",
+    );
+    const stored = await storedDocument(app.driver);
+    assert.equal(stored.invoices.length, 300);
+    assert.equal(stored.clients.length, 41);
+    await app.driver.executeScript(`localStorage.removeItem("quorix-telu.e2e.ballast")`);
   });
 });

@@ -25,3 +25,40 @@ export async function startAndPair(driver, { pin = "2468", setup = "" } = {}) {
   const { token } = await pairing.json();
   return { base, token };
 }
+
+/** Follows the server's change notices as a phone does; `sources()` lists the `source` of each
+ * state change received so far, once the stream said it is connected. */
+export async function followEvents(base, token) {
+  const abort = new AbortController();
+  const reply = await fetch(`${base}/api/lan/events?token=${encodeURIComponent(token)}`, { signal: abort.signal });
+  assert.equal(reply.status, 200);
+  const reader = reply.body.pipeThrough(new TextDecoderStream()).getReader();
+  const notices = [];
+  let text = "";
+  let connected;
+  const ready = new Promise((resolve) => (connected = resolve));
+  void (async () => {
+    for (;;) {
+      const { value, done } = await reader.read().catch(() => ({ done: true }));
+      if (done) return;
+      text += value;
+      let end;
+      while ((end = text.indexOf("\n\n")) >= 0) {
+        const data = text
+          .slice(0, end)
+          .split("\n")
+          .find((line) => line.startsWith("data: "));
+        text = text.slice(end + 2);
+        if (!data) continue;
+        const notice = JSON.parse(data.slice("data: ".length));
+        if (notice.type === "connected") connected();
+        else notices.push(notice);
+      }
+    }
+  })();
+  await ready;
+  return {
+    sources: () => notices.map((notice) => notice.source),
+    close: () => abort.abort(),
+  };
+}

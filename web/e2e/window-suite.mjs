@@ -21,9 +21,10 @@ export function windowForSuite(profile = makeProfile()) {
     appPid() {
       return app.appPid();
     },
-    /** Stops the application and starts it again on the same profile. */
-    async restart() {
+    /** Stops the application and starts it again on the same profile; `whileStopped` runs between. */
+    async restart(whileStopped = async () => {}) {
       await app.stop();
+      await whileStopped();
       app = await launchApp(profile);
     },
   };

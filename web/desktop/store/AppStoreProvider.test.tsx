@@ -6,7 +6,7 @@ import { AppStoreProvider } from "./AppStoreProvider";
 import { createAppStore } from "./appStore";
 import { hostBridge } from "./host/bridge";
 import { createFakeShell } from "./host/fakeShell";
-import { WEB_STORAGE_KEY } from "./persistence";
+import { WEB_STORAGE_KEY } from "./webCopy";
 import { createTestEnv } from "./document/testSupport";
 import { useAppStore } from "./useAppStore";
 
@@ -63,8 +63,8 @@ describe("useAppStore", () => {
     expect(result.current.state.invoices[0]).toMatchObject({ paymentStatus: "paid", invoiceNumber: "FAC-2026-0001" });
     expect(result.current.copy?.invoices).toBe("فواتير");
     await waitFor(() => expect(document.documentElement.lang).toBe("ar"));
-    const saved = JSON.parse(localStorage.getItem(WEB_STORAGE_KEY) ?? "null");
-    expect(saved.nextInvoiceNumber).toBe(2);
+    // The copy's text is written once the frame is drawn.
+    await waitFor(() => expect(JSON.parse(localStorage.getItem(WEB_STORAGE_KEY) ?? "null")?.nextInvoiceNumber).toBe(2));
     expect(shell.listenerCount("desktop-app-state-changed")).toBe(1);
   });
 

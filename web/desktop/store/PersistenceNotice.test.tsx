@@ -7,16 +7,21 @@ import { createAppStore } from "./appStore";
 import { hostBridge } from "./host/bridge";
 import type { Timers } from "./documentSync";
 import { createFakeHost } from "./host/fakeHost";
-import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY, serializeAppState } from "./persistence";
+import { serializeAppState } from "./persistence";
+import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY } from "./webCopy";
 import {
   CONFIRM_REPLACE_LABEL,
   DISCARD_LABEL,
   PersistenceNotice,
   RECOVERY_TEXT,
   REPLACE_STORED_LABEL,
+  RESTORE_CHANGES_DETAIL,
+  RESTORE_DOCUMENT_DETAIL,
+  RESTORE_DOCUMENT_LABEL,
   RESTORE_LABEL,
 } from "./PersistenceNotice";
 import { createTestEnv, documentWith } from "./document/testSupport";
+import { textHash } from "./textHash";
 
 afterEach(() => {
   cleanup();
@@ -82,15 +87,32 @@ describe("the persistence notice", () => {
     expect(alert()).toBeNull();
   });
 
-  it("offers a previous session's unsaved changes when the stored document moved since", async () => {
-    localStorage.setItem(WEB_STORAGE_KEY, serializeAppState(documentWith({ nextInvoiceNumber: 42 })));
-    localStorage.setItem(WEB_COPY_SYNC_KEY, JSON.stringify({ revision: "r0", saved: false }));
-    const { host } = await showNotice(serializeAppState(documentWith({})));
-    expect(screen.getByText(RECOVERY_TEXT)).toBeTruthy();
-    expect(screen.getByText(DISCARD_LABEL)).toBeTruthy();
-    await userEvent.setup().click(screen.getByText(RESTORE_LABEL));
-    await settle();
-    expect(JSON.parse(host.text() ?? "").nextInvoiceNumber).toBe(42);
-    expect(screen.queryByText(RECOVERY_TEXT)).toBeNull();
+  it("offers a previous session's unsaved changes when the stored document moved since, saying what restoring does", async () => {
+    const copy = serializeAppState(documentWith({ nextInvoiceNumber: 42 }));
+    const changes = [{ name: "saveSettings", args: [{ businessName: "Repris" }], times: [], ids: [] }];
+    const offers = [
+      // The changes themselves were kept: they are applied to the newer stored document.
+      { changes, label: RESTORE_LABEL, detail: RESTORE_CHANGES_DETAIL, stored: { businessName: "Repris", number: 1 } },
+      // Only the whole copy was kept: it replaces the stored document, and the notice says so.
+      { changes: null, label: RESTORE_DOCUMENT_LABEL, detail: RESTORE_DOCUMENT_DETAIL, stored: { number: 42 } },
+    ];
+    for (const offer of offers) {
+      localStorage.setItem(WEB_STORAGE_KEY, copy);
+      const description = { revision: "r0", saved: false, hash: textHash(copy), changes: offer.changes };
+      localStorage.setItem(WEB_COPY_SYNC_KEY, JSON.stringify(description));
+      const { host } = await showNotice(serializeAppState(documentWith({ nextInvoiceNumber: 1 })));
+      expect(screen.getByText(RECOVERY_TEXT)).toBeTruthy();
+      expect(screen.getByText(offer.detail)).toBeTruthy();
+      expect(screen.getByText(DISCARD_LABEL)).toBeTruthy();
+      await userEvent.setup().click(screen.getByText(offer.label));
+      await settle();
+      const stored = JSON.parse(host.text() ?? "");
+      expect({ businessName: stored.settings.businessName, number: stored.nextInvoiceNumber }).toMatchObject(
+        offer.stored,
+      );
+      expect(screen.queryByText(RECOVERY_TEXT)).toBeNull();
+      cleanup();
+      localStorage.clear();
+    }
   });
 });

@@ -11,6 +11,13 @@ export const RECOVERY_TEXT =
   "Des modifications de la dernière session n'avaient pas été enregistrées, et les données enregistrées ont changé depuis (téléphone).";
 export const RESTORE_LABEL = "Restaurer mes modifications";
 export const DISCARD_LABEL = "Garder les données enregistrées";
+// What restoring does: the changes are applied again, or (only a whole copy was kept) the copy
+// replaces the stored document and what was changed since is lost.
+export const RESTORE_CHANGES_DETAIL =
+  "Restaurer les applique aux données enregistrées ; les changements faits depuis sont gardés.";
+export const RESTORE_DOCUMENT_DETAIL =
+  "Seule une copie complète a été gardée : restaurer la remet à la place des données enregistrées, et les changements faits depuis (téléphone) seront perdus.";
+export const RESTORE_DOCUMENT_LABEL = "Restaurer ma copie et perdre les changements faits depuis";
 
 export function PersistenceNotice() {
   const value = useContext(AppStoreContext);
@@ -20,8 +27,8 @@ export function PersistenceNotice() {
   const { persistence } = value;
   const notice = noticeText(persistence);
   const canReplace = persistence.status === "blocked" && persistence.cause !== "read-failed";
-  const recoveryOffered = store.getSnapshot().recoveryOffered;
-  if (!notice && !recoveryOffered) return null;
+  const recovery = store.getSnapshot().recovery;
+  if (!notice && !recovery) return null;
 
   return (
     <div className="persistence-notices">
@@ -54,12 +61,15 @@ export function PersistenceNotice() {
           )}
         </div>
       )}
-      {recoveryOffered && (
+      {recovery && (
         <div className="persistence-notice" role="alert">
           <div className="persistence-notice-title">{RECOVERY_TEXT}</div>
+          <div className="persistence-notice-detail">
+            {recovery === "changes" ? RESTORE_CHANGES_DETAIL : RESTORE_DOCUMENT_DETAIL}
+          </div>
           <div className="persistence-notice-actions">
             <button type="button" className="persistence-notice-btn" onClick={() => store.restoreUnsavedCopy()}>
-              {RESTORE_LABEL}
+              {recovery === "changes" ? RESTORE_LABEL : RESTORE_DOCUMENT_LABEL}
             </button>
             <button type="button" className="persistence-notice-btn quiet" onClick={() => store.discardUnsavedCopy()}>
               {DISCARD_LABEL}

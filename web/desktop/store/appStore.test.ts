@@ -11,9 +11,20 @@ import { hostBridge } from "./host/bridge";
 import { createDefaultAppState } from "./document/defaults";
 import { RETRY_DELAYS_MS, type Timers } from "./documentSync";
 import { createFakeHost, type FakeHost } from "./host/fakeHost";
-import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY, serializeAppState, type StorageLike } from "./persistence";
+import { serializeAppState, type StorageLike } from "./persistence";
+import { noticeText } from "./persistenceState";
+import { textHash } from "./textHash";
+import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY } from "./webCopy";
 import { client, createTestEnv, documentWith, invoice, line, type TestEnv } from "./document/testSupport";
 import type { AppState } from "./document/types";
+
+/** Compact JSON with every object's keys sorted, as the LAN server stores a phone's document. */
+const sortedJson = (value: unknown) =>
+  JSON.stringify(value, (_key, item: unknown) =>
+    item && typeof item === "object" && !Array.isArray(item)
+      ? Object.fromEntries(Object.entries(item).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+      : item,
+  );
 
 // Lets every pending promise and queued microtask run.
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -59,35 +70,48 @@ interface Harness {
   status: () => string;
 }
 
-function harness(
-  options: {
-    hostText?: string | null;
-    webCopy?: string;
-    copySync?: object;
-    inShell?: boolean;
-    schedule?: (run: () => void) => void;
-  } = {},
-): Harness {
+interface HarnessOptions {
+  hostText?: string | null;
+  webCopy?: string;
+  copySync?: object;
+  inShell?: boolean;
+  /** A later session of the same window: its host and its web storage. */
+  host?: FakeHost;
+  data?: Map<string, string>;
+  /** Web storage refuses a write that would make it hold more characters than this. */
+  storageLimit?: number;
+  /** Marks the identifiers this session makes, so that sessions never make the same. */
+  idTag?: string;
+  /** When the work that follows a change runs. */
+  schedule?: (run: () => void) => void;
+}
+
+function harness(options: HarnessOptions = {}): Harness {
   const events: string[] = [];
-  const host = createFakeHost(options.hostText ?? null);
+  const host = options.host ?? createFakeHost(options.hostText ?? null);
   const originalInvoke = host.shell.invoke.bind(host.shell);
   host.shell.invoke = (cmd, args) => {
     events.push(cmd);
     return originalInvoke(cmd, args);
   };
   if (options.inShell !== false) vi.stubGlobal("window", { __QUORIX_SHELL__: host.shell });
-  const data = new Map<string, string>();
+  const data = options.data ?? new Map<string, string>();
   if (options.webCopy !== undefined) data.set(WEB_STORAGE_KEY, options.webCopy);
   if (options.copySync !== undefined) data.set(WEB_COPY_SYNC_KEY, JSON.stringify(options.copySync));
+  const held = (except: string) =>
+    [...data.entries()].reduce((sum, [key, value]) => sum + (key === except ? 0 : value.length), 0);
   const storage = {
     data,
     getItem: (key: string) => data.get(key) ?? null,
     setItem: (key: string, value: string) => {
-      if (key === WEB_STORAGE_KEY) events.push("web-storage");
+      if (held(key) + value.length > (options.storageLimit ?? Infinity)) throw new Error("QuotaExceededError");
+      events.push(key === WEB_STORAGE_KEY ? "web-storage" : "web-storage-description");
       data.set(key, value);
     },
+    removeItem: (key: string) => void data.delete(key),
   };
-  const env = createTestEnv(new Date(2026, 2, 20, 12, 0));
+  const clockAndIds = createTestEnv(new Date(2026, 2, 20, 12, 0));
+  const env: TestEnv = { ...clockAndIds, newId: (prefix) => `${clockAndIds.newId(prefix)}-${options.idTag ?? "made"}` };
   const toast = { success: vi.fn(), error: vi.fn() };
   const clock = manualTimers();
   const closeHandlers: Array<() => Promise<void>> = [];
@@ -166,18 +190,22 @@ describe("loading and saving", () => {
     expect(h.store.getSnapshot().hydrated).toBe(false);
     await started(h);
     expect(h.store.getSnapshot()).toMatchObject({ hydrated: true, state: createDefaultAppState() });
-    expect(h.events).toEqual([
+    // The copy's description before the host's write; the copy's text once the frame is drawn.
+    expect(h.events.filter((event) => event !== "web-storage-description")).toEqual([
       "read_persisted_app_state",
-      "web-storage",
       "sync_reminder_snapshot",
       "lang:fr",
       "write_persisted_app_state",
+      "web-storage",
     ]);
+    expect(h.events.indexOf("web-storage-description")).toBe(1);
     expect(h.host.text()).toBe(serializeAppState(createDefaultAppState()));
     expect(h.storage.data.get(WEB_STORAGE_KEY)).toBe(h.host.text());
     expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toEqual({
       revision: h.host.revision(),
       saved: true,
+      hash: textHash(h.host.text() ?? ""),
+      changes: [],
     });
     expect(h.status()).toBe("saved");
   });
@@ -202,13 +230,16 @@ describe("loading and saving", () => {
     });
   });
 
-  it("writes nothing back when loading leaves the stored text as it is", async () => {
+  it("writes nothing back when loading leaves the content as it is, whatever its key order or spacing", async () => {
     const h = await startedOnSample();
-    const first = h.host.desktopWrites().length;
-    const again = harness({ hostText: h.host.text() });
-    await started(again);
-    expect(first).toBe(1);
-    expect(again.host.desktopWrites()).toEqual([]);
+    expect(h.host.desktopWrites()).toHaveLength(1);
+    const loaded = h.stored();
+    for (const text of [h.host.text() ?? "", sortedJson(loaded), JSON.stringify(loaded, null, 2)]) {
+      const again = harness({ hostText: text });
+      await started(again);
+      expect(again.host.desktopWrites()).toEqual([]);
+      expect(again.shown()).toEqual(loaded);
+    }
   });
 
   it("falls back to the web-storage copy when the host has nothing, and uses web storage only outside the shell", async () => {
@@ -271,19 +302,20 @@ describe("loading and saving", () => {
       later.splice(0).forEach((run) => run());
       await settle();
     }
-    const before = { events: h.events.length, writes: h.host.desktopWrites().length };
+    const writes = h.host.desktopWrites().length;
+    const costly = ["web-storage", "sync_reminder_snapshot", "write_persisted_app_state"];
+    const costlyEvents = () => h.events.filter((event) => costly.includes(event));
+    const before = costlyEvents().length;
     h.store.actions.saveSettings({ businessName: "Atelier 1" });
     h.store.actions.createClient({ fullName: "Badr", phone: "", city: "" });
     h.store.actions.saveSettings({ businessName: "Atelier 3" });
     await settle();
-    // Nothing is written while the frame that shows the changes is being made.
-    expect(h.events.length).toBe(before.events);
+    // Nothing costly runs while the frame that shows the changes is being made.
+    expect(costlyEvents()).toHaveLength(before);
     later.splice(0).forEach((run) => run());
     await settle();
-    expect(h.events.slice(before.events).sort()).toEqual(
-      ["lang:fr", "sync_reminder_snapshot", "web-storage", "write_persisted_app_state"].sort(),
-    );
-    expect(h.host.desktopWrites()).toHaveLength(before.writes + 1);
+    expect(costlyEvents().slice(before).sort()).toEqual([...costly].sort());
+    expect(h.host.desktopWrites()).toHaveLength(writes + 1);
     expect(h.stored().settings.businessName).toBe("Atelier 3");
     expect(h.stored().clients.map((c) => c.fullName)).toContain("Badr");
     expect(h.storage.data.get(WEB_STORAGE_KEY)).toBe(h.host.text());
@@ -311,12 +343,15 @@ describe("a phone's write and the desktop's write-back", () => {
     expect(h.shown().clients.map((c) => c.fullName)).toEqual(["Amal", "Phone"]);
     expect(h.toast.success).toHaveBeenCalledWith(LIVE_SYNC_NOTICE, { description: LIVE_SYNC_DESCRIPTION });
     expect(h.stored().clients[1]).toEqual({ id: "cli-9", fullName: "Phone", phone: "", city: "", address: "" });
-    // A phone document already in the desktop's form is not written back at all.
+    // The phone's document as the server stores it (keys sorted), with a whole client: loading
+    // changes nothing in it, so it is not written back.
     const writes = h.host.desktopWrites().length;
-    h.host.phoneWrites(serializeAppState({ ...h.shown(), nextInvoiceNumber: 40 }));
+    const phoneDoc = { ...h.shown(), clients: [...h.shown().clients, client("cli-10", "Zineb")] };
+    h.host.phoneWrites(sortedJson(phoneDoc));
     await settle();
-    expect(h.shown().nextInvoiceNumber).toBe(40);
+    expect(h.shown()).toEqual(phoneDoc);
     expect(h.host.desktopWrites()).toHaveLength(writes);
+    expect(h.status()).toBe("saved");
   });
 
   it("never puts an older document back over a phone's second write that landed during the write-back", async () => {
@@ -451,9 +486,10 @@ describe("a write the host does not take", () => {
     expect(h.stored().settings.businessName).toBe("Atelier");
     expect(h.status()).toBe("saved");
     expect(saidSaved).toBe(true);
-    expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toEqual({
+    expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toMatchObject({
       revision: h.host.revision(),
       saved: true,
+      changes: [],
     });
     // Once taken, the delays start again from the first.
     h.host.failWrites("database or disk is full");
@@ -484,37 +520,140 @@ describe("a write the host does not take", () => {
 describe("what a previous session left in web storage", () => {
   const stored = () => JSON.stringify(sampleDocument());
   const changedCopy = () => serializeAppState({ ...sampleDocument(), nextInvoiceNumber: 77 });
+  const names = (state: AppState) => state.clients.map((c) => c.fullName);
 
-  it("writes an unsaved copy made from the stored revision, and says so", async () => {
-    const h = harness({ hostText: stored(), webCopy: changedCopy(), copySync: { revision: "r1", saved: false } });
-    await started(h);
-    expect(h.stored().nextInvoiceNumber).toBe(77);
-    expect(h.toast.success).toHaveBeenCalledWith(RECOVERED_TITLE, expect.anything());
-    expect(h.store.getSnapshot().recoveryOffered).toBe(false);
+  /** A first session that ends with changes the host did not take; the second one starts on its storage. */
+  async function endedUnsaved(change: (h: Harness) => void, options: HarnessOptions = {}) {
+    const data = new Map<string, string>();
+    const first = harness({ hostText: stored(), data, ...options });
+    const stop = await started(first);
+    first.host.failWrites("database is locked");
+    change(first);
+    await settle();
+    stop();
+    first.host.failWrites(null);
+    return {
+      first,
+      data,
+      next: () => harness({ ...options, hostText: undefined, host: first.host, data, idTag: "later" }),
+    };
+  }
+
+  it("puts a copy back only when its text is the one its description names", async () => {
+    const copy = changedCopy();
+    const cases: Array<{ copySync?: object; number: number; recovery: string | null }> = [
+      { copySync: { revision: "r1", saved: false, hash: textHash(copy), changes: null }, number: 77, recovery: null },
+      {
+        copySync: { revision: "r0", saved: false, hash: textHash(copy), changes: null },
+        number: 3,
+        recovery: "document",
+      },
+      // An older copy that a failed write left behind its newer description.
+      {
+        copySync: { revision: "r1", saved: false, hash: textHash(stored()), changes: null },
+        number: 3,
+        recovery: null,
+      },
+      {
+        copySync: { revision: "r0", saved: false, hash: textHash(stored()), changes: null },
+        number: 3,
+        recovery: null,
+      },
+      { copySync: { revision: "r1", saved: false, hash: null, changes: null }, number: 3, recovery: null },
+      // A description without a hash (an older version's) cannot vouch for its copy.
+      { copySync: { revision: "r1", saved: false }, number: 3, recovery: null },
+      { copySync: { revision: "r1", saved: true, hash: textHash(copy), changes: [] }, number: 3, recovery: null },
+      { copySync: undefined, number: 3, recovery: null },
+    ];
+    for (const { copySync, number, recovery } of cases) {
+      const h = harness({ hostText: stored(), webCopy: copy, copySync });
+      await started(h);
+      expect([h.stored().nextInvoiceNumber, h.store.getSnapshot().recovery], JSON.stringify(copySync)).toEqual([
+        number,
+        recovery,
+      ]);
+      expect(h.toast.success.mock.calls.some(([title]) => title === RECOVERED_TITLE)).toBe(number === 77);
+    }
   });
 
-  it("offers an unsaved copy when the stored document moved since; the user restores or discards it", async () => {
+  it("once the document outgrew web storage, brings back the unsaved change, never the older copy", async () => {
+    const limit = stored().length * 4;
+    const { first, data, next } = await endedUnsaved(
+      (h) => {
+        h.host.failWrites(null);
+        // A phone's document too large for web storage: the copy of the small one is dropped.
+        const many = Array.from({ length: 120 }, (_, i) => client(`cli-${i}`, `Client téléphone ${i} `.repeat(4)));
+        h.host.phoneWrites(serializeAppState({ ...h.stored(), clients: [...h.stored().clients, ...many] }));
+        h.host.failWrites("database is locked");
+        h.store.actions.createClient({ fullName: "Pas encore enregistré", phone: "", city: "" });
+      },
+      { storageLimit: limit },
+    );
+    expect(first.store.getSnapshot().persistence).toMatchObject({ status: "failed", keptOnComputer: true });
+    expect(data.has(WEB_STORAGE_KEY)).toBe(false);
+    const storedBefore = first.stored();
+    expect(storedBefore.clients).toHaveLength(121);
+
+    const second = next();
+    await started(second);
+    expect(names(second.stored()).sort()).toEqual([...names(storedBefore), "Pas encore enregistré"].sort());
+    expect(second.toast.success).toHaveBeenCalledWith(RECOVERED_TITLE, expect.anything());
+  });
+
+  it("says when web storage keeps nothing of the changes not saved", async () => {
+    const h = await startedOnSample();
+    h.storage.setItem = () => {
+      throw new Error("QuotaExceededError");
+    };
+    h.host.failWrites("database is locked");
+    h.store.actions.saveSettings({ businessName: "Atelier" });
+    await settle();
+    const persistence = h.store.getSnapshot().persistence;
+    expect(persistence).toMatchObject({ status: "failed", keptOnComputer: false });
+    expect(noticeText(persistence)?.detail).toContain("cet ordinateur n'a pas pu en garder de copie");
+    expect([...h.storage.data.keys()]).toEqual([]);
+  });
+
+  it("after another writer's save, restoring applies the unsaved changes to its document; discarding drops them", async () => {
     for (const restore of [true, false]) {
-      const h = harness({ hostText: stored(), webCopy: changedCopy(), copySync: { revision: "r0", saved: false } });
-      await started(h);
-      expect(h.store.getSnapshot().recoveryOffered).toBe(true);
-      expect(h.shown().nextInvoiceNumber).toBe(3);
-      if (restore) h.store.restoreUnsavedCopy();
-      else h.store.discardUnsavedCopy();
+      const { first, next } = await endedUnsaved((h) => {
+        h.store.actions.createClient({ fullName: "Bureau", phone: "", city: "" });
+        expect(h.store.actions.addPayment("inv-b", { amount: 10, method: "cash" })).toEqual({ ok: true });
+      });
+      const phone = first.stored();
+      first.host.phoneWrites(
+        serializeAppState({ ...phone, clients: [...phone.clients, client("cli-9", "Téléphone")] }),
+      );
+      const second = next();
+      await started(second);
+      expect(second.store.getSnapshot().recovery).toBe("changes");
+      if (restore) second.store.restoreUnsavedCopy();
+      else second.store.discardUnsavedCopy();
       await settle();
-      expect(h.store.getSnapshot().recoveryOffered).toBe(false);
-      expect(h.stored().nextInvoiceNumber).toBe(restore ? 77 : 3);
-      expect(JSON.parse(h.storage.data.get(WEB_COPY_SYNC_KEY) ?? "").saved).toBe(true);
+      expect(second.store.getSnapshot().recovery).toBeNull();
+      expect(names(second.stored())).toEqual(restore ? ["Amal", "Bureau", "Téléphone"] : ["Amal", "Téléphone"]);
+      const payments = second.stored().invoices.find((i) => i.id === "inv-b")?.payments ?? [];
+      expect(payments.map((p) => p.id)).toEqual(restore ? ["pay-1-made"] : []);
+      expect(JSON.parse(second.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toMatchObject({ saved: true, changes: [] });
     }
   });
 
-  it("leaves a saved copy (or one that says nothing) to the stored document", async () => {
-    for (const copySync of [{ revision: "r1", saved: true }, undefined]) {
-      const h = harness({ hostText: stored(), webCopy: changedCopy(), copySync });
-      await started(h);
-      expect(h.shown().nextInvoiceNumber).toBe(3);
-      expect(h.store.getSnapshot().recoveryOffered).toBe(false);
-    }
+  it("never applies twice a change the host took before its description could say so", async () => {
+    const h = await startedOnSample();
+    const held = h.host.holdNextWrite();
+    const created = h.store.actions.createInvoice({ clientId: "client-1", issueDate: "2026-03-20", lineItems: [] });
+    await held.arrived;
+    const leftByCrash = new Map(h.storage.data); // the window ends as the host stores the invoice
+    await held.release();
+    h.host.phoneWrites(serializeAppState({ ...h.stored(), nextInvoiceNumber: 50 }), false);
+
+    const second = harness({ host: h.host, data: leftByCrash, idTag: "later" });
+    await started(second);
+    expect(second.store.getSnapshot().recovery).toBe("changes");
+    second.store.restoreUnsavedCopy();
+    await settle();
+    expect(second.stored().invoices.filter((i) => i.id === created.id)).toHaveLength(1);
+    expect(second.stored().nextInvoiceNumber).toBe(50);
   });
 });
 
@@ -523,7 +662,10 @@ describe("a stored document that cannot be read or loaded", () => {
     const h = harness({ hostText: JSON.stringify(sampleDocument()), webCopy: serializeAppState(documentWith({})) });
     h.host.failReads("database is locked");
     await started(h);
-    expect(h.store.getSnapshot().persistence).toMatchObject({ status: "blocked", cause: "read-failed" });
+    // The copy has no description that names it: it is not shown, and the notice does not claim it.
+    const persistence = h.store.getSnapshot().persistence;
+    expect(persistence).toMatchObject({ status: "blocked", cause: "read-failed", shownFromCopy: false });
+    expect(noticeText(persistence)?.detail).toContain("aucune copie n'était gardée sur cet ordinateur");
     const created = h.store.actions.createClient({ fullName: "Pendant", phone: "", city: "" });
     let saidSaved = false;
     void h.store.whenSaved().then(() => (saidSaved = true));
@@ -544,9 +686,13 @@ describe("a stored document that cannot be read or loaded", () => {
 
   it("never writes over a stored document it cannot load, until the user says so", async () => {
     const unreadable = "{not json";
-    const h = harness({ hostText: unreadable, webCopy: serializeAppState(sampleDocument()) });
+    const copy = serializeAppState(sampleDocument());
+    const copySync = { revision: "r0", saved: true, hash: textHash(copy), changes: [] };
+    const h = harness({ hostText: unreadable, webCopy: copy, copySync });
     await started(h);
-    expect(h.store.getSnapshot().persistence).toMatchObject({ status: "blocked", cause: "unreadable" });
+    const persistence = h.store.getSnapshot().persistence;
+    expect(persistence).toMatchObject({ status: "blocked", cause: "unreadable", shownFromCopy: true });
+    expect(noticeText(persistence)?.detail).toMatch(/^Les données affichées viennent de la copie/);
     expect(h.shown().invoices).toHaveLength(2);
     h.store.actions.saveSettings({ businessName: "Changé" });
     await h.clock.fire();

@@ -1,12 +1,11 @@
 // The document's owner outside React: applies actions in call order, keeps the document in step
 // with the host (documentSync), and raises what follows each change. The React provider is a
 // thin layer over it.
-import * as actions from "./document/actions";
-import type { Outcome } from "./document/actions";
 import type { HostBridge } from "./host/bridge";
 import type { DocumentEnv } from "./document/env";
-import { createDocumentSync, type SyncView, type Timers } from "./documentSync";
-import { writeWebCopySync, writeWebStorageCopy, type StorageLike, type WebCopySync } from "./persistence";
+import { createDocumentSync, type RecoveryOffer, type SyncView, type Timers } from "./documentSync";
+import type { ChangeArgs, ChangeName, ChangeResult } from "./namedChanges";
+import type { StorageLike } from "./persistence";
 import type { Persistence } from "./persistenceState";
 import { buildReminderSnapshot } from "./document/reminders";
 import type {
@@ -36,8 +35,8 @@ export interface AppStoreDeps {
   timers?: Timers;
   /**
    * When the work that follows a change runs (the host write, the web-storage copy, the reminder
-   * snapshot): by default at the end of the current task; the window runs it after the frame
-   * that shows the change is painted.
+   * snapshot): by default at the end of the current task (the copy: after the frame); the window
+   * runs it once the change's outcome is painted.
    */
   schedule?: (run: () => void) => void;
   /** Registers work to finish before the window closes; answers the function that removes it. */
@@ -49,8 +48,8 @@ export interface AppStoreSnapshot {
   state: AppState;
   /** Whether the document shown has reached the host. */
   persistence: Persistence;
-  /** A previous session's unsaved changes wait for the user's choice. */
-  recoveryOffered: boolean;
+  /** A previous session's unsaved changes wait for the user's choice (see RecoveryOffer). */
+  recovery: RecoveryOffer | null;
 }
 
 export interface AppActions {
@@ -112,7 +111,6 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
   let snapshot: AppStoreSnapshot;
   let lastNoticeAt = 0;
   let followUpQueued = false;
-  let webCopy: { sync: WebCopySync; text: (() => string) | null } | null = null;
   let markReady: () => void = () => {};
   let readyPromise: Promise<void> = Promise.resolve();
 
@@ -128,20 +126,13 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     });
   }
 
-  function writeWebCopy(): void {
-    const copy = webCopy;
-    webCopy = null;
-    if (!copy) return;
-    writeWebCopySync(storage, copy.sync);
-    if (copy.text !== null) writeWebStorageCopy(storage, copy.text());
-  }
-
   const sync = createDocumentSync({
     bridge,
     storage,
     env,
     timers: deps.timers,
-    schedule,
+    schedule: deps.schedule,
+    afterFrame: deps.schedule,
     events: {
       onChange(view: SyncView, shownChanged: boolean) {
         snapshot = { ...view };
@@ -150,11 +141,6 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
           markReady();
           if (shownChanged) queueFollowUp();
         }
-      },
-      onWebCopy(copySync, text) {
-        // Only the latest copy is written, its description first, as each would have been.
-        if (!webCopy) schedule(writeWebCopy);
-        webCopy = { sync: copySync, text: text ?? webCopy?.text ?? null };
       },
       onPhoneChangeShown() {
         const now = env.now().getTime();
@@ -172,28 +158,30 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
   });
   snapshot = { ...sync.view() };
 
-  function apply<T>(run: (state: AppState, env: DocumentEnv) => Outcome<T>): T {
-    const { result, notices } = sync.apply(run);
+  // Each action goes by its name, so that a change the host has not taken can be kept in web
+  // storage and applied again after a restart.
+  function apply<N extends ChangeName>(name: N, ...args: ChangeArgs<N>): ChangeResult<N> {
+    const { result, notices } = sync.apply({ name, args });
     for (const notice of notices) void bridge.sendNativeNotification(notice.title, notice.body);
-    return result as T;
+    return result as ChangeResult<N>;
   }
 
   const boundActions: AppActions = {
-    saveSettings: (patch) => apply((s) => actions.saveSettings(s, patch)),
-    createClient: (fields) => apply((s, e) => actions.createClient(s, e, fields)),
-    updateClient: (id, patch) => apply((s) => actions.updateClient(s, id, patch)),
-    deleteClient: (id) => apply((s) => actions.deleteClient(s, id)),
-    saveService: (id, fields) => apply((s, e) => actions.saveService(s, e, id, fields)),
-    deleteService: (id) => apply((s) => actions.deleteService(s, id)),
-    createInvoice: (input) => apply((s, e) => actions.createInvoice(s, e, input)),
-    updateInvoice: (id, input) => apply((s, e) => actions.updateInvoice(s, e, id, input)),
-    deleteInvoice: (id) => apply((s, e) => actions.deleteInvoice(s, e, id)),
-    duplicateInvoice: (id) => apply((s, e) => actions.duplicateInvoice(s, e, id)),
-    addPayment: (id, input) => apply((s, e) => actions.addPayment(s, e, id, input)),
-    recordWhatsappSent: (id) => apply((s, e) => actions.recordWhatsappSent(s, e, id)),
-    toggleInvoiceSeen: (id) => apply((s, e) => actions.toggleInvoiceSeen(s, e, id)),
-    addInvoiceImage: (id, image) => apply((s, e) => actions.addInvoiceImage(s, e, id, image)),
-    setPaymentProofImage: (id, image) => apply((s, e) => actions.setPaymentProofImage(s, e, id, image)),
+    saveSettings: (patch) => apply("saveSettings", patch),
+    createClient: (fields) => apply("createClient", fields),
+    updateClient: (id, patch) => apply("updateClient", id, patch),
+    deleteClient: (id) => apply("deleteClient", id),
+    saveService: (id, fields) => apply("saveService", id, fields),
+    deleteService: (id) => apply("deleteService", id),
+    createInvoice: (input) => apply("createInvoice", input),
+    updateInvoice: (id, input) => apply("updateInvoice", id, input),
+    deleteInvoice: (id) => apply("deleteInvoice", id),
+    duplicateInvoice: (id) => apply("duplicateInvoice", id),
+    addPayment: (id, input) => apply("addPayment", id, input),
+    recordWhatsappSent: (id) => apply("recordWhatsappSent", id),
+    toggleInvoiceSeen: (id) => apply("toggleInvoiceSeen", id),
+    addInvoiceImage: (id, image) => apply("addInvoiceImage", id, image),
+    setPaymentProofImage: (id, image) => apply("setPaymentProofImage", id, image),
   };
 
   return {

@@ -12,22 +12,36 @@
 // Failed writes are retried with a growing delay; a stored document that cannot be read holds
 // every write (and is read again with the same delays); one that is read but cannot be loaded is
 // never written over without the user's word.
+//
+// Web storage keeps a copy of the document shown and, written down, the changes the host has not
+// taken (webCopy.ts): a change is described there before it is sent, and the copy's text, costly
+// for a large document, is written once the frame is drawn.
 import type { Notice } from "./document/actions";
 import type { HostBridge, StoredDocumentRead } from "./host/bridge";
 import { createDefaultAppState } from "./document/defaults";
 import type { DocumentEnv } from "./document/env";
 import {
-  loadStoredText,
-  readWebCopySync,
-  loadWebStorageText,
-  readWebStorageText,
-  serializeAppState,
-  type StorageLike,
-  type WebCopySync,
-} from "./persistence";
+  changesNotIn,
+  readWrittenChanges,
+  runOf,
+  writtenChange,
+  type NamedChange,
+  type WrittenChange,
+} from "./namedChanges";
+import { loadStoredText, serializeAppState, type StorageLike } from "./persistence";
 import { BLOCKED_REASONS, frenchReason, type BlockedCause, type Persistence } from "./persistenceState";
-import { replayChanges, runRecorded, type ChangeRun, type RecordedChange } from "./replay";
+import { replayChanges, runRecorded, type RecordedChange } from "./replay";
+import { sameJson } from "./sameJson";
 import type { AppState } from "./document/types";
+import {
+  createWebCopyWriter,
+  loadWebStorageText,
+  readStartCopy,
+  type Described,
+  type Kept,
+  type StartCopy,
+  type WebCopyDescription,
+} from "./webCopy";
 
 /** Delays between attempts after a failed read or write; the last one repeats. */
 export const RETRY_DELAYS_MS = [1000, 2000, 4000, 8000, 15000, 30000] as const;
@@ -42,22 +56,23 @@ const globalTimers: Timers = {
   clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 };
 
+/**
+ * A previous session's unsaved changes wait for the user's choice, after another writer stored a
+ * newer document: "changes" are applied to it again; a "document" (an older session kept only its
+ * copy) can only replace it, dropping what the other writer changed.
+ */
+export type RecoveryOffer = "changes" | "document";
+
 export interface SyncView {
   hydrated: boolean;
   state: AppState;
   persistence: Persistence;
-  /** A previous session's unsaved copy waits for the user's choice. */
-  recoveryOffered: boolean;
+  recovery: RecoveryOffer | null;
 }
 
 export interface SyncEvents {
   /** The view changed; `shownChanged` when the document shown did. */
   onChange(view: SyncView, shownChanged: boolean): void;
-  /**
-   * What to keep in web storage: the copy's description, then its text (null: unchanged), made
-   * when it is written: a large document's text costs more than the frame that shows the change.
-   */
-  onWebCopy(sync: WebCopySync, text: (() => string) | null): void;
   /** A phone's document changed the document shown. */
   onPhoneChangeShown(): void;
   /** Kept changes that the newer document refuses (a payment above what is left...) were dropped. */
@@ -72,6 +87,8 @@ export interface DocumentSyncDeps {
   env: DocumentEnv;
   events: SyncEvents;
   timers?: Timers;
+  /** Runs work once the frame under way is drawn (the copy's text). */
+  afterFrame?: (run: () => void) => void;
   /** When the write that follows changes starts: by default at the end of the current task. */
   schedule?: (run: () => void) => void;
 }
@@ -79,7 +96,7 @@ export interface DocumentSyncDeps {
 export interface DocumentSync {
   view(): SyncView;
   /** Applies a change at once; it is kept until the host holds it. Before loading it is not kept. */
-  apply(run: ChangeRun): { result: unknown; notices: Notice[] };
+  apply(change: NamedChange): { result: unknown; notices: Notice[] };
   start(): void;
   stop(): void;
   /** A phone stored a document. */
@@ -95,25 +112,53 @@ export interface DocumentSync {
   discardCopy(): void;
 }
 
-/**
- * What a previous session left in web storage. Its text is read at start; it is loaded as a
- * document only when needed (it differs from the stored text, or nothing can be loaded from the
- * host), so a start whose copy matches the stored document parses the document once.
- */
-interface StartCopy {
-  text: string;
-  sync: WebCopySync | null;
-  state(): AppState | null;
+// The task after the next frame is drawn (WebKitGTK has no idle callback); a hidden window draws
+// no frame, so a timer runs it anyway.
+function defaultAfterFrame(run: () => void): void {
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    run();
+  };
+  if (typeof requestAnimationFrame !== "function") {
+    setTimeout(once, 0);
+    return;
+  }
+  requestAnimationFrame(() => setTimeout(once, 0));
+  setTimeout(once, 250);
 }
 
-function startCopyOf(text: string, sync: WebCopySync | null, env: DocumentEnv): StartCopy {
+/**
+ * What a previous session left in web storage. Its text is read at start; it is hashed and loaded
+ * as a document only when needed (it is offered, or nothing can be loaded from the host), so a
+ * start whose copy is not needed parses the document once.
+ */
+interface StartState {
+  copy: StartCopy;
+  /** Its changes the host had not taken (none when it had none); null when they are not known. */
+  changes: RecordedChange[] | null;
+  /** The copy as a document; only a copy that is the one described unless `anyCopy`. */
+  state(anyCopy?: boolean): AppState | null;
+}
+
+function startStateOf(copy: StartCopy, env: DocumentEnv): StartState {
   let loaded: AppState | null | undefined;
-  return { text, sync, state: () => (loaded === undefined ? (loaded = loadWebStorageText(text, env)) : loaded) };
+  const load = () => (loaded === undefined ? (loaded = copy.text ? loadWebStorageText(copy.text, env) : null) : loaded);
+  const description = copy.description;
+  const changes = !description || description.saved ? [] : readWrittenChanges(description.changes);
+  return { copy, changes, state: (anyCopy = false) => (anyCopy || copy.described() ? load() : null) };
 }
 
 interface Base {
   state: AppState;
   revision: string;
+}
+
+/** A stored text loaded, with the value it was parsed to. */
+interface StoredLoad {
+  state: AppState;
+  raw: unknown;
 }
 
 interface Blocked {
@@ -133,7 +178,9 @@ const replaceWith = (state: AppState, seq: number): RecordedChange => ({
 export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   const { bridge, storage, env, events } = deps;
   const timers = deps.timers ?? globalTimers;
+  const afterFrame = deps.afterFrame ?? defaultAfterFrame;
   const schedule = deps.schedule ?? queueMicrotask;
+  const copyWriter = storage ? createWebCopyWriter(storage) : null;
 
   let hydrated = false;
   let shown: AppState = createDefaultAppState();
@@ -154,10 +201,15 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   let live = false;
   let session = 0;
   let pumpQueued = false;
-  let startCopy: StartCopy | null = null;
-  let startSync: WebCopySync | null = null; // kept once the copy itself is let go
+  let start: StartState | null = null;
+  let startDescription: WebCopyDescription | null = null; // kept once the copy itself is let go
   let decided = false;
-  let recovery: AppState | null = null;
+  let shownFromCopy = false;
+  let recovery: { kind: "changes"; changes: RecordedChange[] } | { kind: "document"; state: AppState } | null = null;
+  let kept: Kept = copyWriter ? { copy: true, changes: true } : { copy: false, changes: false };
+  let copyTextStale = false;
+  let copyQueued = false;
+  let written: { state: AppState; text: string } | null = null;
   let idleWaiters: Array<() => void> = [];
   let savedWaiters: Array<{ seq: number; resolve: () => void }> = [];
 
@@ -165,10 +217,11 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   const canWrite = () => base !== null && blocked === null;
 
   function persistence(): Persistence {
-    if (blocked) return { status: "blocked", reason: blocked.reason, cause: blocked.cause };
+    if (blocked) return { status: "blocked", reason: blocked.reason, cause: blocked.cause, shownFromCopy };
     if (!hydrated) return { status: "saving" };
     if (failure !== null && needsWrite()) {
-      return { status: "failed", reason: failure, retryInMs: retryTimer ? Math.max(0, retryAt - Date.now()) : null };
+      const retryInMs = retryTimer ? Math.max(0, retryAt - Date.now()) : null;
+      return { status: "failed", reason: failure, retryInMs, keptOnComputer: kept.copy || kept.changes };
     }
     return needsWrite() || busy ? { status: "saving" } : { status: "saved" };
   }
@@ -177,21 +230,55 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     hydrated,
     state: shown,
     persistence: persistence(),
-    recoveryOffered: recovery !== null,
+    recovery: recovery?.kind ?? null,
   });
 
-  // The copy says which stored revision it grew from, and whether the host holds it as it is.
-  function keepWebCopy(withText: boolean): void {
-    const revision = base?.revision ?? blocked?.revision ?? startSync?.revision ?? "";
-    const copied = shown;
-    events.onWebCopy(
-      { revision, saved: canWrite() && !needsWrite() },
-      withText ? () => serializeAppState(copied) : null,
-    );
+  // One serialisation per document, shared by the host's write and the web-storage copy.
+  function textOf(state: AppState): string {
+    if (written?.state !== state) written = { state, text: serializeAppState(state) };
+    return written.text;
   }
 
-  function publish(shownChanged: boolean, copyChanged = shownChanged): void {
-    if (hydrated && (shownChanged || copyChanged)) keepWebCopy(shownChanged);
+  // A previous session's changes still undecided come first; null when any cannot be written down.
+  function writtenChanges(): WrittenChange[] | null {
+    const carried = decided || !start ? [] : start.changes;
+    const mine = pending.map(writtenChange);
+    if (!carried || mine.some((change) => change === null)) return null;
+    return [...(carried.map(writtenChange) as WrittenChange[]), ...(mine as WrittenChange[])];
+  }
+
+  function describe(): Described {
+    return {
+      revision: base?.revision ?? blocked?.revision ?? startDescription?.revision ?? "",
+      saved: canWrite() && !needsWrite(),
+      changes: writtenChanges(),
+    };
+  }
+
+  // The description goes at once (it is small, and it holds the changes not saved); a new text
+  // waits for the frame, and meanwhile the description names no copy.
+  function keepWebCopy(shownChanged: boolean): void {
+    if (!copyWriter) return;
+    if (shownChanged) copyTextStale = true;
+    kept = copyWriter.describe(describe(), !copyTextStale);
+    if (!copyTextStale || copyQueued) return;
+    copyQueued = true;
+    afterFrame(() => {
+      const before = kept.copy || kept.changes;
+      writeCopyNow();
+      if ((kept.copy || kept.changes) !== before) events.onChange(view(), false);
+    });
+  }
+
+  function writeCopyNow(): void {
+    if (!copyQueued || !copyWriter) return;
+    copyQueued = false;
+    copyTextStale = false;
+    kept = copyWriter.write(describe(), textOf(shown));
+  }
+
+  function publish(shownChanged: boolean): void {
+    if (hydrated) keepWebCopy(shownChanged);
     events.onChange(view(), shownChanged);
     settleWaiters();
   }
@@ -205,7 +292,8 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       else savedWaiters.push(waiter);
     }
     const moreToDo = live && !retryTimer && (reloadWanted || (canWrite() && needsWrite()) || overwriteAllowed);
-    if (!busy && !moreToDo) {
+    if (!busy && !moreToDo && idleWaiters.length > 0) {
+      writeCopyNow(); // the window may close next
       const idle = idleWaiters;
       idleWaiters = [];
       for (const resolve of idle) resolve();
@@ -228,9 +316,11 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     retryTimer = null;
   }
 
-  function setBase(next: Base, storedText: string | null): void {
+  // Written back only when loading changed the content: a phone's text has other key order and
+  // spacing, which says nothing.
+  function setBase(next: Base, stored: { raw: unknown } | null): void {
     base = next;
-    baseNeedsWrite = storedText === null || serializeAppState(next.state) !== storedText;
+    baseNeedsWrite = stored === null || !sameJson(stored.raw, next.state);
     const replayed = replayChanges(next.state, pending, env);
     pending = replayed.kept;
     shown = replayed.state;
@@ -240,29 +330,42 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   // What to show while the stored document cannot be used: this session's changes on the copy.
   function showFallback(): void {
     if (hydrated) return;
-    shown = replayChanges(startCopy?.state() ?? createDefaultAppState(), pending, env).state;
+    const copy = start?.state() ?? null;
+    shownFromCopy = copy !== null;
+    shown = replayChanges(copy ?? createDefaultAppState(), pending, env).state;
     hydrated = true;
   }
 
+  // What the previous session had not saved, on the stored document: put on top when nobody wrote
+  // since that session's base, else offered to the user. Answers the changes put on top.
+  function recoverUnsaved(left: StartState, read: { text: string; revision: string }): RecordedChange[] {
+    const description = left.copy.description;
+    if (!description || description.saved) return [];
+    const sameRevision = description.revision === read.revision;
+    if (left.changes) {
+      if (left.changes.length > 0 && !sameRevision) recovery = { kind: "changes", changes: left.changes };
+      return sameRevision ? left.changes : [];
+    }
+    // Only the copy itself was kept: it can replace the stored document, not be applied to it.
+    const unsaved = left.copy.text !== read.text ? left.state() : null;
+    if (unsaved && !sameRevision) recovery = { kind: "document", state: unsaved };
+    return unsaved && sameRevision ? [replaceWith(unsaved, 0)] : [];
+  }
+
   // The first usable answer decides about what a previous session left in web storage.
-  function decideStart(read: StoredDocumentRead & { kind: "stored" | "none" }, loaded: AppState | null): void {
+  function decideStart(read: StoredDocumentRead & { kind: "stored" | "none" }, loaded: StoredLoad | null): void {
     decided = true;
-    const copy = startCopy;
-    startCopy = null; // decided: the copy's text and document are not needed any more
+    const left = start;
+    start = null; // decided: the copy's text and document are not needed any more
     if (read.kind === "none" || !loaded) {
-      // Nothing stored: the copy (or the defaults) is the document, written at once.
-      setBase({ state: copy?.state() ?? createDefaultAppState(), revision: read.revision }, null);
+      // Nothing stored: the copy, described or not (there is nothing newer), or the defaults.
+      setBase({ state: left?.state(true) ?? createDefaultAppState(), revision: read.revision }, null);
       return;
     }
-    const unsaved = copy?.sync && !copy.sync.saved && copy.text !== read.text ? copy.state() : null;
-    if (unsaved && copy?.sync?.revision === read.revision) {
-      // Nobody wrote since that copy was made from the stored document: its changes go on top.
-      pending.unshift(replaceWith(unsaved, 0));
-      events.onRecovered();
-    } else if (unsaved) {
-      recovery = unsaved;
-    }
-    setBase({ state: loaded, revision: read.revision }, read.text);
+    const recovered = left ? recoverUnsaved(left, read) : [];
+    pending.unshift(...recovered);
+    setBase({ state: loaded.state, revision: read.revision }, loaded);
+    if (recovered.length > 0) events.onRecovered();
   }
 
   function onRead(answer: StoredDocumentRead): void {
@@ -275,7 +378,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       showFallback();
       reloadWanted = true;
       scheduleRetry();
-      publish(shown !== before || !wasHydrated, true);
+      publish(shown !== before || !wasHydrated);
       return;
     }
     const loaded = answer.kind === "stored" ? loadStoredText(answer.text, env) : null;
@@ -288,25 +391,23 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       showFallback();
       reloadWanted = true;
       scheduleRetry();
-      publish(shown !== before || !wasHydrated, true);
+      publish(shown !== before || !wasHydrated);
       return;
     }
-    const state = loaded && "state" in loaded ? loaded.state : null;
-    const wasBlocked = blocked !== null;
+    const stored = loaded && "state" in loaded ? loaded : null;
     blocked = null;
     failure = null;
     failures = 0;
-    if (!decided) decideStart(answer, state);
+    if (!decided) decideStart(answer, stored);
     else if (!base || base.revision !== answer.revision) {
-      const text = answer.kind === "stored" ? answer.text : null;
-      setBase({ state: state ?? base?.state ?? shown, revision: answer.revision }, text);
+      setBase({ state: stored?.state ?? base?.state ?? shown, revision: answer.revision }, stored);
     }
     hydrated = true;
-    // The first load always changes what is shown; later ones are compared by their text.
-    const changed = wasHydrated && before !== shown && serializeAppState(before) !== serializeAppState(shown);
+    // The first load always changes what is shown; later ones are compared by their content.
+    const changed = wasHydrated && before !== shown && !sameJson(before, shown);
     if (changed && wasHydrated && reloadFromPhone) events.onPhoneChangeShown();
     reloadFromPhone = false;
-    publish(changed || !wasHydrated, wasBlocked);
+    publish(changed || !wasHydrated);
   }
 
   async function read(): Promise<void> {
@@ -326,7 +427,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     const upTo = pending.at(-1)?.seq ?? seq;
     const expected = base?.revision ?? blocked?.revision ?? "";
     busy = true;
-    const answer = await bridge.writePersistedAppState(serializeAppState(sent), expected);
+    const answer = await bridge.writePersistedAppState(textOf(sent), expected);
     if (mine !== session) return;
     busy = false;
     if (answer.kind === "saved") {
@@ -334,11 +435,12 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       baseNeedsWrite = false;
       blocked = null;
       decided = true;
+      start = null;
       pending = pending.slice(count);
       confirmedSeq = Math.max(confirmedSeq, upTo);
       failure = null;
       failures = 0;
-      publish(false, true);
+      publish(false);
     } else if (answer.kind === "stale") {
       // Someone wrote since our base: read it, apply our changes to it, write that.
       reloadWanted = true;
@@ -380,8 +482,8 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     });
   }
 
-  function apply(run: ChangeRun): { result: unknown; notices: Notice[] } {
-    const { outcome, change } = runRecorded(run, shown, env, seq + 1);
+  function apply(named: NamedChange): { result: unknown; notices: Notice[] } {
+    const { outcome, change } = runRecorded(runOf(named), shown, env, seq + 1, named);
     if (outcome.state === shown) return { result: outcome.result, notices: outcome.notices };
     shown = outcome.state;
     if (hydrated) {
@@ -404,10 +506,10 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       busy = false;
       cancelRetry();
       reloadWanted = true;
-      if (!decided && !startCopy) {
-        const text = readWebStorageText(storage);
-        startSync = text ? readWebCopySync(storage) : null;
-        if (text) startCopy = startCopyOf(text, startSync, env);
+      if (!decided && !start) {
+        const copy = readStartCopy(storage);
+        startDescription = copy?.description ?? null;
+        if (copy) start = startStateOf(copy, env);
       }
       pump();
     },
@@ -415,6 +517,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       live = false;
       session += 1;
       cancelRetry();
+      writeCopyNow();
       settleWaiters();
     },
     phoneWrote() {
@@ -446,19 +549,27 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       queuePump();
     },
     restoreCopy() {
-      const state = recovery;
-      if (!state) return;
+      const offer = recovery;
+      if (!offer) return;
       recovery = null;
-      seq += 1;
-      pending.push(replaceWith(state, seq));
-      shown = state;
+      if (offer.kind === "document") {
+        seq += 1;
+        pending.push(replaceWith(offer.state, seq));
+        shown = offer.state;
+      } else {
+        const changes = changesNotIn(shown, offer.changes).map((change) => ({ ...change, seq: (seq += 1) }));
+        const replayed = replayChanges(shown, changes, env);
+        pending.push(...replayed.kept);
+        shown = replayed.state;
+        if (replayed.refused > 0) events.onChangesRefused(replayed.refused);
+      }
       publish(true);
       queuePump();
     },
     discardCopy() {
       if (!recovery) return;
       recovery = null;
-      publish(false, true);
+      publish(false);
     },
   };
 }

@@ -13,10 +13,11 @@ export type Persistence =
   | { status: "saved" }
   /** A write is queued or under way (or the document is still loading). */
   | { status: "saving" }
-  /** The host refused or could not write; the write is retried. */
-  | { status: "failed"; reason: string; retryInMs: number | null }
-  /** Writes are held. */
-  | { status: "blocked"; reason: string; cause: BlockedCause };
+  /** The host refused or could not write; the write is retried. `keptOnComputer`: web storage
+   * keeps the changes for the next start. */
+  | { status: "failed"; reason: string; retryInMs: number | null; keptOnComputer: boolean }
+  /** Writes are held. `shownFromCopy`: what is shown is the copy web storage kept. */
+  | { status: "blocked"; reason: string; cause: BlockedCause; shownFromCopy: boolean };
 
 export const UNSAVED_TITLE = "Modifications non enregistrées";
 
@@ -40,19 +41,26 @@ export const BLOCKED_REASONS: Record<BlockedCause, (readError?: string) => strin
   "unreadable-phone": () => "le document envoyé par le téléphone est illisible",
 };
 
+// Web storage refused the copy and the changes (the document outgrew it, or storage is refused).
+const NOT_KEPT = "cet ordinateur n'a pas pu en garder de copie (espace de stockage local plein ou refusé)";
+
 /** The lasting notice's sentences for a state that is not "saved". */
 export function noticeText(persistence: Persistence): { title: string; detail: string } | null {
   switch (persistence.status) {
     case "failed":
       return {
         title: `${UNSAVED_TITLE} : ${persistence.reason}.`,
-        detail: "Nouvel essai automatique ; vos modifications restent affichées et gardées sur cet ordinateur.",
+        detail: persistence.keptOnComputer
+          ? "Nouvel essai automatique ; vos modifications restent affichées et gardées sur cet ordinateur."
+          : `Nouvel essai automatique ; vos modifications restent affichées, mais ${NOT_KEPT} : gardez la fenêtre ouverte jusqu'à leur enregistrement.`,
       };
     case "blocked":
       if (persistence.cause === "read-failed") {
         return {
           title: `${UNSAVED_TITLE} : ${persistence.reason}.`,
-          detail: "Nouvel essai automatique ; les données affichées viennent de la copie gardée sur cet ordinateur.",
+          detail: persistence.shownFromCopy
+            ? "Nouvel essai automatique ; les données affichées viennent de la copie gardée sur cet ordinateur."
+            : "Nouvel essai automatique ; aucune copie n'était gardée sur cet ordinateur : vos données s'afficheront une fois lues.",
         };
       }
       if (persistence.cause === "unreadable-phone") {
@@ -63,8 +71,9 @@ export function noticeText(persistence: Persistence): { title: string; detail: s
       }
       return {
         title: `${UNSAVED_TITLE} : ${persistence.reason}.`,
-        detail:
-          "Les données affichées viennent de la copie gardée sur cet ordinateur ; rien n'est écrit par-dessus sans votre accord.",
+        detail: persistence.shownFromCopy
+          ? "Les données affichées viennent de la copie gardée sur cet ordinateur ; rien n'est écrit par-dessus sans votre accord."
+          : "Aucune copie n'était gardée sur cet ordinateur ; rien n'est écrit par-dessus sans votre accord.",
       };
     default:
       return null;

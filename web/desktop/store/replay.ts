@@ -5,6 +5,7 @@
 import type { Outcome } from "./document/actions";
 import type { DocumentEnv, IdPrefix } from "./document/env";
 import type { AppState } from "./document/types";
+import type { NamedChange } from "./namedChanges";
 
 export type ChangeRun = (state: AppState, env: DocumentEnv) => Outcome<unknown>;
 
@@ -14,6 +15,8 @@ export interface RecordedChange {
   run: ChangeRun;
   times: Date[];
   ids: string[];
+  /** The store action it ran, when it was one: what web storage can keep of it. */
+  named?: NamedChange;
 }
 
 /** Runs `run` once for real, keeping what it read from the environment. */
@@ -22,6 +25,7 @@ export function runRecorded(
   state: AppState,
   env: DocumentEnv,
   seq: number,
+  named?: NamedChange,
 ): { outcome: Outcome<unknown>; change: RecordedChange } {
   const times: Date[] = [];
   const ids: string[] = [];
@@ -37,7 +41,7 @@ export function runRecorded(
       return id;
     },
   };
-  return { outcome: run(state, recording), change: { seq, run, times, ids } };
+  return { outcome: run(state, recording), change: { seq, run, times, ids, named } };
 }
 
 /** The environment a change sees again: its own readings first, then the live ones. */

@@ -1,0 +1,169 @@
+// Every change the store makes, by name and arguments. A change kept this way can be written down
+// in web storage while the host has not taken it, and run again after a restart on the document
+// stored by then, as a change still in memory is run again on a phone's newer document (replay.ts).
+import * as actions from "./document/actions";
+import type { Outcome } from "./document/actions";
+import type { DocumentEnv } from "./document/env";
+import type {
+  ActionResult,
+  AppState,
+  Client,
+  ClientInput,
+  ImageAttachment,
+  Invoice,
+  InvoiceInput,
+  PaymentInput,
+  ServiceInput,
+  Settings,
+} from "./document/types";
+import { isPlainObject } from "./document/values";
+import type { ChangeRun, RecordedChange } from "./replay";
+
+type Run<T> = (state: AppState, env: DocumentEnv) => Outcome<T>;
+
+export const CHANGES = {
+  saveSettings:
+    (patch: Partial<Settings>): Run<void> =>
+    (s) =>
+      actions.saveSettings(s, patch),
+  createClient:
+    (fields: ClientInput): Run<Client> =>
+    (s, e) =>
+      actions.createClient(s, e, fields),
+  updateClient:
+    (id: string, patch: Partial<Client>): Run<void> =>
+    (s) =>
+      actions.updateClient(s, id, patch),
+  deleteClient:
+    (id: string): Run<ActionResult> =>
+    (s) =>
+      actions.deleteClient(s, id),
+  saveService:
+    (id: string | null | undefined, fields: ServiceInput): Run<void> =>
+    (s, e) =>
+      actions.saveService(s, e, id, fields),
+  deleteService:
+    (id: string): Run<void> =>
+    (s) =>
+      actions.deleteService(s, id),
+  createInvoice:
+    (input: InvoiceInput): Run<Invoice> =>
+    (s, e) =>
+      actions.createInvoice(s, e, input),
+  updateInvoice:
+    (id: string, input: InvoiceInput): Run<Invoice | undefined> =>
+    (s, e) =>
+      actions.updateInvoice(s, e, id, input),
+  deleteInvoice:
+    (id: string): Run<void> =>
+    (s, e) =>
+      actions.deleteInvoice(s, e, id),
+  duplicateInvoice:
+    (id: string): Run<Invoice | undefined> =>
+    (s, e) =>
+      actions.duplicateInvoice(s, e, id),
+  addPayment:
+    (id: string, input: PaymentInput): Run<ActionResult> =>
+    (s, e) =>
+      actions.addPayment(s, e, id, input),
+  recordWhatsappSent:
+    (id: string): Run<void> =>
+    (s, e) =>
+      actions.recordWhatsappSent(s, e, id),
+  toggleInvoiceSeen:
+    (id: string): Run<void> =>
+    (s, e) =>
+      actions.toggleInvoiceSeen(s, e, id),
+  addInvoiceImage:
+    (id: string, image: ImageAttachment): Run<void> =>
+    (s, e) =>
+      actions.addInvoiceImage(s, e, id, image),
+  setPaymentProofImage:
+    (id: string, image: ImageAttachment): Run<void> =>
+    (s, e) =>
+      actions.setPaymentProofImage(s, e, id, image),
+};
+
+export type ChangeName = keyof typeof CHANGES;
+export type ChangeArgs<N extends ChangeName> = Parameters<(typeof CHANGES)[N]>;
+export type ChangeResult<N extends ChangeName> = ReturnType<ReturnType<(typeof CHANGES)[N]>>["result"];
+
+export interface NamedChange {
+  name: ChangeName;
+  args: readonly unknown[];
+}
+
+export const runOf = ({ name, args }: NamedChange): ChangeRun =>
+  (CHANGES[name] as (...given: readonly unknown[]) => ChangeRun)(...args);
+
+/** A change as web storage keeps it: its name, its arguments, what it read of the clock and ids. */
+export interface WrittenChange {
+  name: ChangeName;
+  args: unknown[];
+  times: string[];
+  ids: string[];
+}
+
+/** Null for a change that has no name (a whole document put back). */
+export function writtenChange(change: RecordedChange): WrittenChange | null {
+  if (!change.named) return null;
+  return {
+    name: change.named.name,
+    args: [...change.named.args],
+    times: change.times.map((time) => time.toISOString()),
+    ids: [...change.ids],
+  };
+}
+
+const isTextList = (value: unknown): value is string[] =>
+  Array.isArray(value) && value.every((item) => typeof item === "string");
+
+// Arguments written by another version may not suit the action any more: a change that throws is
+// refused, as a payment above what is left is.
+function guarded(named: NamedChange): ChangeRun {
+  return (state, env) => {
+    try {
+      return runOf(named)(state, env);
+    } catch {
+      return { state, result: { ok: false }, notices: [] };
+    }
+  };
+}
+
+/** The written changes as changes to run again; null when any of them cannot be read. */
+export function readWrittenChanges(value: unknown): RecordedChange[] | null {
+  if (!Array.isArray(value)) return null;
+  const changes: RecordedChange[] = [];
+  for (const entry of value) {
+    if (!isPlainObject(entry)) return null;
+    const { name, args, times, ids } = entry;
+    if (typeof name !== "string" || !Object.hasOwn(CHANGES, name) || !Array.isArray(args)) return null;
+    if (!isTextList(times) || !isTextList(ids)) return null;
+    const dates = times.map((time) => new Date(time));
+    if (dates.some((date) => Number.isNaN(date.getTime()))) return null;
+    const named = { name: name as ChangeName, args };
+    changes.push({ seq: 0, run: guarded(named), times: dates, ids, named });
+  }
+  return changes;
+}
+
+function recordIds(state: AppState): Set<string> {
+  const ids = new Set<string>();
+  for (const record of [...state.clients, ...state.services]) ids.add(record.id);
+  for (const invoice of state.invoices) {
+    ids.add(invoice.id);
+    for (const line of invoice.lineItems) ids.add(line.id);
+    for (const payment of invoice.payments) ids.add(payment.id);
+  }
+  return ids;
+}
+
+/**
+ * The changes whose records are not in the document yet. A change whose records are there was
+ * taken by the host before its description could say so (the window ended in between): running
+ * it again would make a second invoice or payment with the same identifier.
+ */
+export function changesNotIn(state: AppState, changes: readonly RecordedChange[]): RecordedChange[] {
+  const ids = recordIds(state);
+  return changes.filter((change) => !change.ids.some((id) => ids.has(id)));
+}

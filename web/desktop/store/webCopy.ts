@@ -1,0 +1,143 @@
+// The document's copy in the page's web storage, and its description beside it. The description
+// names the stored revision the copy grew from, whether the host holds it, the copy's hash, and
+// the changes the host has not taken yet, written down. A copy is used only while its text is the
+// one its description names: a copy that could not be written (the document outgrew web storage)
+// is dropped with its hash, so an older copy never passes for a newer one, while the changes not
+// saved, far smaller, are still kept.
+import type { DocumentEnv } from "./document/env";
+import { logFailure } from "./host/log";
+import { migrateAppState } from "./document/migrate";
+import type { AppState } from "./document/types";
+import type { WrittenChange } from "./namedChanges";
+import type { StorageLike } from "./persistence";
+import { textHash } from "./textHash";
+
+export const WEB_STORAGE_KEY = "pelmacori.app.v1";
+export const WEB_COPY_SYNC_KEY = "pelmacori.app.sync.v1";
+
+export interface WebCopyDescription {
+  /** The stored revision the copy and the changes grew from. */
+  revision: string;
+  /** Whether the host holds the document as it is. */
+  saved: boolean;
+  /** textHash of the copy; null when no copy is kept for this description. */
+  hash: string | null;
+  /** The changes the host has not taken, oldest first; null when some cannot be written down. */
+  changes: WrittenChange[] | null;
+}
+
+export type Described = Omit<WebCopyDescription, "hash">;
+
+/** What web storage keeps for the next start: a copy whose text is described, and the changes. */
+export interface Kept {
+  copy: boolean;
+  changes: boolean;
+}
+
+function getItem(storage: StorageLike | null, key: string): string | null {
+  try {
+    return storage?.getItem(key) || null;
+  } catch {
+    return null; // storage refused: as good as nothing kept
+  }
+}
+
+function readDescription(text: string | null): WebCopyDescription | null {
+  try {
+    const value = JSON.parse(text ?? "null") as Partial<WebCopyDescription> | null;
+    if (!value || typeof value.revision !== "string" || typeof value.saved !== "boolean") return null;
+    if (typeof value.hash !== "string" && value.hash !== null) return null;
+    const changes = Array.isArray(value.changes) ? value.changes : null;
+    return { revision: value.revision, saved: value.saved, hash: value.hash ?? null, changes };
+  } catch {
+    return null; // unreadable: as if the copy said nothing about itself
+  }
+}
+
+export interface StartCopy {
+  /** The copy's text, described or not. */
+  text: string | null;
+  description: WebCopyDescription | null;
+  /** Whether the text is the one the description names (hashed once, when first asked). */
+  described(): boolean;
+}
+
+/** What a previous session left; null when it left nothing. */
+export function readStartCopy(storage: StorageLike | null): StartCopy | null {
+  const text = getItem(storage, WEB_STORAGE_KEY);
+  const description = readDescription(getItem(storage, WEB_COPY_SYNC_KEY));
+  if (text === null && description === null) return null;
+  let matches: boolean | undefined;
+  return {
+    text,
+    description,
+    described: () => (matches ??= text !== null && description?.hash != null && textHash(text) === description.hash),
+  };
+}
+
+/** The copy's text as a document, or null when it does not load. */
+export function loadWebStorageText(text: string, env: DocumentEnv): AppState | null {
+  try {
+    return migrateAppState(JSON.parse(text), env);
+  } catch {
+    return null; // a copy that cannot be read is as good as none
+  }
+}
+
+function setItem(storage: StorageLike, key: string, value: string): boolean {
+  try {
+    storage.setItem(key, value);
+    return true;
+  } catch (error) {
+    logFailure("web_storage_write_error", error);
+    return false;
+  }
+}
+
+function removeItem(storage: StorageLike, key: string): void {
+  try {
+    storage.removeItem(key);
+  } catch {
+    // Storage refused altogether: nothing of it will be read either.
+  }
+}
+
+export interface WebCopyWriter {
+  /** The description alone; it names the copy last written, unless the document moved since. */
+  describe(description: Described, copyCurrent: boolean): Kept;
+  /** A new copy and its description: the description first, so a crash between the two leaves a
+   * copy that no longer matches its hash rather than one that claims newer changes. */
+  write(description: Described, text: string): Kept;
+}
+
+export function createWebCopyWriter(storage: StorageLike): WebCopyWriter {
+  let hash: string | null = null; // of the copy this writer stored last
+
+  function put(description: Described, copyHash: string | null): Kept {
+    if (setItem(storage, WEB_COPY_SYNC_KEY, JSON.stringify({ ...description, hash: copyHash }))) {
+      return { copy: copyHash !== null, changes: description.changes !== null };
+    }
+    // Nothing can say what the copy is: drop it rather than leave it undescribed.
+    removeItem(storage, WEB_COPY_SYNC_KEY);
+    removeItem(storage, WEB_STORAGE_KEY);
+    hash = null;
+    return { copy: false, changes: false };
+  }
+
+  return {
+    describe: (description, copyCurrent) => put(description, copyCurrent ? hash : null),
+    write(description, text) {
+      const next = textHash(text);
+      if (setItem(storage, WEB_COPY_SYNC_KEY, JSON.stringify({ ...description, hash: next }))) {
+        if (setItem(storage, WEB_STORAGE_KEY, text)) {
+          hash = next;
+          return { copy: true, changes: description.changes !== null };
+        }
+      }
+      // Too large for web storage (or refused): the older copy must not pass for this one.
+      removeItem(storage, WEB_STORAGE_KEY);
+      hash = null;
+      return put(description, null);
+    },
+  };
+}
