@@ -20,7 +20,7 @@ describe("derived lists kept between visits", () => {
 
   it("keeps the entries of unchanged invoices and builds the changed one anew", () => {
     const before = cachedEntries(invoices, clients);
-    const renumbered = invoice({ ...invoices[1], invoiceNumber: "FAC-2026-0042" });
+    const renumbered = invoice({ ...invoices[1]!, invoiceNumber: "FAC-2026-0042" });
     const after = cachedEntries([invoices[0]!, renumbered], clients);
     expect(after[0]).toBe(before[0]);
     expect(after[1]).not.toBe(before[1]);

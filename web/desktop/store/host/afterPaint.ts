@@ -6,8 +6,8 @@
 export const PAINT_WAIT_MS = 250;
 
 /**
- * Runs `run` once: after the tasks the current handler queued (a toast is drawn from a timer)
- * and a frame after the one that shows them, or after PAINT_WAIT_MS.
+ * Runs `run` once: after the tasks the current handler queued (a toast is drawn from a timer
+ * queued after this call) and a frame after the one that shows them.
  */
 export function afterNextPaint(run: () => void): void {
   let ran = false;
@@ -16,9 +16,16 @@ export function afterNextPaint(run: () => void): void {
     ran = true;
     run();
   };
-  if (typeof requestAnimationFrame === "function") {
-    // A task queued from a frame's callback runs after that frame's painting.
-    setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(once, 0))), 0);
+  if (typeof requestAnimationFrame !== "function") {
+    setTimeout(once, 0);
+    return;
   }
-  setTimeout(once, PAINT_WAIT_MS);
+  // The second turn of the timer queue comes after every timer the handler queued.
+  setTimeout(() => {
+    setTimeout(() => {
+      // A task queued from a frame's callback runs after that frame's painting.
+      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(once, 0)));
+      setTimeout(once, PAINT_WAIT_MS);
+    }, 0);
+  }, 0);
 }
