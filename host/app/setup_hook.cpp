@@ -52,14 +52,23 @@ Result<void> run_setup(const std::filesystem::path& app_data_dir, const AppHandl
 
 }  // namespace
 
-// The application-data folder holds the business's data: only its owner may enter it.
+// The application-data folder holds the business's data: only its owner may enter it, also
+// when an older build or the user made it open to others.
 Result<void> create_app_data_dir(const std::filesystem::path& app_data_dir) {
   std::error_code ec;
   if (app_data_dir.has_parent_path()) {
     std::filesystem::create_directories(app_data_dir.parent_path(), ec);
     if (ec) return Error{os_error_text(ec.value())};
   }
-  if (::mkdir(app_data_dir.c_str(), 0700) != 0 && errno != EEXIST) return Error{os_error_text(errno)};
+  if (::mkdir(app_data_dir.c_str(), 0700) == 0) return success();
+  if (errno != EEXIST) return Error{os_error_text(errno)};
+  struct stat info {};
+  if (::stat(app_data_dir.c_str(), &info) != 0) return Error{os_error_text(errno)};
+  if (S_ISDIR(info.st_mode) && (info.st_mode & 0077) != 0 && ::chmod(app_data_dir.c_str(), 0700) != 0) {
+    // Not the owner's folder: it stays usable, but the user should hear of it.
+    std::fprintf(stderr, "quorix-telu: the data folder %s stays open to other users: %s\n", app_data_dir.c_str(),
+                 os_error_text(errno).c_str());
+  }
   return success();
 }
 

@@ -2,6 +2,7 @@
 
 #include <xxhash.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -14,18 +15,14 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
+std::string os_error_text(int code) {
+  return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
+}
+
 struct StatementFinalizer {
   void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-// SQLite's own message for the failing call; its code's description when it gives none.
-std::string sqlite_error_text(sqlite3* db, int code) {
-  const char* message = db ? sqlite3_errmsg(db) : nullptr;
-  if (message && *message) return message;
-  const int extended = db ? sqlite3_extended_errcode(db) : code;
-  return "Error code " + std::to_string(extended) + ": " + sqlite3_errstr(extended);
-}
 
 Result<Statement> prepare(sqlite3* db, std::string_view sql, int parameters) {
   sqlite3_stmt* raw = nullptr;
@@ -34,8 +31,8 @@ Result<Statement> prepare(sqlite3* db, std::string_view sql, int parameters) {
   if (code != SQLITE_OK) {
     const int offset = sqlite3_error_offset(db);
     if (code == SQLITE_ERROR && offset >= 0)
-      return Error{sqlite_error_text(db, code) + " in " + std::string(sql) + " at offset " + std::to_string(offset)};
-    return Error{sqlite_error_text(db, code)};
+      return Error{state_db_error_text(db, code) + " in " + std::string(sql) + " at offset " + std::to_string(offset)};
+    return Error{state_db_error_text(db, code)};
   }
   if (!statement) return Error{"Statement is empty: " + std::string(sql)};
   const int expected = sqlite3_bind_parameter_count(statement.get());
@@ -48,7 +45,7 @@ Result<Statement> prepare(sqlite3* db, std::string_view sql, int parameters) {
 // The text outlives the statement (both end within one operation): SQLite need not copy it.
 Result<void> bind_text(sqlite3* db, sqlite3_stmt* statement, int index, const std::string& text) {
   const int code = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
-  if (code != SQLITE_OK) return Error{sqlite_error_text(db, code)};
+  if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
   return success();
 }
 
@@ -57,7 +54,7 @@ Result<void> step_to_done(sqlite3* db, sqlite3_stmt* statement) {
   const int code = sqlite3_step(statement);
   if (code == SQLITE_DONE) return success();
   if (code == SQLITE_ROW) return Error{"Statement returned a row where none was expected"};
-  return Error{sqlite_error_text(db, code)};
+  return Error{state_db_error_text(db, code)};
 }
 
 // Runs a pragma to its end; answers the first column of its first row, if it gave one.
@@ -68,7 +65,7 @@ Result<std::optional<std::string>> run_pragma(sqlite3* db, std::string_view sql)
   for (;;) {
     const int code = sqlite3_step(statement.value().get());
     if (code == SQLITE_DONE) return first;
-    if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
+    if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.value().get(), 0));
     if (!first) first = text ? text : "";
   }
@@ -111,7 +108,7 @@ Result<std::string> stored_revision(sqlite3* db) {
   sqlite3_stmt* raw = statement.value().get();
   const int code = sqlite3_step(raw);
   if (code == SQLITE_DONE) return std::string(kNoDocumentRevision);
-  if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
+  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
   const void* bytes = sqlite3_column_blob(raw, 0);
   return revision_of_bytes(bytes, static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
 }
@@ -138,6 +135,22 @@ Result<std::string> path_as_utf8(const std::filesystem::path& path) {
 
 void StateDbCloser::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 
+std::string state_db_error_text(sqlite3* db, int code) {
+  const int extended = db ? sqlite3_extended_errcode(db) : code;
+  // SQLite names a full disk only where a write itself fails; growing the shared-memory index,
+  // syncing or creating a file on a full disk come back as an I/O error carrying ENOSPC.
+  const int primary = extended & 0xFF;
+  if (db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && sqlite3_system_errno(db) == ENOSPC)
+    return sqlite3_errstr(SQLITE_FULL);
+  const char* message = db ? sqlite3_errmsg(db) : nullptr;
+  if (message && *message) return message;
+  return "Error code " + std::to_string(extended) + ": " + sqlite3_errstr(extended);
+}
+
+bool is_disk_full_error(std::string_view error_text) {
+  return error_text == sqlite3_errstr(SQLITE_FULL) || error_text == os_error_text(ENOSPC);
+}
+
 Result<StateDbConnection> open_state_db(const std::filesystem::path& path) {
   auto utf8 = path_as_utf8(path);
   if (!utf8) return Error{utf8.error()};
@@ -147,13 +160,13 @@ Result<StateDbConnection> open_state_db(const std::filesystem::path& path) {
   const int code = sqlite3_open_v2(utf8.value().c_str(), &raw, flags, nullptr);
   StateDbConnection db(raw);
   if (code != SQLITE_OK) {
-    std::string text = sqlite_error_text(db.get(), code);
-    if ((code & 0xFF) == SQLITE_CANTOPEN) text += ": " + utf8.value();
+    std::string text = state_db_error_text(db.get(), code);
+    if ((code & 0xFF) == SQLITE_CANTOPEN && !is_disk_full_error(text)) text += ": " + utf8.value();
     return Error{std::move(text)};
   }
   sqlite3_extended_result_codes(db.get(), 1);
   const int busy = sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  if (busy != SQLITE_OK) return Error{sqlite_error_text(db.get(), busy)};
+  if (busy != SQLITE_OK) return Error{state_db_error_text(db.get(), busy)};
   // The log is copied into the file once it holds 16 MiB (SQLite's default counts 1,000 pages,
   // 64 MiB at this page size) and cut back to that size afterwards.
   for (const std::string_view pragma :
@@ -168,7 +181,7 @@ Result<void> init_state_db(const std::filesystem::path& path) {
   if (!parent.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
-    if (ec) return Error{ec.message() + " (os error " + std::to_string(ec.value()) + ")"};
+    if (ec) return Error{os_error_text(ec.value())};
   }
   auto db = open_state_db(path);
   if (!db) return Error{db.error()};
@@ -228,7 +241,7 @@ Result<void> visit_state_text(sqlite3* db, const std::function<void(std::optiona
     use(std::nullopt);
     return success();
   }
-  if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
+  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
   if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) return Error{"Stored state_json is not text"};
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
   use(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0))));
@@ -259,7 +272,7 @@ Result<sqlite3_int64> state_data_version(sqlite3* db) {
   auto statement = prepare(db, "PRAGMA data_version", 0);
   if (!statement) return Error{statement.error()};
   const int code = sqlite3_step(statement.value().get());
-  if (code != SQLITE_ROW) return Error{sqlite_error_text(db, code)};
+  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
   return sqlite3_column_int64(statement.value().get(), 0);
 }
 

@@ -69,6 +69,15 @@ struct DocumentWrite {
   std::string revision;  // the revision stored now (the new text's when written)
 };
 
+// SQLite's message for the failing call on `db`, its code's description when it gives none. An
+// I/O error that the system reported as a full disk (ENOSPC) reads as SQLite's own text for a
+// full disk, "database or disk is full".
+std::string state_db_error_text(sqlite3* db, int code);
+
+// Whether a store error says the disk is full: SQLite's text for it, or the system's for ENOSPC
+// (a folder that could not be made).
+bool is_disk_full_error(std::string_view error_text);
+
 struct StateDbCloser {
   void operator()(sqlite3* db) const noexcept;
 };

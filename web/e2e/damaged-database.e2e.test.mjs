@@ -30,6 +30,13 @@ describe("a database the window cannot open", () => {
       reason: "database disk image is malformed",
       apply: (bytes) => bytes.subarray(0, bytes.length - 4096),
     },
+    // SQLite reads the part cut off as zeros: only the file's length against the pages it names
+    // shows the loss.
+    {
+      damage: "a tail cut inside the last page",
+      reason: "database disk image is malformed",
+      apply: (bytes) => bytes.subarray(0, bytes.length - 1000),
+    },
     // The file opens; only reading the document finds it. Converting the older layout would
     // have written to it.
     {

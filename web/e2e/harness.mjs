@@ -66,13 +66,16 @@ export function makeProfile() {
 
 // Launches the application for a profile; returns the driver and a stop function. The driver,
 // the window and everything they start (the web view's processes, the accessibility bus) run
-// on a session bus of their own, in one process group that stop() ends whole.
-export async function launchApp(profile, extraEnv = {}) {
+// on a session bus of their own, in one process group that stop() ends whole. `openFiles`
+// lowers the group's limit of open files.
+export async function launchApp(profile, extraEnv = {}, { openFiles } = {}) {
   const port = await freePort();
   const output = [];
+  const command = ["dbus-run-session", "--", "WebKitWebDriver", `--port=${port}`, "--host=127.0.0.1"];
+  if (openFiles) command.unshift("prlimit", `--nofile=${openFiles}`);
   // A process group of its own: the application it starts inherits its output pipes, so a
   // failed start must end the whole group or the test runner waits on those pipes forever.
-  const driverProcess = spawn("dbus-run-session", ["--", "WebKitWebDriver", `--port=${port}`, "--host=127.0.0.1"], {
+  const driverProcess = spawn(command[0], command.slice(1), {
     env: { ...process.env, ...profile.env, ...extraEnv },
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,

@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { createConnection } from "node:net";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { focusedWindowId, readDialogOf, unfocusWindows, waitForExit, windowIdOf } from "./desktop.mjs";
@@ -67,5 +68,52 @@ describe("one running window per application-data folder", () => {
     );
     const second = secondStart();
     assert.equal(second.status, 0, second.stderr);
+  });
+});
+
+/** Connects to a Unix socket as many times as it lets; answers the connections made. */
+async function idleConnections(path, attempts) {
+  const outcomes = await Promise.all(
+    Array.from(
+      { length: attempts },
+      () =>
+        new Promise((resolve) => {
+          const socket = createConnection({ path });
+          socket.once("connect", () => resolve(socket));
+          socket.once("error", () => resolve(null));
+        }),
+    ),
+  );
+  return outcomes.filter(Boolean);
+}
+
+describe("connections to the hand-over socket that never send anything", () => {
+  const profile = makeProfile();
+  // Far fewer than the connections below: a window that kept them all would run out.
+  const app = windowForSuite(profile, { openFiles: 384 });
+
+  test("are closed by the window, which keeps answering and saving, and a second start still hands over", async () => {
+    const pid = app.appPid();
+    const openBefore = readdirSync(`/proc/${pid}/fd`).length;
+    const idle = await idleConnections(join(profile.appDataDir, "quorix-telu.sock"), 1000);
+    const closedByWindow = Promise.all(idle.map((socket) => new Promise((resolve) => socket.once("close", resolve))));
+    try {
+      assert.ok(idle.length > 0);
+      assert.ok(readdirSync(`/proc/${pid}/fd`).length < openBefore + 40, "the window holds only a few of them");
+      assert.equal(await app.driver.executeScript("return 1 + 1"), 2);
+      await write(app.driver, JSON.stringify({ edit: "pendant l'attente" }));
+      assert.equal(storedTextOnDisk(profile.appDataDir), JSON.stringify({ edit: "pendant l'attente" }));
+
+      const second = spawnSync(appBinary, [], {
+        env: { ...process.env, ...profile.env },
+        encoding: "utf8",
+        timeout: 30_000,
+      });
+      assert.equal(second.status, 0, second.stderr);
+      await closedByWindow;
+    } finally {
+      for (const socket of idle) socket.destroy();
+    }
+    assert.equal(await app.driver.executeScript("return 2 + 2"), 4);
   });
 });

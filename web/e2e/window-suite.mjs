@@ -3,10 +3,10 @@
 import { after, before } from "node:test";
 import { launchApp, makeProfile } from "./harness.mjs";
 
-export function windowForSuite(profile = makeProfile()) {
+export function windowForSuite(profile = makeProfile(), launchOptions = {}) {
   let app;
   before(async () => {
-    app = await launchApp(profile);
+    app = await launchApp(profile, {}, launchOptions);
   });
   after(async () => {
     await app?.stop();
@@ -25,7 +25,7 @@ export function windowForSuite(profile = makeProfile()) {
     async restart(whileStopped = async () => {}) {
       await app.stop();
       await whileStopped();
-      app = await launchApp(profile);
+      app = await launchApp(profile, {}, launchOptions);
     },
   };
 }

@@ -9,14 +9,14 @@ import { windowForSuite } from "./window-suite.mjs";
 describe("the main window", () => {
   const app = windowForSuite();
 
-  test("opens at 1440 x 920 and cannot be made smaller than 1120 x 760", async () => {
+  test("opens at 1440 x 920 and cannot be made smaller than 1120 x 640", async () => {
     const { driver } = app;
     assert.deepEqual(await driver.executeScript("return [window.innerWidth, window.innerHeight]"), [1440, 920]);
     assert.equal(await driver.getTitle(), "Quorix Telu");
 
     await driver.manage().window().setRect({ width: 800, height: 600 });
     await driver.wait(async () => (await driver.executeScript("return window.innerWidth")) !== 1440, 5_000);
-    assert.deepEqual(await driver.executeScript("return [window.innerWidth, window.innerHeight]"), [1120, 760]);
+    assert.deepEqual(await driver.executeScript("return [window.innerWidth, window.innerHeight]"), [1120, 640]);
 
     await driver.manage().window().setRect({ width: 1500, height: 950 });
     await driver.wait(async () => (await driver.executeScript("return window.innerWidth")) === 1500, 5_000);

@@ -6,7 +6,8 @@
 set -euo pipefail
 number_file=$(mktemp)
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$number_file"' EXIT
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$number_file" 2>/dev/null &
+# QT_XVFB_SCREEN: the screen's size and depth, larger than the window unless a test says otherwise.
+Xvfb -displayfd 3 -screen 0 "${QT_XVFB_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$number_file" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 1 200); do
   [ -s "$number_file" ] && break

@@ -95,6 +95,19 @@ TEST_F(SetupHook, ExistingFolderKeepsItsDocument) {
   EXPECT_TRUE(read.body.ends_with("\nkept")) << read.body;
 }
 
+TEST_F(SetupHook, AnExistingFolderOpenToOthersIsMadePrivate) {
+  for (const mode_t wider : {0755, 0777, 0710, 0701}) {
+    const auto app_dir = dir / ("app-" + std::to_string(wider));
+    ASSERT_EQ(mkdir(app_dir.c_str(), wider), 0);
+    ASSERT_EQ(chmod(app_dir.c_str(), wider), 0);  // past the umask
+    HostStates fresh = create_host_states();
+    ASSERT_TRUE(setup_hook(app_dir, app, fresh).ok());
+    struct stat info {};
+    ASSERT_EQ(stat(app_dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << std::oct << wider;
+  }
+}
+
 TEST_F(SetupHook, FolderThatCannotBeCreatedFailsBeforeAnyPathIsStored) {
   std::ofstream(dir / "blocker") << "a file where a folder should be";
   auto done = setup_hook(dir / "blocker/app", app, states);
@@ -110,8 +123,8 @@ std::string file_bytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The window tells the user about a database it cannot open, naming SQLite's reason; the
-// file must come out of the attempt as it went in.
+// The window tells the user about a database it cannot open or read whole, naming SQLite's
+// reason; the file must come out of the attempt as it went in, never taken for an empty store.
 TEST_F(SetupHook, ADamagedDatabaseFailsAtItsOwnStepAndIsLeftAsItWas) {
   const auto app_dir = dir / "app";
   ASSERT_TRUE(setup_hook(app_dir, app, states).ok());
@@ -124,6 +137,23 @@ TEST_F(SetupHook, ADamagedDatabaseFailsAtItsOwnStepAndIsLeftAsItWas) {
   const std::size_t page_size = 65536;
   ASSERT_GT(sound.size(), 3 * page_size);
   broken_chain.replace(2 * page_size, 4, "\xff\xff\xff\xff");
+  // A day-one file: two pages, the schema and the table with its short document.
+  const auto day_one_dir = dir / "day-one";
+  HostStates day_one = create_host_states();
+  ASSERT_TRUE(setup_hook(day_one_dir, app, day_one).ok());
+  ASSERT_TRUE(command_dispatcher("write_persisted_app_state",
+                                 nlohmann::json{{"appStateJson", "{\"business\":\"" + std::string(3000, 'b') + "\"}"}},
+                                 day_one, app)
+                  .ok);
+  const std::string day_one_file = file_bytes(day_one_dir / "pelmacori.db");
+  ASSERT_EQ(day_one_file.size(), 2 * page_size);
+  // The row gone, its pages left: SQLite finds nothing wrong, yet the file held a document.
+  const auto emptied_path = dir / "emptied.db";
+  std::ofstream(emptied_path, std::ios::binary) << sound;
+  sqlite3* emptied = nullptr;
+  ASSERT_EQ(sqlite3_open(emptied_path.c_str(), &emptied), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(emptied, "DELETE FROM app_state_store", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(emptied);
   const struct {
     const char* what;
     std::string bytes;
@@ -132,6 +162,10 @@ TEST_F(SetupHook, ADamagedDatabaseFailsAtItsOwnStepAndIsLeftAsItWas) {
       {"damaged header", "not a database!!" + sound.substr(16), "file is not a database"},
       {"cut tail", sound.substr(0, sound.size() - page_size), "database disk image is malformed"},
       {"damaged document pages", broken_chain, "database disk image is malformed"},
+      {"day-one file cut inside its last page", day_one_file.substr(0, 70000), "database disk image is malformed"},
+      {"day-one file cut a byte short", day_one_file.substr(0, day_one_file.size() - 1),
+       "database disk image is malformed"},
+      {"row gone from a file that held one", file_bytes(emptied_path), "database disk image is malformed"},
   };
   for (const auto& c : cases) {
     std::ofstream(app_dir / "pelmacori.db", std::ios::binary | std::ios::trunc) << c.bytes;
@@ -143,6 +177,7 @@ TEST_F(SetupHook, ADamagedDatabaseFailsAtItsOwnStepAndIsLeftAsItWas) {
     EXPECT_EQ(done.error(), c.reason) << c.what;
     EXPECT_EQ(file_bytes(app_dir / "pelmacori.db"), c.bytes) << c.what;
     EXPECT_FALSE(std::filesystem::exists(app_dir / "pelmacori.db-journal")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(app_dir / "pelmacori.db-wal")) << c.what;
   }
 }
 

@@ -15,7 +15,7 @@ struct WindowConfig {
   int width = 1440;
   int height = 920;
   int min_width = 1120;
-  int min_height = 760;
+  int min_height = 640;  // with a title bar, under a panel of a 1366 x 768 screen
 };
 
 struct AppContext {

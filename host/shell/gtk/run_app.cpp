@@ -102,7 +102,9 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   // The window exists; the hook runs once before the page can make its first call.
   SetupStep failed_step = SetupStep::folder;
   if (auto hooked = setup_hook(app_data_dir, runtime->app_handle, *runtime->hook_states, &failed_step); !hooked) {
-    if (failed_step == SetupStep::database) {
+    // A folder the full disk refused is told as the database's would be.
+    if (failed_step == SetupStep::database ||
+        (failed_step == SetupStep::folder && is_disk_full_error(hooked.error()))) {
       runtime->window->hide();
       show_unopenable_database_dialog(app_data_dir / kStateDbFileName, hooked.error());
     }

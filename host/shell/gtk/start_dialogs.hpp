@@ -7,10 +7,20 @@
 
 namespace quorix_telu {
 
+struct DialogText {
+  std::string heading;
+  std::string details;
+};
+
+// What the dialog says of a database the start could not open or read whole: a full disk as
+// such, anything else with SQLite's reason.
+DialogText unopenable_database_text(const std::filesystem::path& db_path, const std::string& reason);
+
 // Another instance holds the application-data folder and could not be brought forward.
 void show_already_open_dialog(const std::filesystem::path& app_data_dir);
 
-// The database file exists but SQLite cannot open it; nothing was written to it.
+// The database file cannot be opened or read whole (`unopenable_database_text`); nothing was
+// written to it.
 void show_unopenable_database_dialog(const std::filesystem::path& db_path, const std::string& sqlite_reason);
 
 }  // namespace quorix_telu

@@ -6,9 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "store/database_check.hpp"
 #include "store/state_db.hpp"
 #include "store/tests/temp_dir.hpp"
 
@@ -155,8 +160,8 @@ TEST(StateDbLayout, FileInUseKeepsItsLayoutAndWorksUntilALaterStart) {
   expect_intact(path, text);
 }
 
-// The program killed at any moment of the conversion: the next start finds the old file or the
-// converted one, never a mix, and the document as it was. The kills come later and later, a
+// The program killed at any moment of the conversion: the next start checks and opens the old
+// file or the converted one, never a mix, and the document as it was. The kills come later and later, a
 // sixth of one whole conversion apart, until a conversion ends before its kill.
 TEST(StateDbLayout, ConversionKilledAtAnyMomentLeavesAWholeFile) {
   const std::string text = document(2 * 1000 * 1000, 3);
@@ -188,6 +193,9 @@ TEST(StateDbLayout, ConversionKilledAtAnyMomentLeavesAWholeFile) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
+    // The start-up check comes first: it must take in what the kill left, not refuse the file.
+    auto checked = check_state_db_readable(path);
+    EXPECT_TRUE(checked.ok()) << checked.error();
     const StateDbLayout layout = layout_of(path);
     EXPECT_TRUE(layout.page_size == 4096 || layout.page_size == kStatePageSize) << layout.page_size;
     if (finished) {
@@ -199,6 +207,105 @@ TEST(StateDbLayout, ConversionKilledAtAnyMomentLeavesAWholeFile) {
     expect_intact(path, text);
   }
   EXPECT_TRUE(finished) << "no conversion ended in time to see its result";
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The document as the file alone gives it, without what lies beside it, or SQLite's error.
+std::string read_file_alone(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  const std::string uri = "file:" + path.string() + "?immutable=1";
+  sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  auto row = read_state_row(db);
+  sqlite3_close(db);
+  return row ? row.value().value_or("(no row)") : "error: " + row.error();
+}
+
+// Replaces the stored text on a connection of a child process that ends without closing it.
+// `stop` runs in the child once the text is written and decides how it ends.
+void write_in_child(const std::filesystem::path& path, const char* setup, const std::string& text, void (*stop)()) {
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* update = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "UPDATE app_state_store SET state_json = ?1", -1, &update, nullptr) != SQLITE_OK ||
+        sqlite3_bind_text64(update, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK ||
+        sqlite3_step(update) != SQLITE_DONE)
+      _exit(1);
+    stop();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "the child's write failed";
+}
+
+// An older file killed in the middle of a write: pages of the new text already in the file
+// (a one-page cache spills them there), the old ones in its rollback journal.
+void leave_hot_journal(const std::filesystem::path& path, const std::string& stored, const std::string& unfinished) {
+  write_old_file(path, 4096, "delete", stored);
+  write_in_child(path, "PRAGMA cache_size = 1; BEGIN IMMEDIATE", unfinished, [] { raise(SIGKILL); });
+}
+
+// A write committed to the write-ahead log by a program that died, and the log's copy into the
+// file cut short after the lower half of its pages, as a checkpoint killed midway leaves it.
+void leave_half_copied_log(const std::filesystem::path& path, const std::string& stored, const std::string& committed) {
+  write_old_file(path, kStatePageSize, "wal", stored);
+  write_in_child(path, "PRAGMA wal_autocheckpoint = 0", committed, [] {});
+  const std::string log = file_bytes(path.native() + "-wal");
+  const auto be32 = [&](std::size_t at) {
+    return std::uint32_t{static_cast<unsigned char>(log[at])} << 24 |
+           std::uint32_t{static_cast<unsigned char>(log[at + 1])} << 16 |
+           std::uint32_t{static_cast<unsigned char>(log[at + 2])} << 8 | static_cast<unsigned char>(log[at + 3]);
+  };
+  const std::size_t page_size = be32(8);
+  ASSERT_EQ(page_size, static_cast<std::size_t>(kStatePageSize));
+  std::vector<std::pair<std::uint32_t, std::size_t>> frames;  // page number, where its bytes lie
+  for (std::size_t at = 32; at + 24 + page_size <= log.size(); at += 24 + page_size)
+    frames.emplace_back(be32(at), at + 24);
+  ASSERT_GT(frames.size(), 2u);
+  std::sort(frames.begin(), frames.end());
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  for (std::size_t i = 0; i < frames.size() / 2; ++i) {
+    file.seekp(static_cast<std::streamoff>((frames[i].first - 1) * page_size));
+    file.write(log.data() + frames[i].second, static_cast<std::streamsize>(page_size));
+  }
+}
+
+// A kill or a power cut leaves a log beside a whole file: the start takes it in as SQLite would,
+// checks the database it recovered and opens it with the document it held.
+TEST(StateDbLayout, ALogLeftBesideTheFileIsTakenInBeforeTheStartUpCheck) {
+  const std::string stored = document(400 * 1000, 1);
+  const std::string next = document(420 * 1000, 2);
+  const struct {
+    const char* what;
+    void (*leave)(const std::filesystem::path&, const std::string&, const std::string&);
+    const char* log;
+    const std::string& expected;
+  } cases[] = {
+      {"a rollback journal of an unfinished write", leave_hot_journal, "-journal", stored},
+      {"a write-ahead log half copied into the file", leave_half_copied_log, "-wal", next},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto path = dir / "pelmacori.db";
+    c.leave(path, stored, next);
+    ASSERT_TRUE(std::filesystem::exists(path.native() + c.log));
+    ASSERT_NE(read_file_alone(path), c.expected) << "the file alone is not the database";
+
+    auto checked = check_state_db_readable(path);
+    ASSERT_TRUE(checked.ok()) << checked.error();
+    ASSERT_TRUE(init_state_db(path).ok());
+    expect_intact(path, c.expected);
+    EXPECT_EQ(layout_of(path).page_size, kStatePageSize);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "store/tests/temp_dir.hpp"
@@ -116,6 +117,69 @@ TEST(OpenStateDb, OpensReadWriteWithExtendedResultCodes) {
   exec(db.get(), "INSERT INTO t VALUES (1)");
   EXPECT_EQ(sqlite3_exec(db.get(), "INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr),
             SQLITE_CONSTRAINT_PRIMARYKEY);
+}
+
+// The system's error behind SQLite's I/O error when it grows the write-ahead log's index, where
+// a full disk shows first: the disk's space is checked by writing to that file.
+int shared_index_errno = 0;
+sqlite3_vfs* system_vfs = nullptr;
+sqlite3_io_methods failing_methods;
+int (*system_shm_map)(sqlite3_file*, int, int, int, void volatile**) = nullptr;
+
+// Opens and maps what the index holds already, and fails where it would have to grow.
+int fail_to_grow_index(sqlite3_file* file, int page, int page_size, int, void volatile** mapped) {
+  const int code = system_shm_map(file, page, page_size, 0, mapped);
+  if (code != SQLITE_OK || *mapped) return code;
+  errno = shared_index_errno;
+  return SQLITE_IOERR_SHMSIZE;
+}
+
+int open_with_failing_index(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out_flags) {
+  const int code = system_vfs->xOpen(system_vfs, name, file, flags, out_flags);
+  if (code == SQLITE_OK && file->pMethods && (flags & SQLITE_OPEN_MAIN_DB)) {
+    failing_methods = *file->pMethods;
+    system_shm_map = failing_methods.xShmMap;
+    failing_methods.xShmMap = fail_to_grow_index;
+    file->pMethods = &failing_methods;
+  }
+  return code;
+}
+
+// Every connection opened in its lifetime meets that error.
+class FailingSharedIndex {
+ public:
+  explicit FailingSharedIndex(int error) {
+    shared_index_errno = error;
+    system_vfs = sqlite3_vfs_find(nullptr);
+    vfs_ = *system_vfs;
+    vfs_.zName = "failing-shared-index";
+    vfs_.xOpen = open_with_failing_index;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~FailingSharedIndex() { sqlite3_vfs_unregister(&vfs_); }
+
+ private:
+  sqlite3_vfs vfs_;
+};
+
+TEST(StateDbErrors, AFullDiskIsNamedSoEvenWhereSqliteSaysIoError) {
+  const std::pair<int, std::string> cases[] = {
+      {ENOSPC, "database or disk is full"},
+      {EIO, "disk I/O error"},
+  };
+  TempDir dir;
+  for (const auto& [error, expected] : cases) {
+    SCOPED_TRACE(expected);
+    const auto path = dir / ("pelmacori-" + std::to_string(error) + ".db");
+    ASSERT_TRUE(init_state_db(path).ok());
+    FailingSharedIndex failing(error);
+    auto started = init_state_db(path);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), expected);
+    EXPECT_EQ(is_disk_full_error(started.error()), error == ENOSPC);
+  }
+  EXPECT_TRUE(is_disk_full_error("No space left on device (os error 28)")) << "a folder the full disk refused";
+  EXPECT_FALSE(is_disk_full_error("database disk image is malformed"));
 }
 
 TEST(StateRow, UpsertInsertsThenReplaces) {

@@ -8,13 +8,32 @@
   x11.py ping WINDOW_ID    pings the window as a window manager does to tell a hung one
                            (_NET_WM_PING, answered by the window's main thread) every 50 ms
                            until standard input closes, then prints the round trips in ms as
-                           JSON; a ping unanswered for 30 s ends the run"""
+                           JSON; a ping unanswered for 30 s ends the run
+  x11.py workarea X Y W H  announces the screen's work area as a desktop whose panels leave that
+                           rectangle free does (_NET_WORKAREA, through a window manager's check
+                           window); it stays until the display ends"""
 import json
 import select
 import sys
 import time
 
-from Xlib import X, display, protocol
+from Xlib import X, Xatom, display, protocol
+
+
+def announce_work_area(screen, area):
+    root = screen.screen().root
+    atom = screen.intern_atom
+    # Toolkits read the work area only from a window manager that says it keeps one.
+    check = root.create_window(-1, -1, 1, 1, 0, X.CopyFromParent)
+    check.change_property(atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW, 32, [check.id])
+    check.change_property(atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, b"work area")
+    root.change_property(atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW, 32, [check.id])
+    supported = ["_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_NUMBER_OF_DESKTOPS", "_NET_CURRENT_DESKTOP"]
+    root.change_property(atom("_NET_SUPPORTED"), Xatom.ATOM, 32, [atom(name) for name in supported])
+    root.change_property(atom("_NET_NUMBER_OF_DESKTOPS"), Xatom.CARDINAL, 32, [1])
+    root.change_property(atom("_NET_CURRENT_DESKTOP"), Xatom.CARDINAL, 32, [0])
+    root.change_property(atom("_NET_WORKAREA"), Xatom.CARDINAL, 32, area)
+    screen.set_close_down_mode(X.RetainPermanent)  # the check window outlives this script
 
 
 def ping_until_stdin_closes(screen, window):
@@ -58,6 +77,8 @@ elif command == "unfocus":
     screen.set_input_focus(screen.screen().root, X.RevertToPointerRoot, X.CurrentTime)
 elif command == "ping":
     ping_until_stdin_closes(screen, screen.create_resource_object("window", int(sys.argv[2], 0)))
+elif command == "workarea":
+    announce_work_area(screen, [int(value) for value in sys.argv[2:6]])
 elif command == "focused":
     focus = screen.get_input_focus().focus
     print(focus if isinstance(focus, int) else focus.id)
