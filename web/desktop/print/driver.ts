@@ -75,10 +75,8 @@ export function printInvoiceDocument(page: string): void {
     } catch {
       // Without the event, the timer below still removes the frame.
     }
-    // The faces start loading now, so they load while the print waits its turn.
-    const fonts = fontsLoaded(frameWindow);
     window.setTimeout(() => {
-      void fonts.then(() => {
+      void fontsLoaded(frameWindow).then(() => {
         try {
           frameWindow.focus();
           frameWindow.print();
