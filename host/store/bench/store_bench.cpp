@@ -97,10 +97,10 @@ class DesktopWriter {
   std::string revision_{kNoDocumentRevision};
 };
 
-void store_writes(benchmark::State& state, std::string text) {
+void store_writes(benchmark::State& state, std::string document) {
   BenchDb db;
   DesktopWriter writer(db.path);
-  RealEdit edit(std::move(text));
+  RealEdit edit(std::move(document));
   for (auto _ : state) {
     state.PauseTiming();
     const std::string& text = edit.next();
@@ -114,10 +114,10 @@ void BM_StoreWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-void store_writes_then_reads(benchmark::State& state, std::string text) {
+void store_writes_then_reads(benchmark::State& state, std::string document) {
   BenchDb db;
   DesktopWriter writer(db.path);
-  RealEdit edit(std::move(text));
+  RealEdit edit(std::move(document));
   for (auto _ : state) {
     state.PauseTiming();
     const std::string& text = edit.next();
