@@ -4,10 +4,20 @@
 # SQLite upsert, the LAN server's GET beside nginx, a phone's PUT until 200 event streams have
 # its notice), the window's own (a whole save from the page beside the bare upsert; start-up
 # and memory with a stored 1,000-invoice document), and the front end's (vitest bench).
+# The host's store and phone benchmarks, the window's save and its start-up and memory, and the
+# daily actions in the window also run on the business document two years in (3,000 invoices)
+# and at 10,000 (web/e2e/bench/business-document.mjs), each figure beside its size.
 # Run it on a quiet machine: other work on the same cores moves every figure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "$1" && pwd)
+documents=$(mktemp -d)
+trap 'rm -rf "$documents"' EXIT
+for invoices in 3000 10000; do
+  node "$root/web/e2e/bench/business-document.mjs" "$invoices" "$documents/business-$invoices.json"
+done
+export QT_BENCH_DOCUMENTS="$documents/business-3000.json:$documents/business-10000.json"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for bench in $(find "$build_dir" -name '*_bench' -type f -executable | sort); do
   echo "== $bench"
   "$bench"

@@ -6,11 +6,13 @@
 //   did not change (the transport alone).
 // Beside them, the parse, sorted write and upsert a PUT has to do whatever the HTTP layer, and
 // the same text made by way of a tree of values. Every write changes the text's length, as a
-// real edit does (see vary_document), and each result says so.
+// real edit does (see vary_document), and each result says so. The same requests on the
+// business documents of `make bench` follow, each labelled with its size.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "bench_documents.hpp"
 #include "bench_runs.hpp"
 #include "lan/bench/sample_document.hpp"
 #include "lan/json/json_reader.hpp"
@@ -21,9 +23,13 @@
 namespace quorix_telu::testing {
 namespace {
 
+// The document a benchmark writes, and its edits: the 2 MiB sample unless a business
+// document is being measured.
+std::string* current = nullptr;
+
 std::string& document() {
-  static std::string text = bench::sample_document();
-  return text;
+  static std::string sample = bench::sample_document();
+  return current ? *current : sample;
 }
 
 // The document with its next edit.
@@ -194,7 +200,41 @@ void BM_TreeParseWrite2MiB(benchmark::State& bench) {
 }
 BENCHMARK(BM_TreeParseWrite2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The phone's requests and their bare comparisons again on each business document of
+// `make bench` (3,000 and 10,000 invoices), labelled with its size: how each cost grows.
+void register_business_documents() {
+  static std::vector<bench::BusinessDocument> documents = bench::business_documents();
+  for (auto& entry : documents) {
+    const std::string label = bench::size_label(entry);
+    const auto each = [&](const char* name, void (*run)(benchmark::State&)) {
+      std::string* text = &entry.text;
+      benchmark::RegisterBenchmark((std::string(name) + "/" + entry.name).c_str(),
+                                   [run, text, label](benchmark::State& state) {
+                                     current = text;
+                                     run(state);
+                                     current = nullptr;
+                                     state.SetLabel(label);
+                                   })
+          ->Apply(bench::three_runs)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    };
+    each("BM_PutState", BM_PutState2MiB);
+    each("BM_BareSqliteUpsert", BM_BareSqliteUpsert2MiB);
+    each("BM_FirstGetAfterDesktopSave", BM_FirstGetAfterDesktopSave2MiB);
+    each("BM_BareSqliteRead", BM_BareSqliteRead2MiB);
+    each("BM_SortedText", BM_SortedText2MiB);
+  }
+}
+
 }  // namespace
 }  // namespace quorix_telu::testing
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  quorix_telu::testing::register_business_documents();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

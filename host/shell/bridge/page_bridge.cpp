@@ -35,12 +35,26 @@ PageReply PageBridge::handle(std::string_view message_json) const {
 
 PageReply PageBridge::run_command(std::string_view message_json) const {
   try {
-    json message = json::parse(message_json, nullptr, false);
+    // A call may carry one text argument after its header line, as it stands: a document of
+    // many MiB is then never escaped into the message by the page nor unescaped here.
+    std::string_view header = message_json;
+    std::string_view carried;
+    const auto newline = message_json.find('\n');
+    if (newline != std::string_view::npos) {
+      header = message_json.substr(0, newline);
+      carried = message_json.substr(newline + 1);
+    }
+    json message = json::parse(header, nullptr, false);
     if (!message.is_object()) return reject("Malformed shell call");
     const std::string* name = string_field(message, "cmd");
     if (!name) return reject("Malformed shell call: missing command name");
     const auto args = message.find("args");
     json taken = args == message.end() || args->is_null() ? json::object() : std::move(*args);
+    if (newline != std::string_view::npos) {
+      const std::string* carried_name = string_field(message, "textArg");
+      if (!carried_name || !taken.is_object()) return reject("Malformed shell call: a text without its name");
+      taken[*carried_name] = std::string(carried);
+    }
     return commands_(*name, std::move(taken));
   } catch (const std::exception& error) {
     return reject(std::string("Shell call failed: ") + error.what());

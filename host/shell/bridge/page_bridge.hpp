@@ -32,7 +32,9 @@ class PageBridge {
   PageReply handle(std::string_view message_json) const;
 
   // One command call, parsed once: its arguments go to the handler as they were read, so a
-  // document text is moved on, never re-encoded. Never throws; safe on any thread.
+  // document text is moved on, never re-encoded. The message may be a header line
+  // ({"cmd", "args", "textArg"}) followed by the text of the argument `textArg` as it stands.
+  // Never throws; safe on any thread.
   PageReply run_command(std::string_view message_json) const;
 
  private:

@@ -20,6 +20,13 @@ constexpr const char* kScript = R"JS((() => {
       const header = JSON.parse(reply.slice(0, end));
       return { text: header.stored ? reply.slice(end + 1) : null, revision: header.revision };
     });
+  // The write sends a header line and then the document's text as it stands (the host puts it
+  // back as the argument "appStateJson"): a text of many MiB is never escaped into the message.
+  const writeDocument = (args) => {
+    const { appStateJson, ...rest } = args;
+    const header = JSON.stringify({ cmd: "write_persisted_app_state", args: rest, textArg: "appStateJson" });
+    return handlers.command.postMessage(header + "\n" + appStateJson).then((reply) => JSON.parse(reply));
+  };
   // The page's first command is the read of the document: it is sent now, while the page's own
   // script still loads, and handed over when the first command the page makes is that read.
   let earlyRead = window.top === window ? readDocument() : null;
@@ -70,7 +77,11 @@ constexpr const char* kScript = R"JS((() => {
   const shell = {
     invoke: (cmd, args) =>
       takeEarlyRead(cmd) ??
-      (cmd === "read_persisted_app_state" ? readDocument() : send(handlers.command, { cmd: String(cmd), args: args ?? {} })),
+      (cmd === "read_persisted_app_state"
+        ? readDocument()
+        : cmd === "write_persisted_app_state" && typeof args?.appStateJson === "string"
+          ? writeDocument(args)
+          : send(handlers.command, { cmd: String(cmd), args: args ?? {} })),
     listen: (event, handler) => {
       const name = String(event);
       if (!listeners.has(name)) listeners.set(name, new Set());

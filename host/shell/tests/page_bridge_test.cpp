@@ -54,6 +54,27 @@ TEST_F(PageBridgeTest, CommandsGoToTheDispatcherWithTheirArguments) {
   EXPECT_EQ(calls_[2].args, json::object());
 }
 
+// A text argument after the header line reaches the dispatcher as the same argument the
+// escaped form gives, byte for byte (newlines, quotes and accents included).
+TEST_F(PageBridgeTest, ATextCarriedAfterTheHeaderLineIsTheNamedArgument) {
+  const std::string document = "{\"a\":\"é \\\"q\\\"\",\n \"b\":[1,2]}\n";
+  const json header = {
+      {"cmd", "write_persisted_app_state"}, {"args", {{"baseRevision", "r1"}}}, {"textArg", "appStateJson"}};
+  bridge.run_command(header.dump() + "\n" + document);
+  command({{"cmd", "write_persisted_app_state"}, {"args", {{"baseRevision", "r1"}, {"appStateJson", document}}}});
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[0].name, "write_persisted_app_state");
+  EXPECT_EQ(calls_[0].args, calls_[1].args);
+  EXPECT_EQ(calls_[0].args["appStateJson"], document);
+
+  // A text whose name the header does not give, or whose arguments are not an object, is refused.
+  for (const json& bad : {json({{"cmd", "x"}}), json({{"cmd", "x"}, {"args", {1}}, {"textArg", "t"}})}) {
+    const PageReply reply = bridge.run_command(bad.dump() + "\n{}");
+    EXPECT_FALSE(reply.ok) << bad;
+  }
+  EXPECT_EQ(calls_.size(), 2u);
+}
+
 TEST_F(PageBridgeTest, EveryMalformedOrFailingCallStillGetsOneRejection) {
   for (const std::string& message : std::vector<std::string>{
            std::string("not json"), std::string("[]"), json({{"op", 3}}).dump(), json({{"op", "invoke"}}).dump(),

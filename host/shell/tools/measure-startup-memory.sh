@@ -3,8 +3,8 @@
 # application on a private virtual display and session bus (with-display.sh: nothing outlives
 # the script) once to settle the profile as a user's would be, then again, and reads from the
 # page's own log:
-#   - the time from the process's start to the frame that shows the stored 1,000-invoice,
-#     300-client document in the editor (the page marks the commit that shows it);
+#   - the time from the process's start to the frame that shows the stored document in the
+#     editor (the page marks the commit that shows it);
 #   - the first frame of the page, and when the web process started (the timeline).
 # After the page settles it sums the proportional set size (PSS) of the application's process
 # tree: the window, web and network processes, without the virtual display. Memory is read
@@ -12,8 +12,11 @@
 # copies, so no other program maps their pages; what the tree still maps from the system's
 # files (libraries loaded at run time: GL, GIO modules...) is reported apart, and other WebKit
 # programs on the machine are named, as they share those.
-# Three runs with the stored document, then three with none stored: the difference is the
-# document's own memory. Prints each run and the min / median / max.
+# Three runs with none stored, then three with each stored document: the 1,000-invoice,
+# 300-client sample, and the business two years in (3,000 invoices) and at 10,000
+# (web/e2e/bench/business-document.mjs). The difference from the empty start is each document's
+# own memory. Prints each run, then the min / median / max of each figure beside the document's
+# size, so a reader sees how start-up and memory grow.
 # On a machine that other work keeps busy, QT_BENCH_NICE=-10 (say) runs the application at that
 # scheduling priority, nearer to what a quiet machine gives; the output says so.
 # Usage: measure-startup-memory.sh <path to quorix-telu> [settle seconds, default 5]
@@ -36,8 +39,11 @@ ldd "$app" "$webkit_dir/WebKitWebProcess" "$webkit_dir/WebKitNetworkProcess" |
   cp -L "$lib" "$work/lib/"
 done
 
-node "$root/web/e2e/bench/sample-document.mjs" "$work/document.json"
-document_bytes=$(stat -c %s "$work/document.json")
+node "$root/web/e2e/bench/sample-document.mjs" "$work/document-1000.json"
+for invoices in 3000 10000; do
+  node "$root/web/e2e/bench/business-document.mjs" "$invoices" "$work/document-$invoices.json" 2>/dev/null
+done
+sizes=(1000 3000 10000)
 # The store's own layout (64 KiB pages, write-ahead log), so no start converts the file.
 create_sql="PRAGMA page_size = 65536; PRAGMA journal_mode = WAL;
   CREATE TABLE IF NOT EXISTS app_state_store (id INTEGER PRIMARY KEY CHECK (id = 1), state_json TEXT NOT NULL,
@@ -76,22 +82,23 @@ start_app() {
   LD_LIBRARY_PATH=$work/lib HOME=$profile XDG_DATA_HOME=$profile/data XDG_CACHE_HOME=$profile/cache \
     XDG_CONFIG_HOME=$profile/config NO_AT_BRIDGE=1 ${QT_BENCH_NICE:+nice -n "$QT_BENCH_NICE"} "$app" >"$log" 2>&1 &
   app_pid=$!
-  for _ in $(seq 600); do
+  for _ in $(seq 2400); do
     grep -q "document painted" "$log" 2>/dev/null && return
     kill -0 "$app_pid" 2>/dev/null || return
     sleep 0.05
   done
 }
 
-# One start; prints "<painted ms> <first render ms> <web process start ms> <tree MiB> <shared-file MiB>".
+# One start with the document of that many invoices (0: none stored); prints
+# "<painted ms> <first render ms> <web process start ms> <tree MiB> <shared-file MiB>".
 one_run() {
-  local name=$1 with_document=$2 profile db log
+  local name=$1 invoices=$2 profile db log
   profile=$work/$name
   db=$profile/data/com.pelmacori.desktop/pelmacori.db
   log=$profile/app.log
   mkdir -p "$(dirname "$db")"
-  if [ "$with_document" = yes ]; then
-    sqlite3 "$db" "$create_sql; INSERT INTO app_state_store VALUES (1, CAST(readfile('$work/document.json') AS TEXT), '0')" >/dev/null
+  if [ "$invoices" != 0 ]; then
+    sqlite3 "$db" "$create_sql; INSERT INTO app_state_store VALUES (1, CAST(readfile('$work/document-$invoices.json') AS TEXT), '0')" >/dev/null
   fi
   # A first start loads the document and leaves what every later start finds: the text as the
   # page writes it and the page's copy in web storage. The second start is measured.
@@ -99,16 +106,14 @@ one_run() {
   sleep 3
   stop_run
   start_app "$profile" "$log"
-  local painted render invoices
+  local painted render shown
   painted=$(grep -o "document painted [0-9]* ms" "$log" | grep -o "[0-9]*") || {
     echo "no painted document logged" >&2
     cat "$log" >&2
     exit 1
   }
-  invoices=$(grep -o "document painted .*([0-9]* invoices" "$log" | grep -o "([0-9]*" | tr -d "(")
-  local expected=0
-  [ "$with_document" = yes ] && expected=1000
-  [ "$invoices" = "$expected" ] || { echo "the page showed $invoices invoices, not $expected" >&2; exit 1; }
+  shown=$(grep -o "document painted .*([0-9]* invoices" "$log" | grep -o "([0-9]*" | tr -d "(")
+  [ "$shown" = "$invoices" ] || { echo "the page showed $shown invoices, not $invoices" >&2; exit 1; }
   render=$(grep -o "first render [0-9]* ms" "$log" | grep -o "[0-9]*")
   sleep "$settle"
 
@@ -133,15 +138,14 @@ one_run() {
 spread() { sort -g | awk '{v[NR] = $1} END {printf "min %.1f / median %.1f / max %.1f", v[1], v[2], v[3]}'; }
 column() { cut -d' ' -f"$1" "$2" | spread; }
 
-for kind in document empty; do
-  with=yes
-  [ "$kind" = empty ] && with=no
+for invoices in 0 "${sizes[@]}"; do
+  kind=$invoices
   : >"$work/runs-$kind"
   for run in 1 2 3; do
-    one_run "$kind-$run" "$with" >>"$work/runs-$kind"
+    one_run "$kind-$run" "$invoices" >>"$work/runs-$kind"
     read -r painted render web mib shared < <(tail -n 1 "$work/runs-$kind")
-    printf '%s run %d: document painted %d ms after process start (first render %d ms, web process started at %d ms);' \
-      "$kind" "$run" "$painted" "$render" "$web"
+    printf '%s invoices, run %d: document painted %d ms after process start (first render %d ms, web process started at %d ms);' \
+      "$invoices" "$run" "$painted" "$render" "$web"
     printf ' tree PSS %.1f MiB (%.1f MiB of it from system files still shared)\n' "$mib" "$shared"
     cat "$work/detail-$kind-$run"
     if [ -s "$work/others-$kind-$run" ]; then
@@ -150,17 +154,23 @@ for kind in document empty; do
   done
 done
 
-echo "Stored document: $document_bytes bytes (1,000 invoices, 300 clients); libraries from private copies; 3 runs each"
+echo "Libraries from private copies; 3 runs each"
 [ -n "${QT_BENCH_NICE:-}" ] && echo "The application ran at scheduling priority $QT_BENCH_NICE (QT_BENCH_NICE)."
 echo "Load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-echo "process start to the stored document painted (ms): $(column 1 "$work/runs-document")  (goal at most 1000)"
-echo "  first render (ms):                              $(column 2 "$work/runs-document")"
-echo "  web process started (ms):                       $(column 3 "$work/runs-document")"
-echo "tree PSS with the document (MiB):                 $(column 4 "$work/runs-document")"
-echo "  of it from system files still shared (MiB):     $(column 5 "$work/runs-document")"
-echo "tree PSS with no document stored (MiB):           $(column 4 "$work/runs-empty")"
-# Runs paired in order of size; the three differences sorted.
-paste -d' ' <(cut -d' ' -f4 "$work/runs-document" | sort -g) <(cut -d' ' -f4 "$work/runs-empty" | sort -g) |
-  awk '{print ($1 - $2) * 1048576 / 1e6}' | sort -g >"$work/differences"
-printf "the document's own memory (MB): %s  (goal at most %.1f, 10 times its text)\n" \
-  "$(spread <"$work/differences")" "$(echo "$document_bytes * 10 / 1000000" | bc -l)"
+echo "no document stored: first render (ms) $(column 2 "$work/runs-0"); tree PSS (MiB) $(column 4 "$work/runs-0")"
+for invoices in "${sizes[@]}"; do
+  document_bytes=$(stat -c %s "$work/document-$invoices.json")
+  goal=""
+  [ "$invoices" = 1000 ] && goal="  (goal at most 1000)"
+  echo "stored document of $invoices invoices, $document_bytes bytes:"
+  echo "  process start to the document painted (ms):     $(column 1 "$work/runs-$invoices")$goal"
+  echo "  first render (ms):                              $(column 2 "$work/runs-$invoices")"
+  echo "  web process started (ms):                       $(column 3 "$work/runs-$invoices")"
+  echo "  tree PSS (MiB):                                 $(column 4 "$work/runs-$invoices")"
+  echo "    of it from system files still shared (MiB):   $(column 5 "$work/runs-$invoices")"
+  # Runs paired in order of size; the three differences sorted.
+  paste -d' ' <(cut -d' ' -f4 "$work/runs-$invoices" | sort -g) <(cut -d' ' -f4 "$work/runs-0" | sort -g) |
+    awk '{print ($1 - $2) * 1048576 / 1e6}' | sort -g >"$work/differences"
+  printf "  the document's own memory (MB):                 %s  (median %.1f times its text; goal at most 10)\n" \
+    "$(spread <"$work/differences")" "$(echo "$(sort -g "$work/differences" | sed -n 2p) * 1000000 / $document_bytes" | bc -l)"
+done

@@ -4,6 +4,9 @@
 // rewrites every page of the row, where a change of a few bytes in place rewrites only the
 // pages whose bytes differ.
 //
+// Beside them, the business documents of `make bench` (3,000 and 10,000 invoices; see
+// bench_documents.hpp), each figure labelled with the document's size, so growth shows.
+//
 // With --document=FILE --database=FILE it runs only the bare upsert, of that document's text
 // changed the same way, on that database file (the window's save benchmark compares with it).
 
@@ -18,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_documents.hpp"
 #include "bench_runs.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
@@ -93,23 +97,27 @@ class DesktopWriter {
   std::string revision_{kNoDocumentRevision};
 };
 
-void BM_StoreWrite(benchmark::State& state) {
+void store_writes(benchmark::State& state, std::string document) {
   BenchDb db;
   DesktopWriter writer(db.path);
-  RealEdit edit(document_of_size(static_cast<std::size_t>(state.range(0))));
+  RealEdit edit(std::move(document));
   for (auto _ : state) {
     state.PauseTiming();
     const std::string& text = edit.next();
     state.ResumeTiming();
     if (!writer.write(text)) state.SkipWithError("write failed");
   }
+}
+
+void BM_StoreWrite(benchmark::State& state) {
+  store_writes(state, document_of_size(static_cast<std::size_t>(state.range(0))));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-void BM_StoreWriteThenRead(benchmark::State& state) {
+void store_writes_then_reads(benchmark::State& state, std::string document) {
   BenchDb db;
   DesktopWriter writer(db.path);
-  RealEdit edit(document_of_size(static_cast<std::size_t>(state.range(0))));
+  RealEdit edit(std::move(document));
   for (auto _ : state) {
     state.PauseTiming();
     const std::string& text = edit.next();
@@ -120,6 +128,10 @@ void BM_StoreWriteThenRead(benchmark::State& state) {
       state.SkipWithError("read failed");
     benchmark::DoNotOptimize(read);
   }
+}
+
+void BM_StoreWriteThenRead(benchmark::State& state) {
+  store_writes_then_reads(state, document_of_size(static_cast<std::size_t>(state.range(0))));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 2);
 }
 
@@ -166,6 +178,31 @@ BENCHMARK(BM_StoreWrite)->Apply(document_sizes);
 BENCHMARK(BM_StoreWriteThenRead)->Apply(document_sizes);
 BENCHMARK(BM_BareSqliteUpsert)->Apply(document_sizes);
 
+// The same three on each business document: BM_StoreWrite/3000 invoices and so on.
+void register_business_documents() {
+  for (const auto& document : bench::business_documents()) {
+    const std::string text = document.text;
+    const std::string label = bench::size_label(document);
+    const auto each = [&](const char* name, void (*run)(benchmark::State&, std::string)) {
+      benchmark::RegisterBenchmark((std::string(name) + "/" + document.name).c_str(),
+                                   [run, text, label](benchmark::State& state) {
+                                     run(state, text);
+                                     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+                                     state.SetLabel(label);
+                                   })
+          ->Apply(bench::three_runs)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
+    };
+    each("BM_StoreWrite", store_writes);
+    each("BM_StoreWriteThenRead", store_writes_then_reads);
+    each("BM_BareSqliteUpsert", [](benchmark::State& state, std::string body) {
+      BenchDb db;
+      bare_upserts(state, db.path, std::move(body));
+    });
+  }
+}
+
 // The value of `--name=value` among the arguments, taken out of them; empty when absent.
 std::string take_option(std::vector<char*>& args, std::string_view name) {
   const std::string prefix = "--" + std::string(name) + "=";
@@ -207,6 +244,8 @@ int main(int argc, char** argv) {
         ->Apply(bench::three_runs)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
+  } else {
+    register_business_documents();
   }
   benchmark::AddCustomContext("writes", "each changes the text's length, as a real edit does");
   int count = static_cast<int>(args.size());

@@ -1,6 +1,7 @@
 import { createContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import { toast } from "sonner";
 import { createAppStore, type AppActions, type AppStore, type AppStoreDeps } from "./appStore";
+import { afterNextPaint } from "./host/afterPaint";
 import { hostBridge } from "./host/bridge";
 import { getCopy, type CopyDictionary } from "./document/copy";
 import { systemEnv } from "./document/env";
@@ -29,6 +30,7 @@ function browserDeps(): AppStoreDeps {
     storage: browserStorage(),
     env: systemEnv,
     toast,
+    schedule: afterNextPaint,
     onBeforeClose: (handler) => getShell()?.onBeforeClose?.(handler) ?? (() => {}),
   };
 }

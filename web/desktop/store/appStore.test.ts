@@ -82,6 +82,8 @@ interface HarnessOptions {
   storageLimit?: number;
   /** Marks the identifiers this session makes, so that sessions never make the same. */
   idTag?: string;
+  /** When the work that follows a change runs. */
+  schedule?: (run: () => void) => void;
 }
 
 function harness(options: HarnessOptions = {}): Harness {
@@ -119,6 +121,7 @@ function harness(options: HarnessOptions = {}): Harness {
     env,
     toast,
     timers: clock.timers,
+    schedule: options.schedule,
     setLanguageTag: (tag) => events.push(`lang:${tag}`),
     onBeforeClose: (handler) => {
       closeHandlers.push(handler);
@@ -289,6 +292,33 @@ describe("loading and saving", () => {
     h.store.actions.saveSettings({ language: "darija" });
     await settle();
     expect(h.events).toContain("lang:ar");
+  });
+
+  it("runs the work that follows changes once, when scheduled, for the last document only", async () => {
+    const later: Array<() => void> = [];
+    const h = harness({ hostText: JSON.stringify(sampleDocument()), schedule: (run) => later.push(run) });
+    h.store.start();
+    while (!h.store.getSnapshot().hydrated || later.length > 0) {
+      later.splice(0).forEach((run) => run());
+      await settle();
+    }
+    const writes = h.host.desktopWrites().length;
+    const costly = ["web-storage", "sync_reminder_snapshot", "write_persisted_app_state"];
+    const costlyEvents = () => h.events.filter((event) => costly.includes(event));
+    const before = costlyEvents().length;
+    h.store.actions.saveSettings({ businessName: "Atelier 1" });
+    h.store.actions.createClient({ fullName: "Badr", phone: "", city: "" });
+    h.store.actions.saveSettings({ businessName: "Atelier 3" });
+    await settle();
+    // Nothing costly runs while the frame that shows the changes is being made.
+    expect(costlyEvents()).toHaveLength(before);
+    later.splice(0).forEach((run) => run());
+    await settle();
+    expect(costlyEvents().slice(before).sort()).toEqual([...costly].sort());
+    expect(h.host.desktopWrites()).toHaveLength(writes + 1);
+    expect(h.stored().settings.businessName).toBe("Atelier 3");
+    expect(h.stored().clients.map((c) => c.fullName)).toContain("Badr");
+    expect(h.storage.data.get(WEB_STORAGE_KEY)).toBe(h.host.text());
   });
 
   it("keeps going when web storage refuses the copy", async () => {

@@ -34,6 +34,12 @@ export interface AppStoreDeps {
   toast: Toaster;
   setLanguageTag?: (tag: "ar" | "fr") => void;
   timers?: Timers;
+  /**
+   * When the work that follows a change runs (the host write, the web-storage copy, the reminder
+   * snapshot): by default at the end of the current task (the copy: after the frame); the window
+   * runs it once the change's outcome is painted.
+   */
+  schedule?: (run: () => void) => void;
   /** Registers work to finish before the window closes; answers the function that removes it. */
   onBeforeClose?: (handler: () => Promise<void>) => () => void;
 }
@@ -100,6 +106,7 @@ const setPageLanguage = (tag: "ar" | "fr") => {
 export function createAppStore(deps: AppStoreDeps): AppStore {
   const { bridge, storage, env, toast } = deps;
   const setLanguageTag = deps.setLanguageTag ?? setPageLanguage;
+  const schedule = deps.schedule ?? queueMicrotask;
 
   const listeners = new Set<() => void>();
   let snapshot: AppStoreSnapshot;
@@ -112,7 +119,7 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
   function queueFollowUp(): void {
     if (followUpQueued) return;
     followUpQueued = true;
-    queueMicrotask(() => {
+    schedule(() => {
       followUpQueued = false;
       const { state } = snapshot;
       void bridge.syncReminderSnapshot(buildReminderSnapshot(state, env.now()));
@@ -125,6 +132,8 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     storage,
     env,
     timers: deps.timers,
+    schedule: deps.schedule,
+    afterFrame: deps.schedule,
     events: {
       onChange(view: SyncView, shownChanged: boolean) {
         snapshot = { ...view };

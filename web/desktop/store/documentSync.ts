@@ -89,6 +89,8 @@ export interface DocumentSyncDeps {
   timers?: Timers;
   /** Runs work once the frame under way is drawn (the copy's text). */
   afterFrame?: (run: () => void) => void;
+  /** When the write that follows changes starts: by default at the end of the current task. */
+  schedule?: (run: () => void) => void;
 }
 
 export interface DocumentSync {
@@ -177,6 +179,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   const { bridge, storage, env, events } = deps;
   const timers = deps.timers ?? globalTimers;
   const afterFrame = deps.afterFrame ?? defaultAfterFrame;
+  const schedule = deps.schedule ?? queueMicrotask;
   const copyWriter = storage ? createWebCopyWriter(storage) : null;
 
   let hydrated = false;
@@ -469,11 +472,11 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     });
   }
 
-  // Several changes in one handler are written once, as the final document.
+  // Several changes in one handler (or one frame) are written once, as the final document.
   function queuePump(): void {
     if (pumpQueued) return;
     pumpQueued = true;
-    queueMicrotask(() => {
+    schedule(() => {
       pumpQueued = false;
       pump();
     });

@@ -73,19 +73,31 @@ export interface InvoiceEntry {
   phone: string;
 }
 
-export function indexInvoices(invoices: readonly Invoice[], clients: readonly Client[]): InvoiceEntry[] {
+/**
+ * `known` holds entries made earlier with the same clients: an invoice found there (documents are
+ * never changed in place) keeps its entry, so a change to one invoice builds one entry.
+ */
+export function indexInvoices(
+  invoices: readonly Invoice[],
+  clients: readonly Client[],
+  known?: WeakMap<Invoice, InvoiceEntry>,
+): InvoiceEntry[] {
   // The first client with an id wins, as a lookup by id does.
   const clientsById = new Map<string, Client>();
   for (const client of clients) if (!clientsById.has(client.id)) clientsById.set(client.id, client);
   return invoices.map((invoice) => {
+    const kept = known?.get(invoice);
+    if (kept) return kept;
     const client = clientsById.get(invoice.clientId);
-    return {
+    const entry: InvoiceEntry = {
       invoice,
       client,
       numberKey: textOf(invoice.invoiceNumber).toLowerCase(),
       nameKey: client ? textOf(client.fullName).toLowerCase() : "",
       phone: client ? textOf(client.phone) : "",
     };
+    known?.set(invoice, entry);
+    return entry;
   });
 }
 

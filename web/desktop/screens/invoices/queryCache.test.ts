@@ -18,6 +18,17 @@ describe("derived lists kept between visits", () => {
     expect(cachedSort(entries, "amount-asc").map((entry) => entry.invoice.id)).toEqual(["a", "b"]);
   });
 
+  it("keeps the entries of unchanged invoices and builds the changed one anew", () => {
+    const before = cachedEntries(invoices, clients);
+    const renumbered = invoice({ ...invoices[1]!, invoiceNumber: "FAC-2026-0042" });
+    const after = cachedEntries([invoices[0]!, renumbered], clients);
+    expect(after[0]).toBe(before[0]);
+    expect(after[1]).not.toBe(before[1]);
+    expect(after[1]?.numberKey).toBe("fac-2026-0042");
+    // Another list of clients: every entry is built again with its client.
+    expect(cachedEntries([invoices[0]!, renumbered], [client("client-1", "Badr")])[0]?.nameKey).toBe("badr");
+  });
+
   it("counts again when the day changes", () => {
     const late = [invoice({ id: "c", dueDate: "2026-03-05", remainingAmount: 10, paymentStatus: "unpaid" })];
     expect(cachedCounts(late, "2026-03-05").overdue).toBe(0);

@@ -12,13 +12,17 @@ import {
 } from "./invoiceQueries";
 
 const entriesByInvoices = new WeakMap<readonly Invoice[], { clients: readonly Client[]; entries: InvoiceEntry[] }>();
+// Each invoice's entry, for as long as the clients stay the same list.
+const entryByInvoiceByClients = new WeakMap<readonly Client[], WeakMap<Invoice, InvoiceEntry>>();
 const sortedByEntries = new WeakMap<readonly InvoiceEntry[], Map<SortOrder, InvoiceEntry[]>>();
 const countsByInvoices = new WeakMap<readonly Invoice[], { today: string; counts: StatusCounts }>();
 
 export function cachedEntries(invoices: readonly Invoice[], clients: readonly Client[]): InvoiceEntry[] {
   const kept = entriesByInvoices.get(invoices);
   if (kept && kept.clients === clients) return kept.entries;
-  const entries = indexInvoices(invoices, clients);
+  let known = entryByInvoiceByClients.get(clients);
+  if (!known) entryByInvoiceByClients.set(clients, (known = new WeakMap()));
+  const entries = indexInvoices(invoices, clients, known);
   entriesByInvoices.set(invoices, { clients, entries });
   return entries;
 }

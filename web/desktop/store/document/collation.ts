@@ -7,5 +7,11 @@ export function compareFrench(a: unknown, b: unknown): number {
 
 /** A stable copy of the list ordered by the given name in French collation. */
 export function sortByFrenchName<T>(list: readonly T[], nameOf: (item: T) => unknown): T[] {
-  return [...list].sort((a, b) => compareFrench(nameOf(a), nameOf(b)));
+  const byName = (a: T, b: T) => compareFrench(nameOf(a), nameOf(b));
+  // Every change of the document orders its services again, most often already in order: one
+  // pass of the collator tells, where a sort would run it a dozen times per item.
+  for (let i = 1; i < list.length; i++) {
+    if (byName(list[i - 1] as T, list[i] as T) > 0) return [...list].sort(byName);
+  }
+  return [...list];
 }

@@ -1,7 +1,6 @@
 // The list of late, unpaid invoices the host turns into its daily reminder.
 import { calendarDaysBetween, localDay, parseIsoDateTime } from "./dates";
-import { clientById } from "./rules";
-import type { AppState, ReminderEntry, ReminderSnapshot } from "./types";
+import type { AppState, Client, ReminderEntry, ReminderSnapshot } from "./types";
 import { readNumber } from "./values";
 
 const DEFAULT_REMINDER_DAYS = 7;
@@ -23,11 +22,14 @@ function referenceDate(invoice: { dueDate?: unknown; issueDate?: unknown }): Dat
 export function buildReminderSnapshot(state: AppState, now: Date = new Date()): ReminderSnapshot {
   const reminderDays = reminderDaysOf(state.settings.reminderDays);
   const today = localDay(now);
+  // The first client with an id wins, as a lookup by id does; one pass instead of one per invoice.
+  const clients = new Map<string, Client>();
+  for (const client of state.clients) if (!clients.has(client.id)) clients.set(client.id, client);
   const reminders: ReminderEntry[] = [];
   for (const invoice of state.invoices) {
     const remainingAmount = readNumber(invoice.remainingAmount, 0);
     if (!(remainingAmount > 0)) continue;
-    const client = clientById(state, invoice.clientId);
+    const client = clients.get(invoice.clientId);
     if (!client) continue;
     const reference = referenceDate(invoice);
     if (!reference) continue;

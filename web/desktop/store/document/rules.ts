@@ -87,13 +87,20 @@ export function withTotals(invoice: Invoice): Invoice {
   return checked;
 }
 
+const newerFirst = (a: Invoice, b: Invoice): number => {
+  const left = String(a.issueDate ?? "");
+  const right = String(b.issueDate ?? "");
+  return left < right ? 1 : left > right ? -1 : 0;
+};
+
 /** Latest issue date first; stable, so equal dates keep their given order. */
 export function sortInvoices(invoices: readonly Invoice[]): Invoice[] {
-  return [...invoices].sort((a, b) => {
-    const left = String(a.issueDate ?? "");
-    const right = String(b.issueDate ?? "");
-    return left < right ? 1 : left > right ? -1 : 0;
-  });
+  // Most changes leave the list in order (a payment, an edit on the same day): one pass tells.
+  let ordered = true;
+  for (let i = 1; i < invoices.length && ordered; i++) {
+    ordered = newerFirst(invoices[i - 1] as Invoice, invoices[i] as Invoice) <= 0;
+  }
+  return ordered ? [...invoices] : [...invoices].sort(newerFirst);
 }
 
 /** What tells services apart: the name trimmed, in lower case. */
