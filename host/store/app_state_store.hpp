@@ -18,7 +18,7 @@ namespace quorix_telu {
 
 struct AppStateStore {
   Shared<std::optional<std::filesystem::path>> db_path;  // unset until the setup hook runs
-  std::shared_ptr<KeptStateDb> connection;                // the two commands', shared by every copy
+  std::shared_ptr<KeptStateDb> connection;               // the two commands', shared by every copy
 
   static AppStateStore create();
 };
