@@ -22,15 +22,10 @@ constexpr const char* kScript = R"JS((() => {
     });
   // The write sends a header line and then the document's text as it stands (the host puts it
   // back as the argument "appStateJson"): a text of many MiB is never escaped into the message.
-  // It goes as UTF-8 bytes, which the window takes as they are; a text it would convert on its
-  // main thread.
-  const encoder = new TextEncoder();
   const writeDocument = (args) => {
     const { appStateJson, ...rest } = args;
     const header = JSON.stringify({ cmd: "write_persisted_app_state", args: rest, textArg: "appStateJson" });
-    return handlers.command
-      .postMessage(encoder.encode(header + "\n" + appStateJson))
-      .then((reply) => JSON.parse(reply));
+    return handlers.command.postMessage(header + "\n" + appStateJson).then((reply) => JSON.parse(reply));
   };
   // The page's first command is the read of the document: it is sent now, while the page's own
   // script still loads, and handed over when the first command the page makes is that read.

@@ -158,29 +158,18 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   return TRUE;
 }
 
-// The host's commands: run one at a time, in the page's order, on the command thread. A save
-// comes as the UTF-8 bytes of its message: taken with one copy here, where a text would first
-// be converted to UTF-8 on this thread (many MiB for a large document).
+// The host's commands: run one at a time, in the page's order, on the command thread. The
+// message's text moves along without a copy (a document can weigh many MiB).
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer user_data) {
   auto* self = static_cast<Internals*>(user_data);
   if (!accepted_call(self, reply)) return TRUE;
-  const PageBridge* bridge = self->bridge.get();
-  JSCContext* context = jsc_value_get_context(message);
-  if (jsc_value_is_typed_array(message) && jsc_value_typed_array_get_type(message) == JSC_TYPED_ARRAY_UINT8) {
-    gsize length = 0;
-    const auto* bytes = static_cast<const char*>(jsc_value_typed_array_get_data(message, &length));
-    answer_on_thread(*self->commands, reply, context,
-                     [bridge, call = std::string(bytes ? bytes : "", bytes ? length : 0)]() mutable {
-                       return bridge->run_command(std::move(call));
-                     });
-    return TRUE;
-  }
   if (!jsc_value_is_string(message)) {
     reject_malformed(reply);
     return TRUE;
   }
-  answer_on_thread(*self->commands, reply, context,
+  const PageBridge* bridge = self->bridge.get();
+  answer_on_thread(*self->commands, reply, jsc_value_get_context(message),
                    [bridge, call = std::shared_ptr<char>(jsc_value_to_string(message), g_free)] {
                      return bridge->run_command(call.get());
                    });

@@ -75,7 +75,7 @@ TEST_F(PageBridgeTest, ATextCarriedAfterTheHeaderLineIsTheNamedArgument) {
   EXPECT_EQ(calls_.size(), 2u);
 }
 
-// A save comes as bytes: a text that is not UTF-8 (cut inside a character, a stray byte, an
+// A carried text that is not UTF-8 (cut inside a character, a stray byte, an
 // overlong form) never reaches the store, where it could not be read back.
 TEST_F(PageBridgeTest, ACarriedTextThatIsNotUtf8IsRefused) {
   const std::string header = json({{"cmd", "write_persisted_app_state"}, {"textArg", "appStateJson"}}).dump();
