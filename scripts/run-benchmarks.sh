@@ -8,11 +8,10 @@
 # daily actions in the window also run on the business document two years in (3,000 invoices)
 # and at 10,000 (web/e2e/bench/business-document.mjs), each figure beside its size.
 # Run it on a quiet machine: other work on the same cores moves every figure. Each benchmark is
-# headed by the load average at its start; bench-report.sh prints a figure beside its anchor.
+# headed by the load average at its start; scripts/bench-report.sh prints a figure beside its
+# anchor (min / median / max of each, the ratio of medians and the load average).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=bench-report.sh
-source "$root/scripts/bench-report.sh"
 heading() { echo "== $1 (load average $(cut -d' ' -f1-3 /proc/loadavg))"; }
 build_dir=$(cd "$1" && pwd)
 documents=$(mktemp -d)
