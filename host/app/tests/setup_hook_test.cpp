@@ -131,6 +131,7 @@ TEST_F(SetupHook, ADamagedDatabaseFailsAtItsOwnStepAndIsLeftAsItWas) {
   ASSERT_TRUE(command_dispatcher("write_persisted_app_state",
                                  nlohmann::json{{"appStateJson", std::string(200000, 'x')}}, states, app)
                   .ok);
+  close_state_db(states.store);  // the kept connection copies its log into the file
   const std::string sound = file_bytes(app_dir / "pelmacori.db");
   // The document spans several pages; the third one continues it.
   std::string broken_chain = sound;
@@ -145,6 +146,7 @@ TEST_F(SetupHook, ADamagedDatabaseFailsAtItsOwnStepAndIsLeftAsItWas) {
                                  nlohmann::json{{"appStateJson", "{\"business\":\"" + std::string(3000, 'b') + "\"}"}},
                                  day_one, app)
                   .ok);
+  close_state_db(day_one.store);
   const std::string day_one_file = file_bytes(day_one_dir / "pelmacori.db");
   ASSERT_EQ(day_one_file.size(), 2 * page_size);
   // The row gone, its pages left: SQLite finds nothing wrong, yet the file held a document.
