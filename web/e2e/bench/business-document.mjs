@@ -1,7 +1,7 @@
 // The document of a small business two years in, as the desktop stores it: 400 clients with
 // Moroccan names, invoices of one to seven lines (3.5 on average) with typed amounts, a third of
 // them paid, some partly, some overdue, notes here and there, and the items the editor
-// remembered. At 3,000 invoices it holds about 10,600 lines in 2.7 M characters; the same
+// remembered. At 3,000 invoices it holds about 10,640 lines in 3.1 M characters; the same
 // generator makes the 10,000-invoice one, so every benchmark grows along one shape.
 // Deterministic: the same arguments give the same text.
 //
