@@ -231,6 +231,15 @@ Result<int> upsert_state_row(sqlite3* db, const std::string& state_json, const s
   return sqlite3_changes(db);
 }
 
+namespace {
+
+struct BlobCloser {
+  void operator()(sqlite3_blob* blob) const noexcept { sqlite3_blob_close(blob); }
+};
+using Blob = std::unique_ptr<sqlite3_blob, BlobCloser>;
+
+// Hands the stored row's text to `use` where SQLite holds it (nullopt when no row exists yet),
+// and ends the read before answering. A value that is not text is an error.
 Result<void> visit_state_text(sqlite3* db, const std::function<void(std::optional<std::string_view>)>& use) {
   auto statement = prepare(db, kReadStateRowSql, 0);
   if (!statement) return Error{statement.error()};
@@ -246,6 +255,30 @@ Result<void> visit_state_text(sqlite3* db, const std::function<void(std::optiona
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
   use(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0))));
   return success();
+}
+
+}  // namespace
+
+Result<std::optional<std::string_view>> read_state_text_into(sqlite3* db, std::string& buffer) {
+  // The type's statement holds the read open while the blob handle copies the text: both see
+  // the same row.
+  auto statement = prepare(db, kReadStateTypeSql, 0);
+  if (!statement) return Error{statement.error()};
+  sqlite3_stmt* raw = statement.value().get();
+  int code = sqlite3_step(raw);
+  if (code == SQLITE_DONE) return std::optional<std::string_view>();
+  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
+  const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+  if (!type || std::string_view(type) != "text") return Error{"Stored state_json is not text"};
+  sqlite3_blob* opened = nullptr;
+  code = sqlite3_blob_open(db, "main", "app_state_store", "state_json", 1, /*read-only*/ 0, &opened);
+  Blob blob(opened);
+  if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
+  const int size = sqlite3_blob_bytes(blob.get());
+  buffer.resize(static_cast<std::size_t>(size));
+  code = sqlite3_blob_read(blob.get(), buffer.data(), size, 0);
+  if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
+  return std::optional<std::string_view>(buffer);
 }
 
 Result<std::optional<std::string>> read_state_row(sqlite3* db) {

@@ -30,7 +30,7 @@ namespace quorix_telu {
 
 inline constexpr std::string_view kStateDbFileName = "pelmacori.db";
 
-// The store runs exactly these three statements.
+// The store runs exactly these statements.
 inline constexpr std::string_view kCreateStateTableSql =
     "CREATE TABLE IF NOT EXISTS app_state_store (\n"
     "                id INTEGER PRIMARY KEY CHECK (id = 1),\n"
@@ -38,6 +38,8 @@ inline constexpr std::string_view kCreateStateTableSql =
     "                updated_at TEXT NOT NULL\n"
     "            )";
 inline constexpr std::string_view kReadStateRowSql = "SELECT state_json FROM app_state_store WHERE id = 1";
+// The stored value's type alone: SQLite answers it without reading the text's pages.
+inline constexpr std::string_view kReadStateTypeSql = "SELECT typeof(state_json) FROM app_state_store WHERE id = 1";
 inline constexpr std::string_view kUpsertStateRowSql =
     "INSERT INTO app_state_store (id, state_json, updated_at)\n"
     "             VALUES (1, ?1, ?2)\n"
@@ -121,10 +123,11 @@ Result<StoredDocument> read_state_document(sqlite3* db);
 // program's included, commits to the file. Read in a transaction of its own.
 Result<sqlite3_int64> state_data_version(sqlite3* db);
 
-// Hands the stored row's text to `use` where SQLite holds it, without a copy (nullopt when no
-// row exists yet), and ends the read before answering. A value that is not text is an error;
-// its UTF-8 is not checked (the reader that keeps a reply checks what it makes of it).
-Result<void> visit_state_text(sqlite3* db, const std::function<void(std::optional<std::string_view>)>& use);
+// Reads the stored row's text into `buffer`, whose memory serves read after read (SQLite's own
+// copy of a large value would be fresh memory each time), and answers a view of it; nullopt
+// when no row exists yet. A value that is not text is an error; its UTF-8 is not checked (the
+// reader that keeps a reply checks what it makes of it).
+Result<std::optional<std::string_view>> read_state_text_into(sqlite3* db, std::string& buffer);
 
 // Replaces the stored document with `text` and `updated_at`. Without `expected` it writes
 // unconditionally (one statement). With `expected` it writes only when the stored revision is

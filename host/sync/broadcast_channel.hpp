@@ -56,8 +56,11 @@ class BroadcastSender {
   }
 
   // Returns how many receivers the message reached; 0 means it was dropped.
-  std::size_t send(T value) {
-    auto shared = std::make_shared<const T>(std::move(value));
+  std::size_t send(T value) { return send_shared(std::make_shared<const T>(std::move(value))); }
+
+  // The same for a message already shared, e.g. one passed on from another channel: kept as
+  // it is, not copied.
+  std::size_t send_shared(std::shared_ptr<const T> shared) {
     std::vector<std::function<void()>> wake;
     std::size_t reached;
     {
@@ -74,6 +77,9 @@ class BroadcastSender {
   }
 
   BroadcastReceiver<T> subscribe() const { return BroadcastReceiver<T>(core_); }
+
+  // How many messages a receiver may fall behind before it misses some.
+  std::size_t capacity() const { return core_->capacity; }
 
   std::size_t receiver_count() const {
     std::lock_guard lock(core_->mutex);

@@ -90,7 +90,8 @@ std::optional<bool> lan_query_token_matches(const LanServerState& state, const s
   return held.has_value() && constant_time_equals(*held, presented);
 }
 
-void handle_lan_events(const LanServerState& state, TokenStreams& streams, const HttpExchangePtr& exchange) {
+void handle_lan_events(const LanServerState& state, TokenStreams& streams, const LanEventSender& notices,
+                       const HttpExchangePtr& exchange) {
   const auto& request = exchange->request();
   auto query = read_lan_events_query(request.query);
   if (!query.query) {
@@ -113,7 +114,7 @@ void handle_lan_events(const LanServerState& state, TokenStreams& streams, const
     opened_with = std::string(*presented_bearer_token(request.headers));
   }
   // Subscribe before the head goes out, so no notice after the answer is missed.
-  auto receiver = state.events->subscribe();
+  auto receiver = notices.subscribe();
   auto body = exchange->start_stream(200, {{"content-type", "text/event-stream"}, {"cache-control", "no-cache"}});
   auto stream = std::make_shared<LanEventStream>(std::move(receiver), body, lan_keepalive_interval());
   stream->start();

@@ -1,10 +1,12 @@
 #pragma once
 // The live change-notice stream of /api/lan/events. Each open stream owns one subscription to
-// the LAN event channel and forwards every notice to its client as a server-sent event, one
-// write at a time. Notices are shared, never copied per stream: a message goes out as three
-// buffers (fixed prefix, the shared text, fixed suffix). A client that stops reading holds at
-// most one message; the channel drops what it cannot keep, and the stream later tells the
-// client with a "lagged" notice, so no stream grows memory or holds up the senders.
+// the change notices as the document preparer passes them on (state_preparer.hpp: each once
+// the phone's copy of what it announces is made) and forwards every notice to its client as a
+// server-sent event, one write at a time. Notices are shared, never copied per stream: a
+// message goes out as three buffers (fixed prefix, the shared text, fixed suffix). A client
+// that stops reading holds at most one message; the channel drops what it cannot keep, and the
+// stream later tells the client with a "lagged" notice, so no stream grows memory or holds up
+// the senders.
 
 #include <chrono>
 #include <functional>
@@ -49,9 +51,10 @@ LanEventsQueryResult read_lan_events_query(std::string_view query_string);
 // held token. Nothing when the pairing data's lock is broken (status 500).
 std::optional<bool> lan_query_token_matches(const LanServerState& state, const std::optional<std::string>& token);
 
-// GET /api/lan/events: the query token or the Bearer header, then the stream, which ends when
-// a pairing replaces the token that opened it.
-void handle_lan_events(const LanServerState& state, TokenStreams& streams, const HttpExchangePtr& exchange);
+// GET /api/lan/events: the query token or the Bearer header, then the stream of `notices`,
+// which ends when a pairing replaces the token that opened it.
+void handle_lan_events(const LanServerState& state, TokenStreams& streams, const LanEventSender& notices,
+                       const HttpExchangePtr& exchange);
 
 class LanEventStream : public std::enable_shared_from_this<LanEventStream> {
  public:

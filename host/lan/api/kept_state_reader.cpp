@@ -47,8 +47,9 @@ std::optional<KeptReply> KeptStateReader::read(const std::filesystem::path& path
     reply_.reset();
     version_.reset();
 
-    std::optional<KeptReply> reply;
-    if (!visit_state_text(db, [&](std::optional<std::string_view> text) { reply = make(text); })) return std::nullopt;
+    auto row = read_state_text_into(db, row_);
+    if (!row) return std::nullopt;
+    std::optional<KeptReply> reply = make(row.value());
     if (!reply || !reply->text) return std::nullopt;
     version_ = version.value();
     reply_ = reply;
@@ -57,6 +58,11 @@ std::optional<KeptReply> KeptStateReader::read(const std::filesystem::path& path
     forget();
     return std::nullopt;
   }
+}
+
+void KeptStateReader::release_row_memory() {
+  std::lock_guard lock(mutex_);
+  std::string().swap(row_);
 }
 
 }  // namespace quorix_telu

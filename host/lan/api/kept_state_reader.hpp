@@ -33,6 +33,9 @@ class KeptStateReader {
   // The reply for the row as it is now; nothing on any store failure or a failed `make`.
   std::optional<KeptReply> read(const std::filesystem::path& path, const MakeReply& make);
 
+  // Lets go of the memory the row is read into; the reply stays.
+  void release_row_memory();
+
  private:
   struct FileId {
     dev_t device = 0;
@@ -50,6 +53,9 @@ class KeptStateReader {
   StateDbConnection db_;
   std::optional<sqlite3_int64> version_;  // the data version `reply_` was made at
   std::optional<KeptReply> reply_;
+  // The row's text as last read: its memory is read into again, page faults of a fresh 10 MB
+  // buffer cost more than the reading.
+  std::string row_;
 };
 
 }  // namespace quorix_telu

@@ -60,7 +60,7 @@ Router build_lan_router(const LanServerState& state) {
   auto throttle = std::make_shared<PairThrottle>();
   // The server run's open event streams, which a pairing ends.
   auto streams = std::make_shared<TokenStreams>();
-  // Held by the document's GET route, so it lives as long as the server's routes.
+  // Makes the phone's copy on each change, then passes the notice on to the event streams.
   auto preparer = std::make_shared<StatePreparer>(state);
   // What the token last read or wrote: its writes that name no revision are checked against it.
   auto served = std::make_shared<ServedRevisions>();
@@ -85,10 +85,11 @@ Router build_lan_router(const LanServerState& state) {
       {"GET", "/api/lan/me", none, answer(handle_lan_me, state)},
       // The change notices (the one reply that streams), the document and the invoices.
       {"GET", "/api/lan/events", none,
-       [state, streams](const HttpExchangePtr& exchange) { handle_lan_events(state, *streams, exchange); }},
-      {"GET", "/api/lan/state", none, answer([state, preparer, served](const HttpRequest& request) {
-         return handle_get_lan_state(state, *served, request);
-       })},
+       [state, streams, preparer](const HttpExchangePtr& exchange) {
+         handle_lan_events(state, *streams, preparer->notices(), exchange);
+       }},
+      {"GET", "/api/lan/state", none,
+       answer([state, served](const HttpRequest& request) { return handle_get_lan_state(state, *served, request); })},
       {"PUT", "/api/lan/state", RequestBody::json_as_sorted_text,
        answer([state, served](const HttpRequest& request) { return handle_put_lan_state(state, *served, request); }),
        Access::token},

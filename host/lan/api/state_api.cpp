@@ -1,6 +1,7 @@
 #include "lan/api/state_api.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,8 @@
 #include "lan/api/kept_state_reader.hpp"
 #include "lan/api/pairing_api.hpp"
 #include "lan/api/revision_tags.hpp"
+#include "lan/http/http_refusals.hpp"
+#include "lan/http/spare_buffer.hpp"
 #include "lan/json/json_writer.hpp"
 #include "lan/json/sorted_json_text.hpp"
 #include "lan/json/stored_json.hpp"
@@ -51,6 +54,29 @@ class SortedTextCache {
 SortedTextCache& sorted_text_cache() {
   static SortedTextCache cache;
   return cache;
+}
+
+// The memory of the last sorted text made, once no reply holds it any more: the next one is
+// written there. Fresh memory for a 10 MB text costs a page fault per 4 KiB, which took longer
+// than writing the text.
+const std::shared_ptr<SpareBuffer>& sorted_text_memory() {
+  static const auto spare = std::make_shared<SpareBuffer>(2 * kMaxCredentialedBodyBytes);
+  return spare;
+}
+
+// `text` shared with the replies that send it; its memory goes back to the spare with the
+// last of them (the deleter holds the spare, so it may run after any other static is gone).
+std::shared_ptr<const std::string> share_sorted_text(std::string text) {
+  return std::shared_ptr<const std::string>(
+      new std::string(std::move(text)), [spare = sorted_text_memory()](const std::string* gone) {
+        std::unique_ptr<std::string> owned(const_cast<std::string*>(gone));  // made as a non-const string
+        spare->give_back(std::move(*owned));
+      });
+}
+
+KeptStateReader& kept_state_reader() {
+  static KeptStateReader reader;
+  return reader;
 }
 
 std::optional<std::filesystem::path> lan_db_path(const LanServerState& state) {
@@ -119,26 +145,31 @@ std::optional<nlohmann::json> load_state_value(const LanServerState& state) {
 }
 
 std::optional<KeptReply> load_state_text(const LanServerState& state) {
-  static KeptStateReader reader;
   try {
     auto path = lan_db_path(state);
     if (!path) return std::nullopt;
-    return reader.read(*path, [](std::optional<std::string_view> text) -> std::optional<KeptReply> {
+    return kept_state_reader().read(*path, [](std::optional<std::string_view> text) -> std::optional<KeptReply> {
       if (!text)
         return KeptReply{std::make_shared<const std::string>(kEmptyObjectText), std::string(kNoDocumentRevision)};
       auto& cache = sorted_text_cache();
       std::string revision = document_revision(*text);
       if (auto kept = cache.find(revision)) return KeptReply{std::move(kept), std::move(revision)};
       cache.forget();  // as the reader did: the old text's memory may serve the new one
-      auto written = stored_json_as_sorted_text(*text);
+      auto written = stored_json_as_sorted_text(*text, sorted_text_memory()->take(text->size() + 64));
       if (!written) return std::nullopt;
-      auto fresh = std::make_shared<const std::string>(std::move(*written));
+      auto fresh = share_sorted_text(std::move(*written));
       cache.remember(revision, fresh);
       return KeptReply{std::move(fresh), std::move(revision)};
     });
   } catch (...) {
     return std::nullopt;
   }
+}
+
+void release_state_text_memory() {
+  kept_state_reader().release_row_memory();
+  release_sorted_text_memory();
+  sorted_text_memory()->release();
 }
 
 HttpResponse handle_get_lan_state(const LanServerState& state, ServedRevisions& served, const HttpRequest& request) {

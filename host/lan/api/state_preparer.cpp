@@ -1,13 +1,23 @@
 #include "lan/api/state_preparer.hpp"
 
-#include <string_view>
-
+#include "lan/api/event_stream.hpp"
 #include "lan/api/state_api.hpp"
 
 namespace quorix_telu {
+namespace {
+
+// A channel of its own that keeps as many notices as `events` does.
+LanEventSender channel_like(const LanEventSender& events) {
+  return make_broadcast_channel<std::string>(events.capacity()).first;
+}
+
+}  // namespace
 
 StatePreparer::StatePreparer(LanServerState state)
-    : state_(std::move(state)), receiver_(state_.events->subscribe()), thread_([this] { run(); }) {}
+    : state_(std::move(state)),
+      receiver_(state_.events->subscribe()),
+      notices_(channel_like(*state_.events)),
+      thread_([this] { run(); }) {}
 
 StatePreparer::~StatePreparer() {
   {
@@ -17,6 +27,8 @@ StatePreparer::~StatePreparer() {
   signal_->changed.notify_all();
   thread_.join();
   receiver_.cancel_ready();
+  // The server run is over: what it kept to make the next copy fast is not needed any more.
+  release_state_text_memory();
 }
 
 void StatePreparer::run() {
@@ -36,26 +48,27 @@ void StatePreparer::run() {
       if (signal_->stopping) return;
       signal_->news = false;
     }
-    // The reading keeps what it makes: the phone's next GET answers it as it stands.
-    if (desktop_saved()) (void)load_state_text(state_);
+    auto taken = take_notices();
+    if (taken.empty()) continue;
+    // Every notice announces a stored change. The reading keeps what it makes, and the GET
+    // the notice brings answers it as it stands (a failed one is tried again by that GET).
+    (void)load_state_text(state_);
+    for (auto& notice : taken) notices_.send_shared(std::move(notice));
   }
 }
 
-bool StatePreparer::desktop_saved() {
-  bool saved = false;
+std::vector<std::shared_ptr<const std::string>> StatePreparer::take_notices() {
+  std::vector<std::shared_ptr<const std::string>> taken;
   for (;;) {
     auto received = receiver_.try_recv();
     using Status = LanEventReceiver::Status;
     switch (received.status) {
-      case Status::message:
-        saved =
-            saved || std::string_view(*received.message).find("\"source\":\"desktop_save\"") != std::string_view::npos;
-        break;
+      case Status::message: taken.push_back(std::move(received.message)); break;
       case Status::lagged:
-        saved = true;  // what was missed may have been a save
+        taken.push_back(std::make_shared<const std::string>(lan_lagged_text(unix_millis_now())));
         break;
-      case Status::closed: channel_closed_ = true; return saved;
-      case Status::empty: return saved;
+      case Status::closed: channel_closed_ = true; return taken;
+      case Status::empty: return taken;
     }
   }
 }

@@ -1,14 +1,19 @@
 #pragma once
-// Prepares the phone's copy of the document as soon as the desktop saves one. The desktop
-// stores its own text; what the phone reads is that text compact and sorted (state_api.hpp),
-// which takes a while for a large document. Made on a thread of its own when the change notice
-// goes out, it is ready, or nearly, when the phone that the same notice told asks for it, and
-// the desktop's save never waits for it. One per server run; it stops when dropped.
+// Makes the phone's copy of the document whenever the stored document changes, and only then
+// passes the change notice on to the phones' event streams. The desktop stores its own text;
+// what the phone reads is that text compact and sorted (state_api.hpp), which takes a while
+// for a large document. A phone reads the document as soon as a notice reaches it: told only
+// once the copy is made, its GET answers that copy at once instead of waiting for it (or
+// making it a second time). The notices go on unchanged and in their order; the store's write
+// never waits for any of this. One per server run, on a thread of its own; it stops when
+// dropped, and the streams that follow it then end.
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "lan/lan_state.hpp"
 
@@ -21,6 +26,10 @@ class StatePreparer {
   StatePreparer(const StatePreparer&) = delete;
   StatePreparer& operator=(const StatePreparer&) = delete;
 
+  // The notices passed on, for the phones' event streams: the texts of `state.events`, each
+  // once the copy of what it announces is made, and as many kept for a slow stream.
+  const LanEventSender& notices() const { return notices_; }
+
  private:
   // Shared with the channel's wake-up, which may run on a sender's thread at any time.
   struct Signal {
@@ -31,11 +40,12 @@ class StatePreparer {
   };
 
   void run();
-  // Takes every notice waiting; true when one of them announces a desktop save.
-  bool desktop_saved();
+  // Every notice waiting; a lag of this thread's own turns into the streams' lag notice.
+  std::vector<std::shared_ptr<const std::string>> take_notices();
 
   LanServerState state_;
   LanEventReceiver receiver_;
+  LanEventSender notices_;
   std::shared_ptr<Signal> signal_ = std::make_shared<Signal>();
   bool channel_closed_ = false;
   std::thread thread_;

@@ -3,7 +3,8 @@
 //   upsert), beside a bare sqlite3 upsert of the same changing text on the same kind of file;
 // - the phone's first GET after a desktop save, sent when the change notice reaches it, from
 //   request to reply, beside a bare sqlite3 read of the same row and a GET of a document that
-//   did not change (the transport alone).
+//   did not change (the transport alone); and the phone's whole wait, from the save to the
+//   document in hand (the notice's way included).
 // Beside them, the parse, sorted write and upsert a PUT has to do whatever the HTTP layer, and
 // the same text made by way of a tree of values. Every write changes the text's length, as a
 // real edit does (see vary_document), and each result says so. The same requests on the
@@ -120,6 +121,30 @@ void BM_FirstGetAfterDesktopSave2MiB(benchmark::State& bench) {
 }
 BENCHMARK(BM_FirstGetAfterDesktopSave2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The phone's whole wait after a desktop save: from the store's answer to the desktop (the save
+// itself is store_bench's) until the phone holds the new document, the notice's way to it and
+// its GET included. The phone's copy of the document is made on that way.
+void BM_NoticeThenGetAfterDesktopSave2MiB(benchmark::State& bench) {
+  DataServer server;
+  EventStreamClient notices(server.port, "/api/lan/events?token=" + kTestToken);
+  if (!notices.next()) return bench.SkipWithError("no event stream");
+  Connection conn(server.port);
+  const std::string request =
+      "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTestToken + "\r\n\r\n";
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    server.desktop_write(edited_document());
+    bench.ResumeTiming();
+    const auto notice = notices.next(std::chrono::seconds(30));
+    if (!notice || notice->find("desktop_save") == std::string::npos) return bench.SkipWithError("no notice");
+    conn.send(request);
+    const auto reply = conn.read_reply(std::chrono::seconds(30));
+    if (!reply || reply->status != 200) return bench.SkipWithError("no document");
+  }
+  finish(bench);
+}
+BENCHMARK(BM_NoticeThenGetAfterDesktopSave2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same GET when nothing changed since the last one: what the transport alone costs.
 void BM_RepeatedGet2MiB(benchmark::State& bench) {
   DataServer server;
@@ -222,6 +247,7 @@ void register_business_documents() {
     each("BM_PutState", BM_PutState2MiB);
     each("BM_BareSqliteUpsert", BM_BareSqliteUpsert2MiB);
     each("BM_FirstGetAfterDesktopSave", BM_FirstGetAfterDesktopSave2MiB);
+    each("BM_NoticeThenGetAfterDesktopSave", BM_NoticeThenGetAfterDesktopSave2MiB);
     each("BM_BareSqliteRead", BM_BareSqliteRead2MiB);
     each("BM_SortedText", BM_SortedText2MiB);
   }

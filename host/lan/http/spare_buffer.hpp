@@ -36,6 +36,13 @@ class SpareBuffer {
     if (kept_.capacity() < buffer.capacity()) kept_.swap(buffer);
   }
 
+  // Lets go of the kept buffer.
+  void release() {
+    std::string dropped;
+    std::lock_guard lock(mutex_);
+    dropped.swap(kept_);
+  }
+
  private:
   static constexpr std::size_t kSmallBytes = 64 * 1024;
 

@@ -49,7 +49,10 @@ std::size_t FlatJsonBuilder::capacity_bytes() const {
 // check of their own; trimmed to what was written at the end.
 class FlatJsonBuilder::Out {
  public:
-  explicit Out(std::size_t expected) { text_.resize(expected); }
+  Out(std::string room, std::size_t expected) : text_(std::move(room)) {
+    text_.clear();
+    text_.resize(expected);
+  }
 
   void put(char c) {
     room(1);
@@ -74,8 +77,8 @@ class FlatJsonBuilder::Out {
   std::size_t used_ = 0;
 };
 
-std::string FlatJsonBuilder::write() const {
-  Out out(input_.size() + 64);  // the text rarely grows (only "1e2" -> "100.0" and the like)
+std::string FlatJsonBuilder::write(std::string room) const {
+  Out out(std::move(room), input_.size() + 64);  // the text rarely grows (only "1e2" -> "100.0" and the like)
   if (!nodes_.empty()) write_value(out, 0);
   return std::move(out).finish();
 }

@@ -38,8 +38,9 @@ class FlatJsonBuilder {
   JsonReadLimits& limits() { return limits_; }
   // The bytes its arrays hold room for.
   std::size_t capacity_bytes() const;
-  // The compact sorted text of the (first) value fed in.
-  std::string write() const;
+  // The compact sorted text of the (first) value fed in, written into the memory of `room`
+  // (its text is dropped).
+  std::string write(std::string room = {}) const;
 
  private:
   // Offsets fit 31 bits: no input this reads comes near 2 GiB (bodies stop at 2 MiB), and the

@@ -69,10 +69,10 @@ class LibrarySax {
   FlatJsonBuilder& out_;
 };
 
-// One builder kept between reads. A 2 MiB document needs some megabytes of working arrays;
-// fresh ones cost a page fault per 4 KiB, which on a busy machine took longer than the
-// reading itself. Reads at the same time take fresh builders; only one is kept, and only if
-// it stays within the room a document of the largest size needs.
+// One builder kept between reads. A document needs working arrays of about 1.3 times its
+// size; fresh ones cost a page fault per 4 KiB, which took longer than the reading itself
+// (a 10 MB document: three times as long). Reads at the same time take fresh builders; only
+// one is kept, and only if it stays within the room a document of the largest size needs.
 class BuilderPool {
  public:
   std::unique_ptr<FlatJsonBuilder> take() {
@@ -86,9 +86,15 @@ class BuilderPool {
     std::lock_guard lock(mutex_);
     if (!idle_) idle_ = std::move(builder);
   }
+  void release() {
+    std::unique_ptr<FlatJsonBuilder> dropped;
+    std::lock_guard lock(mutex_);
+    dropped = std::move(idle_);
+  }
 
  private:
-  static constexpr std::size_t kMaxKeptBytes = 8 << 20;
+  // A 32 MiB document, the largest a phone may send, takes about 42 MB.
+  static constexpr std::size_t kMaxKeptBytes = 64 << 20;
   std::mutex mutex_;
   std::unique_ptr<FlatJsonBuilder> idle_;
 };
@@ -103,7 +109,7 @@ struct PooledBuilder {
   ~PooledBuilder() { builder_pool().give_back(std::move(builder)); }
 };
 
-SortedJsonText read_sorted(std::string_view text, JsonTextEnd end) {
+SortedJsonText read_sorted(std::string_view text, JsonTextEnd end, std::string room = {}) {
   SortedJsonText out;
   if (text.size() >= std::numeric_limits<std::int32_t>::max()) {
     out.error = "document too large";
@@ -113,7 +119,7 @@ SortedJsonText read_sorted(std::string_view text, JsonTextEnd end) {
   FlatJsonBuilder& builder = *pooled.builder;
   builder.reset(text);
   if (fast_read_json(text, end, builder)) {
-    out.text = builder.write();
+    out.text = builder.write(std::move(room));
     out.ok = true;
     return out;
   }
@@ -130,7 +136,7 @@ SortedJsonText read_sorted(std::string_view text, JsonTextEnd end) {
     out.error = builder.limits().error();
     return out;
   }
-  out.text = builder.write();
+  out.text = builder.write(std::move(room));
   out.ok = true;
   return out;
 }
@@ -141,10 +147,12 @@ SortedJsonText read_json_as_sorted_text(std::string_view text) {
   return read_sorted(text, JsonTextEnd::after_first_value);
 }
 
-std::optional<std::string> stored_json_as_sorted_text(std::string_view text) {
-  auto read = read_sorted(text, JsonTextEnd::only_value);
+std::optional<std::string> stored_json_as_sorted_text(std::string_view text, std::string room) {
+  auto read = read_sorted(text, JsonTextEnd::only_value, std::move(room));
   if (!read.ok) return std::nullopt;
   return std::move(read.text);
 }
+
+void release_sorted_text_memory() { builder_pool().release(); }
 
 }  // namespace quorix_telu

@@ -23,8 +23,11 @@ struct SortedJsonText {
 SortedJsonText read_json_as_sorted_text(std::string_view text);
 
 // The stored document's text (exactly one value, white space around it allowed, nested less
-// than 128 levels deep) as compact sorted text, as write_json of parse_stored_json's value;
-// nothing when it is not such a text.
-std::optional<std::string> stored_json_as_sorted_text(std::string_view text);
+// than 128 levels deep) as compact sorted text, as write_json of parse_stored_json's value,
+// written into the memory of `room`; nothing when it is not such a text.
+std::optional<std::string> stored_json_as_sorted_text(std::string_view text, std::string room = {});
+
+// Lets go of the working memory kept between reads.
+void release_sorted_text_memory();
 
 }  // namespace quorix_telu

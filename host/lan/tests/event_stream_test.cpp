@@ -189,7 +189,8 @@ TEST(LanEventsReliability, StalledReaderNeitherHoldsUpOthersNorGrowsWithoutBound
     ASSERT_TRUE(block) << i;
     EXPECT_EQ(sse_data(*block), chunk + std::to_string(i));
   }
-  EXPECT_EQ(server.state.events->receiver_count(), 3u);  // the two streams and the document preparer
+  // The document preparer alone follows the store's channel; the streams follow what it passes on.
+  EXPECT_EQ(server.state.events->receiver_count(), 1u);
   EXPECT_LT(resident_bytes(), resident_before + 120u * 1024 * 1024);
 }
 

@@ -261,6 +261,7 @@ TEST(LanStateGet, AChangeByAnotherProgramShowsInTheNextGet) {
   const Step steps[] = {
       {"UPDATE app_state_store SET state_json = '{\\\"v\\\":2}' WHERE id = 1", R"({"v":2})"},
       {"UPDATE app_state_store SET state_json = '{\\\"v\\\":3}' WHERE id = 1", R"({"v":3})"},  // same size
+      {"UPDATE app_state_store SET state_json = X'7B7D' WHERE id = 1", ""},                    // a blob: 500
       {"DELETE FROM app_state_store", "{}"},
       {"INSERT INTO app_state_store VALUES (1, '{\\\"v\\\":5,\\\"b\\\":[]}', '0')", R"({"b":[],"v":5})"},
   };
@@ -279,6 +280,26 @@ TEST(LanStateGet, AChangeByAnotherProgramShowsInTheNextGet) {
   EXPECT_EQ(server.get("/api/lan/state").body, "[6]");
   std::filesystem::remove(server.db_path);
   EXPECT_EQ(server.get("/api/lan/state").status, 500);  // a new empty file has no table
+}
+
+// The phone reads the document as soon as a notice tells it of a change: the notice reaches it
+// only once the server's copy of the new document is made, so that read is answered at once.
+TEST(LanStateGet, ANoticeReachesThePhoneOnlyOnceItsCopyIsMade) {
+  DataServer server;
+  EventStreamClient phone(server.port, "/api/lan/events?token=" + kTestToken);
+  ASSERT_TRUE(phone.next());  // the greeting
+  {
+    // The copy cannot be made while the server's database path is held; the desktop's save
+    // goes through a path of its own.
+    auto held = server.state.db_path->lock();
+    ASSERT_TRUE(held);
+    server.desktop_write(R"({"b":1,"a":[true,null]})");
+    EXPECT_EQ(phone.next(std::chrono::milliseconds(300)), std::nullopt);
+  }
+  const auto notice = phone.next();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find("\"source\":\"desktop_save\""), std::string::npos) << *notice;
+  EXPECT_EQ(server.get("/api/lan/state").body, R"({"a":[true,null],"b":1})");
 }
 
 TEST(LanStatePut, NestingOf127LevelsIsStoredAnd128Refused) {

@@ -191,6 +191,10 @@ TEST(StateRow, UpsertInsertsThenReplaces) {
   auto empty = read_state_row(db.get());
   ASSERT_TRUE(empty.ok());
   EXPECT_FALSE(empty.value().has_value());
+  std::string buffer = "left from before";
+  auto none = read_state_text_into(db.get(), buffer);
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_FALSE(none.value().has_value());
 
   for (const char* text : {"first", "second"}) {
     auto changed = upsert_state_row(db.get(), text, "17");
@@ -214,12 +218,18 @@ TEST(StateRow, KeepsAnyTextByteForByte) {
   const auto path = dir / "pelmacori.db";
   ASSERT_TRUE(init_state_db(path).ok());
   auto db = open_or_fail(path);
-  const std::string texts[] = {"", "not json", std::string("nul\0inside", 10), "تطبيق • ü", "{\"a\":[1,2]}  "};
+  // One text over many pages, and shorter ones after it: the buffer read into is used again.
+  const std::string texts[] = {
+      "", "not json", std::string("nul\0inside", 10), std::string(300'000, 'x') + "é", "تطبيق • ü", "{\"a\":[1,2]}  "};
+  std::string buffer;
   for (const auto& text : texts) {
     ASSERT_TRUE(upsert_state_row(db.get(), text, "1").ok());
     auto row = read_state_row(db.get());
     ASSERT_TRUE(row.ok()) << row.error();
     EXPECT_EQ(row.value(), std::optional<std::string>(text));
+    auto read = read_state_text_into(db.get(), buffer);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read.value(), std::optional<std::string_view>(text));
   }
 }
 
@@ -239,6 +249,11 @@ TEST(StateRow, StoredValueThatIsNotUtf8TextIsAnError) {
     ASSERT_FALSE(row.ok()) << sql;
     EXPECT_EQ(row.error(), expected);
   }
+  // Read as it is for the LAN server, a blob is refused alike (its UTF-8 is checked later).
+  std::string buffer;
+  auto read = read_state_text_into(db.get(), buffer);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), "Stored state_json is not text");
 }
 
 TEST(StateRow, MissingTableIsSqlitesOwnError) {

@@ -104,6 +104,8 @@ async function rowToDetail(driver, number) {
     30_000,
     `the row of ${number}`,
   );
+  // An earlier detail may have pushed the row to the window's edge, where a click cannot reach it.
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', row);
   await settle(driver);
   return timeInput(driver, "click", "detail", number, () => row.click());
 }

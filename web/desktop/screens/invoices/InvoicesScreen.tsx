@@ -1,17 +1,16 @@
 // The invoices screen: search, filters, orders, bulk actions, the list and one invoice's detail.
 // It reads the document and changes it only through the store; its own state is the view's.
-import { useCallback, useMemo, useRef } from "react";
+import { useCallback, useRef } from "react";
 import { toast } from "sonner";
 import { useLocation } from "wouter";
 import { requestNewInvoice } from "../../editor/newInvoiceRequest";
 import { printInvoice } from "../../print/driver";
 import type { Client, Invoice } from "../../store/document/types";
-import { readNumber, textOf } from "../../store/document/values";
+import { textOf } from "../../store/document/values";
 import { saveAttachmentFile } from "../../store/host/attachments";
 import { openWhatsapp } from "../../store/host/bridge";
 import { useAppStore } from "../../store/useAppStore";
 import { PaymentDialog } from "../payment/PaymentDialog";
-import { widestAmountText } from "../shared/useAmountColumn";
 import type { PaymentSubmission } from "../payment/paymentForm";
 import { BulkBar } from "./BulkBar";
 import {
@@ -25,6 +24,7 @@ import {
 import { FilterBar } from "./FilterBar";
 import { InvoiceDetailPanel } from "./InvoiceDetailPanel";
 import { InvoiceList } from "./InvoiceList";
+import { cachedWidestTotal } from "./queryCache";
 import { recordPayment } from "./recordPayment";
 import { sendInvoiceWhatsapp } from "./sendWhatsapp";
 import { useInvoicesView } from "./useInvoicesView";
@@ -100,10 +100,7 @@ export function InvoicesScreen() {
   }
 
   // Over the whole document, so the column keeps its width while the search narrows the list.
-  const widestTotal = useMemo(
-    () => widestAmountText(state.invoices.map((invoice) => readNumber(invoice.total, 0))),
-    [state.invoices],
-  );
+  const widestTotal = cachedWidestTotal(state.invoices);
 
   const target = view.paymentTarget;
   const submitPayment = (submission: PaymentSubmission) =>

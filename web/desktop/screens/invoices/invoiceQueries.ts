@@ -54,13 +54,16 @@ export interface StatusCounts {
   overdue: number;
 }
 
+/** Adds one invoice to the counts by status (`step` 1), or takes it out of them (`step` -1). */
+export function countInvoice(counts: StatusCounts, invoice: Invoice, today: string, step: 1 | -1): void {
+  const status = invoice.paymentStatus;
+  if (status === "unpaid" || status === "partial" || status === "paid") counts[status] += step;
+  if (isOverdue(invoice.dueDate, invoice.remainingAmount, today)) counts.overdue += step;
+}
+
 export function countInvoices(invoices: readonly Invoice[], today: string): StatusCounts {
   const counts: StatusCounts = { all: invoices.length, unpaid: 0, partial: 0, paid: 0, overdue: 0 };
-  for (const invoice of invoices) {
-    const status = invoice.paymentStatus;
-    if (status === "unpaid" || status === "partial" || status === "paid") counts[status] += 1;
-    if (isOverdue(invoice.dueDate, invoice.remainingAmount, today)) counts.overdue += 1;
-  }
+  for (const invoice of invoices) countInvoice(counts, invoice, today, 1);
   return counts;
 }
 
@@ -144,12 +147,31 @@ function sortKeys(entries: readonly InvoiceEntry[], order: SortOrder): number[] 
   }
 }
 
-/** A stable ordering: equal keys keep the document's order (newest issue date first). */
-export function sortEntries(entries: readonly InvoiceEntry[], order: SortOrder): InvoiceEntry[] {
+/** Whether two invoices rank alike in the order: one may take the other's place in it. */
+export function sameSortKey(a: Invoice, b: Invoice, order: SortOrder): boolean {
+  switch (order) {
+    case "recent":
+    case "oldest":
+      return textOf(a.issueDate) === textOf(b.issueDate);
+    case "amount-desc":
+    case "amount-asc":
+      return readNumber(a.total, 0) === readNumber(b.total, 0);
+    case "remaining-desc":
+      return readNumber(a.remainingAmount, 0) === readNumber(b.remainingAmount, 0);
+  }
+}
+
+/** The entries' positions in a stable ordering: equal keys keep the document's order. */
+export function sortedPositions(entries: readonly InvoiceEntry[], order: SortOrder): number[] {
   const keys = sortKeys(entries, order);
   const positions = entries.map((_, index) => index);
   positions.sort((a, b) => (keys[a] as number) - (keys[b] as number) || a - b);
-  return positions.map((index) => entries[index] as InvoiceEntry);
+  return positions;
+}
+
+/** A stable ordering: equal keys keep the document's order (newest issue date first). */
+export function sortEntries(entries: readonly InvoiceEntry[], order: SortOrder): InvoiceEntry[] {
+  return sortedPositions(entries, order).map((index) => entries[index] as InvoiceEntry);
 }
 
 /**
@@ -161,6 +183,7 @@ export function filterEntries(
   searchKey: string,
   filter: StatusFilter,
   today: string,
-): InvoiceEntry[] {
+): readonly InvoiceEntry[] {
+  if (searchKey === "" && filter === "all") return sorted;
   return sorted.filter((entry) => passesFilter(entry.invoice, filter, today) && matchesSearch(entry, searchKey));
 }

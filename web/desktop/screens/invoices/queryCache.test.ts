@@ -1,6 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { client, invoice } from "../../store/document/testSupport";
-import { cachedCounts, cachedEntries, cachedSort } from "./queryCache";
+import type { Invoice } from "../../store/document/types";
+import { widestAmountText } from "../shared/useAmountColumn";
+import { countInvoices, indexInvoices, sortEntries, type InvoiceEntry, type SortOrder } from "./invoiceQueries";
+import { cachedCounts, cachedEntries, cachedSort, cachedWidestTotal } from "./queryCache";
 
 describe("derived lists kept between visits", () => {
   const invoices = [invoice({ id: "a", total: 5 }), invoice({ id: "b", total: 9 })];
@@ -33,5 +36,47 @@ describe("derived lists kept between visits", () => {
     const late = [invoice({ id: "c", dueDate: "2026-03-05", remainingAmount: 10, paymentStatus: "unpaid" })];
     expect(cachedCounts(late, "2026-03-05").overdue).toBe(0);
     expect(cachedCounts(late, "2026-03-06").overdue).toBe(1);
+  });
+});
+
+describe("derived lists mended after a change to a few invoices", () => {
+  const clients = [client("client-1", "Amal"), client("client-2", "Badr")];
+  const today = "2026-03-05";
+  const start = [
+    invoice({ id: "a", issueDate: "2026-03-01", total: 50, remainingAmount: 50, paymentStatus: "unpaid" }),
+    invoice({ id: "b", issueDate: "2026-02-01", total: 80, remainingAmount: 30, paymentStatus: "partial" }),
+    invoice({ id: "c", issueDate: "2026-02-01", total: 80, dueDate: "2026-03-01", remainingAmount: 80 }),
+    invoice({ id: "d", clientId: "client-2", issueDate: "2026-01-01", total: 990, paymentStatus: "paid" }),
+  ];
+  const change = (list: Invoice[], index: number, fields: Partial<Invoice>) =>
+    list.map((item, i) => (i === index ? invoice({ ...item, ...fields }) : item));
+  const changes: Array<[string, (list: Invoice[]) => Invoice[]]> = [
+    ["a payment", (list) => change(list, 1, { remainingAmount: 0, paymentStatus: "paid" })],
+    ["a payment on an overdue invoice", (list) => change(list, 2, { remainingAmount: 0, paymentStatus: "paid" })],
+    ["a new total", (list) => change(list, 0, { total: 1200 })],
+    ["the widest total lowered", (list) => change(list, 0, { total: 10 })],
+    ["a new date in place", (list) => change(list, 3, { issueDate: "2026-01-15" })],
+    ["a date that moves the invoice", (list) => change(list, 3, { issueDate: "2026-04-01" })],
+    ["another client", (list) => change(list, 0, { clientId: "client-2", invoiceNumber: "FAC-2026-0100" })],
+    ["an invoice removed", (list) => list.slice(1)],
+  ];
+  const orders: SortOrder[] = ["recent", "oldest", "amount-desc", "amount-asc", "remaining-desc"];
+  const ids = (entries: readonly InvoiceEntry[]) => entries.map((entry) => entry.invoice.id);
+
+  it("answers what the whole document gives, in every order", () => {
+    let list = start;
+    for (const order of orders) cachedSort(cachedEntries(list, clients), order);
+    cachedCounts(list, today);
+    cachedWidestTotal(list);
+    for (const [name, changed] of changes) {
+      list = changed(list);
+      const fresh = indexInvoices(list, clients);
+      const entries = cachedEntries(list, clients);
+      expect(entries, name).toEqual(fresh);
+      for (const order of orders)
+        expect(ids(cachedSort(entries, order)), `${name}, ${order}`).toEqual(ids(sortEntries(fresh, order)));
+      expect(cachedCounts(list, today), name).toEqual(countInvoices(list, today));
+      expect(cachedWidestTotal(list), name).toBe(widestAmountText(list.map((item) => item.total)));
+    }
   });
 });

@@ -1,6 +1,6 @@
 // The invoices screen's view state and what derives from it. Each derived value is computed again
 // only when its own inputs change: a key press in the search filters the already ordered list.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { AppState } from "../../store/document/types";
 import {
   filterEntries,
@@ -12,6 +12,22 @@ import {
 } from "./invoiceQueries";
 import { cachedCounts, cachedEntries, cachedSort } from "./queryCache";
 import { allSelected, keepVisible, toggleAllResults, toggleSelected } from "./selection";
+
+const noEntries: readonly InvoiceEntry[] = [];
+
+/** Whether `results` name the invoices `ids` name, place by place (`before` are the entries of those ids). */
+function sameInvoicesInPlace(
+  before: readonly InvoiceEntry[],
+  ids: readonly string[],
+  results: readonly InvoiceEntry[],
+): boolean {
+  if (before.length !== results.length) return false;
+  for (let index = 0; index < results.length; index++) {
+    const entry = results[index] as InvoiceEntry;
+    if (entry !== before[index] && entry.invoice.id !== ids[index]) return false;
+  }
+  return true;
+}
 
 export function useInvoicesView(state: AppState) {
   const [searchText, setSearchText] = useState("");
@@ -31,11 +47,18 @@ export function useInvoicesView(state: AppState) {
   const entries = useMemo(() => cachedEntries(invoices, clients), [invoices, clients]);
   const sorted = useMemo(() => cachedSort(entries, sortOrder), [entries, sortOrder]);
   const results = useMemo(() => filterEntries(sorted, searchKey, filter, today), [sorted, searchKey, filter, today]);
-  const resultIds = useMemo(() => results.map((entry) => entry.invoice.id), [results]);
+  // A change that leaves the same invoices in the same places (a payment) keeps the same ids, so
+  // what follows from them (the set, the selection's check) is not done again.
+  const shown = useRef<{ results: readonly InvoiceEntry[]; ids: readonly string[] }>({ results: [], ids: [] });
+  const resultIds = useMemo(() => {
+    const last = shown.current;
+    return sameInvoicesInPlace(last.results, last.ids, results) ? last.ids : results.map((entry) => entry.invoice.id);
+  }, [results]);
+  shown.current = { results, ids: resultIds };
   const resultIdSet = useMemo(() => new Set(resultIds), [resultIds]);
   const selectedIds = useMemo(() => new Set(selection), [selection]);
   const selectedResults = useMemo(
-    () => results.filter((entry) => selectedIds.has(entry.invoice.id)),
+    () => (selectedIds.size === 0 ? noEntries : results.filter((entry) => selectedIds.has(entry.invoice.id))),
     [results, selectedIds],
   );
 

@@ -1,5 +1,6 @@
 import { useTheme } from "next-themes";
 import { Toaster } from "sonner";
+import { ToastFaceLookup } from "./ToastFaceLookup";
 
 type ToasterTheme = "light" | "dark" | "system";
 
@@ -7,19 +8,22 @@ type ToasterTheme = "light" | "dark" | "system";
 export function Toasts() {
   const { theme = "light" } = useTheme();
   return (
-    <Toaster
-      position="bottom-right"
-      theme={theme as ToasterTheme}
-      className="toaster group"
-      toastOptions={{
-        classNames: {
-          toast:
-            "group toast group-[.toaster]:bg-background group-[.toaster]:text-foreground group-[.toaster]:border-border group-[.toaster]:shadow-lg",
-          description: "group-[.toast]:text-muted-foreground",
-          actionButton: "group-[.toast]:bg-primary group-[.toast]:text-primary-foreground",
-          cancelButton: "group-[.toast]:bg-muted group-[.toast]:text-muted-foreground",
-        },
-      }}
-    />
+    <>
+      <Toaster
+        position="bottom-right"
+        theme={theme as ToasterTheme}
+        className="toaster group"
+        toastOptions={{
+          classNames: {
+            toast:
+              "group toast group-[.toaster]:bg-background group-[.toaster]:text-foreground group-[.toaster]:border-border group-[.toaster]:shadow-lg",
+            description: "group-[.toast]:text-muted-foreground",
+            actionButton: "group-[.toast]:bg-primary group-[.toast]:text-primary-foreground",
+            cancelButton: "group-[.toast]:bg-muted group-[.toast]:text-muted-foreground",
+          },
+        }}
+      />
+      <ToastFaceLookup />
+    </>
   );
 }

@@ -291,3 +291,98 @@ describe("addPayment", () => {
     ]);
   });
 });
+
+describe("changes to a large document look only at what they change", () => {
+  // A phone's document: its services miss one line's text, and its invoices come unordered.
+  const phoneDocument = () =>
+    documentWith({
+      clients: [client("client-1", "Amal"), client("client-2", "Badr")],
+      services: [{ id: "srv-old", name: "Peinture", defaultPrice: 50, defaultQty: 1, createdAt: "t" }],
+      invoices: [
+        invoice({ id: "inv-a", issueDate: "2026-01-10", lineItems: [line(100, "Peinture"), line(30, "Enduit")] }),
+        invoice({ id: "inv-b", issueDate: "2026-02-10", lineItems: [line(80, "Plinthes")] }),
+        invoice({ id: "inv-c", issueDate: "2026-01-20", lineItems: [line(40, "enduit "), line(5, "Joints")] }),
+      ],
+      nextInvoiceNumber: 4,
+    });
+
+  type Step = (state: AppState, env: ReturnType<typeof createTestEnv>) => AppState;
+  const serviceId = (state: AppState, name: string) => state.services.find((s) => s.name === name)?.id ?? "";
+  const steps: Array<[string, Step]> = [
+    ["a payment", (s, e) => actions.addPayment(s, e, "inv-a", { amount: 10, method: "cash" }).state],
+    ["a held service deleted", (s) => actions.deleteService(s, serviceId(s, "Plinthes")).state],
+    ["a payment after it", (s, e) => actions.addPayment(s, e, "inv-c", { amount: 5, method: "cash" }).state],
+    [
+      "a held service renamed",
+      (s, e) => actions.saveService(s, e, serviceId(s, "Joints"), { name: "Joint silicone", defaultPrice: 5 }).state,
+    ],
+    ["a sending after it", (s, e) => actions.recordWhatsappSent(s, e, "inv-a").state],
+    [
+      "an older invoice with a new text",
+      (s, e) => actions.createInvoice(s, e, input({ issueDate: "2025-12-01" })).state,
+    ],
+    [
+      "an edit that moves an invoice",
+      (s, e) =>
+        actions.updateInvoice(s, e, "inv-a", {
+          clientId: "client-2",
+          issueDate: "2026-03-01",
+          lineItems: [{ description: "Carrelage", priceExpression: "70", price: 70 }],
+        }).state,
+    ],
+    [
+      "an editor's save that revises its services",
+      (s, e) =>
+        actions.updateInvoice(
+          s,
+          e,
+          "inv-a",
+          {
+            clientId: "client-2",
+            issueDate: "2026-03-01",
+            lineItems: [{ description: "Carrelage", price: 75, priceExpression: "75" }],
+          },
+          { unfinished: ["Carrel"], followed: ["Carrelage"] },
+        ).state,
+    ],
+    ["a deletion", (s, e) => actions.deleteInvoice(s, e, "inv-b").state],
+    ["a copy", (s, e) => actions.duplicateInvoice(s, e, "inv-c").state],
+    ["a payment that settles", (s, e) => actions.addPayment(s, e, "inv-c", { amount: 40, method: "cash" }).state],
+  ];
+
+  it("gives the document the rules give when each change walks every invoice", () => {
+    const env = createTestEnv();
+    const walkingEnv = createTestEnv();
+    let state = migrateAppState(phoneDocument(), env);
+    let walked = migrateAppState(phoneDocument(), walkingEnv);
+    for (const [name, step] of steps) {
+      state = step(state, env);
+      // A copy is a document nothing is known of: every rule runs over the whole of it.
+      walked = step(structuredClone(walked), walkingEnv);
+      expect(state, name).toEqual(walked);
+    }
+    expect(state.services.map((s) => s.name)).toEqual([
+      "Carrelage",
+      "Enduit",
+      "Joint silicone",
+      "Joints",
+      "Peinture",
+      "Plinthes",
+    ]);
+  });
+
+  it("brings a deleted service back at the next change while a line still holds its text", () => {
+    const env = createTestEnv();
+    const state = migrateAppState(phoneDocument(), env);
+    const plinthes = state.services.find((s) => s.name === "Plinthes");
+    const deleted = actions.deleteService(state, plinthes?.id ?? "").state;
+    expect(deleted.services.map((s) => s.name)).not.toContain("Plinthes");
+    const paid = actions.addPayment(deleted, env, "inv-a", { amount: 10, method: "cash" }).state;
+    expect(paid.services.find((s) => s.name === "Plinthes")).toMatchObject({
+      name: "Plinthes",
+      defaultPrice: 80,
+      createdAt: "2026-03-01T09:00:00.000Z",
+    });
+    expect(paid.services.find((s) => s.name === "Plinthes")?.id).not.toBe(plinthes?.id);
+  });
+});

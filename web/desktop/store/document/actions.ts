@@ -82,8 +82,9 @@ function replaceInvoice(
   const current = state.invoices[index];
   if (!current) return done(state, undefined);
   const updated = withTotals(change(current));
-  const invoices = state.invoices.map((invoice, i) => (i === index ? updated : invoice));
-  return done(applyInvoiceList(state, invoices, env), updated);
+  const invoices = state.invoices.slice();
+  invoices[index] = updated;
+  return done(applyInvoiceList(state, invoices, env, [updated]), updated);
 }
 
 export function saveSettings(state: AppState, patch: Partial<Settings>): Outcome<void> {
@@ -178,7 +179,11 @@ export function createInvoice(
     createdAt: now,
     updatedAt: now,
   } as unknown as Invoice);
-  const next = withRevisedServices(applyInvoiceList(state, [invoice, ...state.invoices], env), invoice, revision);
+  const next = withRevisedServices(
+    applyInvoiceList(state, [invoice, ...state.invoices], env, [invoice]),
+    invoice,
+    revision,
+  );
   return done({ ...next, nextInvoiceNumber: state.nextInvoiceNumber + 1 }, invoice);
 }
 
@@ -215,7 +220,7 @@ export function updateInvoice(
 export function deleteInvoice(state: AppState, env: DocumentEnv, invoiceId: string): Outcome<void> {
   if (!state.invoices.some((invoice) => invoice.id === invoiceId)) return done(state, undefined);
   const remaining = state.invoices.filter((invoice) => invoice.id !== invoiceId);
-  return done(applyInvoiceList(state, remaining, env), undefined);
+  return done(applyInvoiceList(state, remaining, env, []), undefined);
 }
 
 export function duplicateInvoice(state: AppState, env: DocumentEnv, invoiceId: string): Outcome<Invoice | undefined> {

@@ -3,7 +3,7 @@
 import { createDefaultAppState, DEFAULT_FOOTER_NOTE, defaultSettings } from "./defaults";
 import type { DocumentEnv } from "./env";
 import { timestampNow } from "./env";
-import { computeInvoiceTotals, rememberServices, sortInvoices } from "./rules";
+import { noteDocumentList, rememberServices, setTotalsOfNewInvoice, sortInvoices } from "./rules";
 import type { AppState, Client, Invoice, LineItem, Service, Settings } from "./types";
 import { isPlainObject, readNumber, safeMerge, withoutUndefined, type PlainObject } from "./values";
 
@@ -78,8 +78,7 @@ function migrateInvoice(raw: unknown, env: DocumentEnv): Invoice {
     createdAt: isEmpty(stored.createdAt) ? timestampNow(env) : stored.createdAt,
     updatedAt: isEmpty(stored.updatedAt) ? timestampNow(env) : stored.updatedAt,
   });
-  // The invoice is a fresh copy: its totals can be set in place (one copy less per invoice).
-  return Object.assign(invoice, computeInvoiceTotals(invoice));
+  return setTotalsOfNewInvoice(invoice);
 }
 
 function migrateSettings(raw: unknown): Settings {
@@ -136,7 +135,7 @@ export function migrateAppState(raw: unknown, env: DocumentEnv): AppState {
   const storedServices = listOf(raw.services, "services").map((service) => migrateService(service, env));
   const counter = Math.floor(readNumber(raw.nextInvoiceNumber, 1)) || 1;
 
-  return {
+  const state: AppState = {
     version: 1,
     settings: migrateSettings(raw.settings),
     clients,
@@ -144,4 +143,6 @@ export function migrateAppState(raw: unknown, env: DocumentEnv): AppState {
     invoices: sortInvoices(invoices),
     nextInvoiceNumber: Math.max(counter, invoices.length + 1),
   };
+  noteDocumentList(state.invoices, state.services);
+  return state;
 }

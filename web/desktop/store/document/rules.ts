@@ -78,6 +78,13 @@ const TOTAL_KEYS = ["totalHT", "tvaAmount", "total", "paidAmount", "remainingAmo
 // invoice found here needs no recomputing when an action walks the whole list again.
 const invoicesWithRightTotals = new WeakSet<Invoice>();
 
+/** Gives an invoice that no document holds yet its totals in place (one copy less per invoice). */
+export function setTotalsOfNewInvoice(invoice: Invoice): Invoice {
+  Object.assign(invoice, computeInvoiceTotals(invoice));
+  invoicesWithRightTotals.add(invoice);
+  return invoice;
+}
+
 /** The invoice with its totals; an invoice whose stored totals are right is answered as it is. */
 export function withTotals(invoice: Invoice): Invoice {
   if (invoicesWithRightTotals.has(invoice)) return invoice;
@@ -103,13 +110,51 @@ export function sortInvoices(invoices: readonly Invoice[]): Invoice[] {
   return ordered ? [...invoices] : [...invoices].sort(newerFirst);
 }
 
+// The invoice lists documents hold: each in order with every invoice's totals right, beside the
+// services of its document when those hold a service for every line's description. Documents
+// are never changed in place, so this stays true, and a change to a few invoices of such a list
+// needs to look only at those invoices, not at every invoice and line of the document.
+const documentLists = new WeakMap<readonly Invoice[], readonly Service[]>();
+
+/** Notes a document's invoice list, in order and with right totals, and its services, which cover its lines. */
+export function noteDocumentList(invoices: readonly Invoice[], services: readonly Service[]): void {
+  documentLists.set(invoices, services);
+}
+
+const inOrderAt = (list: readonly Invoice[], index: number): boolean =>
+  (index === 0 || newerFirst(list[index - 1] as Invoice, list[index] as Invoice) <= 0) &&
+  (index === list.length - 1 || newerFirst(list[index] as Invoice, list[index + 1] as Invoice) <= 0);
+
+/**
+ * `sortInvoices` of the list with totals, for a list that is a document's list but for the
+ * `changed` invoices: the others keep their totals and their order, so only the changed places
+ * need their totals and a look at their neighbours. The list given is answered as it is when
+ * nothing in it moves or changes (the caller's new list becomes the document's).
+ */
+function orderedAfterChanges(invoices: readonly Invoice[], changed: readonly Invoice[]): Invoice[] {
+  let list = invoices as Invoice[];
+  let ordered = true;
+  for (const invoice of changed) {
+    const index = list.indexOf(invoice);
+    if (index < 0) return sortInvoices(invoices.map(withTotals));
+    const checked = withTotals(invoice);
+    if (checked !== invoice) {
+      if (list === invoices) list = invoices.slice();
+      list[index] = checked;
+    }
+    ordered = ordered && inOrderAt(list, index);
+  }
+  return ordered ? list : [...list].sort(newerFirst);
+}
+
 /** What tells services apart: the name trimmed, in lower case. */
 export function serviceKey(text: unknown): string {
   return typeof text === "string" ? text.trim().toLowerCase() : "";
 }
 
 // The keys of an invoice's lines, kept per line list: documents are never changed in place, so
-// a list that is still there still has the same lines, and every action walks every invoice.
+// a list that is still there still has the same lines, and a walk over a whole document (its
+// loading, a change after the services changed) reads each list's keys once.
 const lineKeysCache = new WeakMap<readonly LineItem[], string[]>();
 
 /** The `serviceKey` of each line's description. */
@@ -208,19 +253,39 @@ export function reviseServices(
     }
     prices.delete(key); // one service per text: the first, as the memory made it
   }
-  return changed ? revised : services;
+  if (!changed) return services;
+  // Only services that no line holds were dropped: the revised list covers what the list covered.
+  if (documentLists.get(invoices) === services) noteDocumentList(invoices, revised);
+  return revised;
 }
 
+/**
+ * The document with a new invoice list. `changed` names the invoices of the list that are new or
+ * changed, in list order, where every other invoice is one of the document's, in the document's
+ * order; without it every invoice is looked at. Either way the result is the same: the other
+ * invoices already carry their totals and their order, and add no service where the document's
+ * services cover their lines.
+ */
 export function applyInvoiceList(
   state: AppState,
   invoices: readonly Invoice[],
   env: Pick<DocumentEnv, "newId"> = systemEnv,
+  changed?: readonly Invoice[],
 ): AppState {
-  return {
+  // Known only for a document's own list: in order, with right totals, and lines its services covered.
+  const coveringServices = changed && documentLists.get(state.invoices);
+  const next = {
     ...state,
-    invoices: sortInvoices(invoices.map(withTotals)),
-    services: rememberServices(state.services, invoices, env),
+    invoices:
+      changed && coveringServices ? orderedAfterChanges(invoices, changed) : sortInvoices(invoices.map(withTotals)),
+    services: rememberServices(
+      state.services,
+      changed && coveringServices === state.services ? changed : invoices,
+      env,
+    ),
   };
+  noteDocumentList(next.invoices, next.services);
+  return next;
 }
 
 export function clientById(state: AppState, clientId: string): Client | undefined {
