@@ -128,7 +128,8 @@ const EVERY_FIELD = desktopWritten({
   nextInvoiceNumber: 9,
 });
 
-const TWO_YEARS = desktopWritten(businessDocument({ invoices: 3000, clients: 400 }));
+// As the desktop stores it already: the benchmarks' window never writes it back on loading.
+const TWO_YEARS = businessDocument({ invoices: 3000, clients: 400 });
 
 const DOCUMENTS = [
   ["a hand-made document with every optional field", EVERY_FIELD],
@@ -238,6 +239,10 @@ function expectUntouchedAsRead(sent, read, touched) {
     expect(sent[list].filter((record) => ids.has(record.id))).toEqual(before);
   }
 }
+
+it("the business document is the desktop's own form", () => {
+  expectLoadedUnchanged(TWO_YEARS);
+});
 
 describe.each(DOCUMENTS)("the phone's save of %s", (_name, read) => {
   beforeEach(async () => {
