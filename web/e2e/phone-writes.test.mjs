@@ -231,6 +231,13 @@ function expectLoadedUnchanged(sent) {
   expect(differenceAt(sent, loaded), "what the desktop's loading changes").toBeNull();
 }
 
+// Once saved, the phone shows what is due on each invoice as the desktop counts it (its badge
+// is its own: a proof image without payments reads "unpaid" there, "partial" on the desktop).
+function expectAmountsAsDesktop(sent) {
+  const amounts = (invoices) => Object.fromEntries(invoices.map((invoice) => [invoice.id, invoice.remainingAmount]));
+  expect(amounts(app.data.invoices)).toEqual(amounts(migrateAppState(sent, systemEnv).invoices));
+}
+
 // Every record the action did not touch goes out as it was read, in the order it was read.
 function expectUntouchedAsRead(sent, read, touched) {
   for (const list of ["clients", "services", "invoices"]) {
@@ -254,6 +261,7 @@ describe.each(DOCUMENTS)("the phone's save of %s", (_name, read) => {
     const { sent, touched } = await phoneSave(ACTIONS[name], read, '"rev-2"');
     expectLoadedUnchanged(sent);
     expectUntouchedAsRead(sent, read, touched);
+    expectAmountsAsDesktop(sent);
   });
 });
 
