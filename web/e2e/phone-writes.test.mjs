@@ -314,3 +314,38 @@ describe("the phone's writes, one after the other", () => {
     expect(second.sent.invoices[1]).toMatchObject({ id: made.id, paidAmount: 226.26, paymentStatus: "paid" });
   });
 });
+
+describe("a phone's save that the desktop overtook", () => {
+  it("goes onto the desktop's document, which it writes back as read, and loads unchanged", async () => {
+    await loadDocument(net, EVERY_FIELD);
+    renderAll();
+    // Meanwhile the desktop renamed a client and added a payment.
+    const desktops = structuredClone(EVERY_FIELD);
+    desktops.clients[0].fullName = "Omar Tazi El Fassi";
+    desktops.invoices[1].payments.push({
+      id: "pay-desk",
+      invoiceId: "inv-proof",
+      amount: 40,
+      method: "cash",
+      createdAt: "2024-03-05T10:00:00.000Z",
+    });
+    Object.assign(desktops.invoices[1], { paidAmount: 40, remainingAmount: 50, paymentStatus: "partial" });
+    const done = markInvoicePaid("inv-proof");
+    await settle();
+    net.next("PUT", "/api/lan/state").answer(409, "The document changed since it was read");
+    await settle();
+    net.next("GET", "/api/lan/state").answer(200, desktops, { etag: '"rev-desk"' });
+    await settle();
+    const put = net.next("PUT", "/api/lan/state");
+    expect(put.headers["if-match"]).toBe('"rev-desk"');
+    put.answer(200, { ok: true, saved: true }, { etag: '"rev-3"' });
+    await done;
+
+    const sent = JSON.parse(put.body);
+    expectLoadedUnchanged(sent);
+    expectUntouchedAsRead(sent, desktops, ["inv-proof"]);
+    expectAmountsAsDesktop(sent);
+    // What the desktop still counted as due is paid.
+    expect(sent.invoices[1].payments.map((payment) => payment.amount)).toEqual([40, 50]);
+  });
+});
