@@ -3,7 +3,8 @@ import { defineConfig } from "vitest/config";
 
 export default defineConfig({
   test: {
-    include: ["desktop/**/*.test.{ts,tsx}", "companion/**/*.test.{ts,js}"],
+    // e2e/ holds the tests that take both sides: the window's and Chromium's suites run elsewhere.
+    include: ["desktop/**/*.test.{ts,tsx}", "companion/**/*.test.{ts,js}", "e2e/*.test.mjs"],
     exclude: ["**/node_modules/**", "**/dist/**", "**/*.e2e.test.*"],
     environment: "node",
     // A loaded or 2-core machine runs the DOM suites and the PDF checks slowly: waits are

@@ -1,12 +1,12 @@
 // The companion page with a business's two-year document (400 clients, 3,000 invoices, about
-// 2.9 MB) in Debian's Chromium as a phone, against the real LAN server on 127.0.0.1: the lists
+// 3.1 MB) in Debian's Chromium as a phone, against the real LAN server on 127.0.0.1: the lists
 // keep the page small and still reach every invoice, and the phone still saves the document.
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { businessDocument } from "./business-document.mjs";
+import { businessDocument } from "./bench/business-document.mjs";
 import { startLanDevServer } from "./lan-dev-server.mjs";
 import { launchPhone, pairWithPin, storedDocument, text } from "./companion-phone.mjs";
 

@@ -32,7 +32,7 @@ test("a phone paired with the window creates an invoice, and a desktop save reac
     await page.click("#createInvoiceBtn");
     await page.locator("#toast", { hasText: "enregistree" }).waitFor();
 
-    // The desktop reloads the phone's document and writes it back with its own rules.
+    // The desktop reloads the phone's document, already in its own form.
     const stored = await waitFor(
       async () => {
         const document = await storedDocument(desktop.driver);

@@ -1,6 +1,7 @@
 // Every acknowledged write stays written, in the real window against the real host: a phone's
-// second write is never undone by the desktop's write-back of its first, and a save that meets a
-// database locked past the busy timeout is shown as unsaved until it lands after the lock.
+// second write is never undone by the desktop's write-back of its first, the phone page's own
+// saves are never written back at all, and a save that meets a database locked past the busy
+// timeout is shown as unsaved until it lands after the lock.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { describe, test } from "node:test";
@@ -15,7 +16,9 @@ import {
   storedText,
 } from "./documents.mjs";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { APP_ORIGIN, inPage, screenshotOf, waitFor } from "./harness.mjs";
+import { businessDocument } from "./bench/business-document.mjs";
+import { launchPhone, pairWithPin, waitPaired } from "./companion-phone.mjs";
+import { APP_ORIGIN, freePort, inPage, screenshotOf, waitFor } from "./harness.mjs";
 import { followEvents, phoneWrite, startAndPair } from "./lan-pairing.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
@@ -122,6 +125,77 @@ describe("document writes in the window", () => {
       assert.deepEqual(names, ["Amal", "Karim Alaoui", "Nadia Téléphone"]);
     } finally {
       events.close();
+      await inPage(driver, `return __QUORIX_SHELL__.invoke("stop_lan_server")`);
+    }
+  });
+
+  test("the phone page's saves load unchanged: the window writes none of them back", async () => {
+    const { driver } = app;
+    await openWithDocument(driver, businessDocument({ invoices: 60, clients: 8 }), "/clients");
+    const port = await freePort();
+    const status = await inPage(
+      driver,
+      `return __QUORIX_SHELL__.invoke("start_lan_server", { pin: "2468", port: arguments[0] })`,
+      port,
+    );
+    const base = `http://127.0.0.1:${port}`;
+    const phone = await launchPhone();
+    let events;
+    try {
+      const { page } = phone;
+      await page.goto(`${base}/?code=${status.pairCode}`);
+      await pairWithPin(page, "2468");
+      await waitPaired(page);
+      events = await followEvents(base, await page.evaluate(() => localStorage.getItem("quorix-telu.lan.token")));
+      const shownInWindow = (name) =>
+        driver.wait(
+          until.elementLocated(By.xpath(`//div[contains(@class,'dt-row')][contains(., ${JSON.stringify(name)})]`)),
+          15_000,
+          name,
+        );
+
+      // A new invoice for a new client, with a line the catalogue lacks; paid in full; a new client.
+      await page.fill("#clientNameInput", "Yasmine Nouvelle");
+      await page.fill('[data-field="description"]', "Pose ballon thermodynamique");
+      await page.fill('[data-field="amount"]', "2*150+40,5");
+      await page.click("#createInvoiceBtn");
+      await page.locator("#toast", { hasText: "enregistree" }).waitFor();
+      await shownInWindow("Yasmine Nouvelle");
+      await page.click('[data-tab-target="invoices"]');
+      const card = page.locator("#invoicesList article", { hasText: "Yasmine Nouvelle" });
+      await card.locator('[data-invoice-action="paid"]').click();
+      await page.locator("#toast", { hasText: "Facture marquee payee." }).waitFor();
+      await page.click('[data-tab-target="clients"]');
+      await page.fill("#quickClientName", "Société Nouvelle");
+      await page.click("#quickAddClientBtn");
+      await page.locator("#toast", { hasText: "Client ajoute." }).waitFor();
+      // Shown once the window loaded the last of the three: a write-back of any would be under way.
+      await shownInWindow("Société Nouvelle");
+
+      // A change made here, then a deletion on the phone to mark the end of the notices.
+      await clickButton(driver, "+ Nouveau client");
+      const name = await driver.wait(until.elementLocated(By.css("input[placeholder='Nom complet']")), 5_000);
+      await name.sendKeys("Karim Alaoui", Key.ENTER);
+      await waitFor(
+        async () => (await storedDocument(driver)).clients.some((c) => c.fullName === "Karim Alaoui"),
+        10_000,
+        "the new client stored",
+      );
+      await page.click('[data-tab-target="invoices"]');
+      await card.locator('[data-invoice-action="delete"]').click();
+      await page.locator("#toast", { hasText: "Facture supprimee." }).waitFor();
+      await waitFor(async () => events.sources().length >= 5, 10_000, "the deletion's notice");
+      assert.deepEqual(events.sources().slice(0, 5), ["lan_put", "lan_put", "lan_put", "desktop_save", "lan_put"]);
+
+      const stored = await storedDocument(driver);
+      assert.equal(stored.invoices.length, 60);
+      const names = stored.clients.map((c) => c.fullName);
+      for (const added of ["Yasmine Nouvelle", "Société Nouvelle", "Karim Alaoui"]) assert.ok(names.includes(added));
+      assert.ok(stored.services.some((service) => service.name === "Pose ballon thermodynamique"));
+      assert.deepEqual(phone.errors, []);
+    } finally {
+      events?.close();
+      await phone.close();
       await inPage(driver, `return __QUORIX_SHELL__.invoke("stop_lan_server")`);
     }
   });

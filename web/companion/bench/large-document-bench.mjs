@@ -15,7 +15,7 @@ import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { startLanDevServer } from "../../e2e/lan-dev-server.mjs";
 import { launchPhone, pairWithPin } from "../../e2e/companion-phone.mjs";
-import { businessDocument } from "../../e2e/business-document.mjs";
+import { businessDocument } from "../../e2e/bench/business-document.mjs";
 
 const SIZES = [
   { invoices: 3000, clients: 400 },

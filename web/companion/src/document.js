@@ -228,9 +228,11 @@ export function ensureServiceMemory(existingServices, invoices) {
 
 /**
  * @param {unknown} raw
+ * @param {WeakMap<object, Fields>} [origins]  told, for each invoice and client made from a
+ *   stored record, that record
  * @returns {AppState}
  */
-export function normalizeState(raw) {
+export function normalizeState(raw, origins) {
   const source = fieldsOf(raw);
   const normalizationTime = nowIso();
   const storedSettings = fieldsOf(source.settings);
@@ -241,11 +243,21 @@ export function normalizeState(raw) {
     ...otherSettings,
   };
 
+  /**
+   * @template T
+   * @param {(entry: unknown, fallbackTime: string) => T} normalize
+   * @returns {(entry: unknown) => T}
+   */
+  const remembered = (normalize) => (entry) => {
+    const record = normalize(entry, normalizationTime);
+    if (origins && isObject(entry)) origins.set(/** @type {object} */ (record), entry);
+    return record;
+  };
   const invoices = listOf(source.invoices)
-    .map((invoice) => normalizeInvoice(invoice, normalizationTime))
+    .map(remembered(normalizeInvoice))
     .sort((a, b) => compareLocale(b.issueDate, a.issueDate));
   const storedServices = presentEntries(source.services).map((service) => normalizeService(service, normalizationTime));
-  const clients = presentEntries(source.clients).map((client) => normalizeClient(client, normalizationTime));
+  const clients = presentEntries(source.clients).map(remembered(normalizeClient));
 
   return {
     version: finiteNumberOr(source.version, 1),

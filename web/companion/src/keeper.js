@@ -8,11 +8,17 @@
 // (409): the keeper reads the document again, makes the phone's pending changes again on it
 // (actions.js) and writes once more; a change that can no longer be made is dropped with its
 // French reason. A failed write takes its changes out of the copy again.
+//
+// What goes out is not the copy itself: the records the phone did not change go back as they
+// were read, the others in the desktop's form (written.js), so that the desktop finds nothing
+// to write back.
 import { applyAction } from "./actions.js";
 import { normalizeState } from "./document.js";
 import { diffDocuments } from "./patch.js";
 import { normalizeLookupValue } from "./values.js";
+import { readBack, writtenDocument } from "./written.js";
 /** @import { Action, AppState, DocumentPatch, KeeperReply, KeeperRequest } from "./types" */
+/** @import { StoredDocument } from "./written.js" */
 
 export const STATE_PATH = "/api/lan/state";
 // Writes refused because the desktop wrote meanwhile, before the keeper gives up for now.
@@ -51,6 +57,8 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
   let base = null;
   /** @type {AppState | null} base with the pending changes made on it: the page's copy */
   let copy = null;
+  /** @type {StoredDocument} what base was made from */
+  let stored = { document: {}, origins: new WeakMap() };
   let revision = "";
   /** @type {PendingChange[]} */
   let pending = [];
@@ -86,6 +94,19 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
     return refused;
   }
 
+  // A document as read: what unchanged records are written back as; gives the new base, its
+  // normalised copy.
+  /**
+   * @param {string} text
+   * @returns {AppState}
+   */
+  function takeStored(text) {
+    const document = JSON.parse(text);
+    const isRecord = document !== null && typeof document === "object" && !Array.isArray(document);
+    stored = { document: isRecord ? document : {}, origins: new WeakMap() };
+    return keepServiceIds(normalizeState(document, stored.origins), document, copy);
+  }
+
   /**
    * @param {string} token
    * @param {Record<string, string>} headers
@@ -108,8 +129,7 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
     if (reply.status === 304) return { outcome: "same" };
     if (reply.status < 200 || reply.status > 299) return { outcome: "failed", status: reply.status };
     if (changeCount !== countAtStart || writingAtStart || writing || pending.length) return { outcome: "stale" };
-    const raw = JSON.parse(reply.text);
-    base = keepServiceIds(normalizeState(raw), raw, copy);
+    base = takeStored(reply.text);
     revision = reply.etag;
     // A server that names no revision sends the whole document every time: alike is unchanged.
     return { outcome: replaceCopy(base) ? "changed" : "same" };
@@ -131,7 +151,7 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
 
   /**
    * @param {string} token
-   * @param {AppState} sent
+   * @param {unknown} sent
    */
   async function writeState(token, sent) {
     /** @type {Record<string, string>} */
@@ -159,12 +179,15 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
       for (let attempt = 1; attempt <= MAX_WRITE_ATTEMPTS; attempt += 1) {
         batch = [...pending];
         const sent = /** @type {AppState} */ (copy);
-        const written = await writeState(token, sent);
+        const outgoing = writtenDocument(sent, /** @type {AppState} */ (base), stored);
+        const written = await writeState(token, outgoing.document);
         status = written.status;
         if (status >= 200 && status <= 299) {
-          base = sent;
+          base = readBack(sent, outgoing);
+          stored = outgoing;
           revision = written.etag;
           pending = pending.filter((change) => !batch.includes(change));
+          refused.push(...rebuildCopy());
           /** @type {Record<number, string | undefined>} */
           const numbers = {};
           for (const change of batch) numbers[change.id] = change.invoiceNumber;
@@ -177,8 +200,7 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
           status = fresh.status;
           break;
         }
-        const raw = JSON.parse(fresh.text);
-        base = keepServiceIds(normalizeState(raw), raw, copy);
+        base = takeStored(fresh.text);
         revision = fresh.etag;
         refused.push(...rebuildCopy());
         if (!pending.length) return { outcome: "saved", confirmed: [], refused };

@@ -99,11 +99,14 @@ describe("the invoice list", () => {
     expect(cards[1].querySelector(".badge").className).toBe("badge paid");
   });
 
-  it("marks paid by the remaining amount, not by the payments", async () => {
+  it("marks paid by the remaining amount, and writes the totals the desktop will load", async () => {
     const marking = markInvoicePaid("i4");
     const put = await nextPut();
+    const shown = app.data.invoices.find((entry) => entry.id === "i4");
+    expect(shown).toMatchObject({ total: 100, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
+    // The desktop sums the lines (none here) and the payments again when it loads the document.
     const sent = JSON.parse(put.body).invoices.find((entry) => entry.id === "i4");
-    expect(sent).toMatchObject({ total: 100, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
+    expect(sent).toMatchObject({ total: 0, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
     expect(sent.payments).toEqual([
       {
         id: expect.stringMatching(/^pay-/),

@@ -1,7 +1,7 @@
 // The document of a small business two years in, as the desktop stores it: 400 clients with
 // Moroccan names, invoices of one to seven lines (3.5 on average) with typed amounts, a third of
 // them paid, some partly, some overdue, notes here and there, and the items the editor
-// remembered. At 3,000 invoices it holds about 10,600 lines in 2.7 M characters; the same
+// remembered. At 3,000 invoices it holds about 10,640 lines in 3.1 M characters; the same
 // generator makes the 10,000-invoice one, so every benchmark grows along one shape.
 // Deterministic: the same arguments give the same text.
 //
@@ -105,7 +105,8 @@ function clientRecord(i, random) {
     fullName,
     phone: `06${pad(Math.floor(random() * 1e8), 8)}`,
     city,
-    address: i % 5 === 4 ? "" : `${1 + Math.floor(random() * 180)} ${STREETS[i % STREETS.length]}, ${city}`,
+    // Without a street the desktop keeps the city as the address.
+    address: i % 5 === 4 ? city : `${1 + Math.floor(random() * 180)} ${STREETS[i % STREETS.length]}, ${city}`,
     ...(i % 7 === 0 ? { notes: "Préfère être appelé le matin." } : {}),
     createdAt: new Date(Date.UTC(2024, 0, 1) + i * 43_200_000).toISOString(),
   };
@@ -210,6 +211,9 @@ export function businessDocument({ invoices = 3000, clients = 400, businessName 
     ...(unit ? { defaultUnit: unit } : {}),
     createdAt: "2024-01-05T10:00:00.000Z",
   }));
+  // The desktop keeps its catalogue in French name order.
+  const collator = new Intl.Collator("fr");
+  services.sort((a, b) => collator.compare(a.name, b.name));
   return {
     version: 1,
     settings: {
