@@ -45,6 +45,7 @@ const frame: DesignFrame = {
     ".lines td.desc{font-size:13px;color:#1A1A1A;padding:13px 16px;}" +
     ".amt{text-align:right;font-size:13px;font-weight:600;color:#1A1A1A;white-space:nowrap;}" +
     ".total-row{display:flex;justify-content:flex-end;margin-top:28px;}" +
+    // At least its drawn width, wider for a total that would not fit (up to 9.999.999,99 MAD).
     ".total-box{min-width:200px;background:#0A0A0A;padding:16px 20px;}" +
     ".total-label{font-size:10px;font-weight:600;color:#888;text-transform:uppercase;letter-spacing:0.12em;}" +
     ".total-amount{font-size:26px;font-weight:800;color:#FFFFFF;margin-top:4px;white-space:nowrap;}" +

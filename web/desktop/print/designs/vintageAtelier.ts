@@ -52,6 +52,7 @@ const frame: DesignFrame = {
     ".desc{font-size:13px;color:#3A2208;font-style:italic;}" +
     ".amt{text-align:right;font-size:13px;font-weight:700;color:#3A2208;white-space:nowrap;}" +
     ".total-row{display:flex;justify-content:flex-end;margin-top:24px;}" +
+    // At least its drawn width, wider for a total that would not fit (up to 9.999.999,99 MAD).
     ".total-box{min-width:220px;border:1px solid #C8A86A;padding:16px 18px;background:#FDF8ED;}" +
     `.total-label{${LABEL}}` +
     ".total-amount{font-size:28px;font-weight:700;color:#4A2E08;font-style:italic;margin-top:6px;white-space:nowrap;}" +
