@@ -1,6 +1,7 @@
 // The invoice editor in the real window: an invoice written line by line is numbered and stored
 // by the autosave, found again after a restart, left untouched by opening it, printed through
-// the hidden print frame and sent to WhatsApp through the system's URL handler.
+// the hidden print frame (never while the paper shows a line the autosave holds back) and sent to
+// WhatsApp through the system's URL handler.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
@@ -110,6 +111,24 @@ describe("the invoice editor", () => {
       10_000,
       "the frame's removal",
     );
+  });
+
+  test("refuses to print while a discount line is held back, and prints again once it is gone", async () => {
+    const { driver } = app;
+    const printButton = await find(driver, ".rail-btn-print");
+    await (await byLabel(driver, "Montant ligne 2")).sendKeys(Key.chord(Key.CONTROL, Key.SHIFT, "l"));
+    await (await byLabel(driver, "Description ligne 3")).sendKeys("Remise");
+    await (await byLabel(driver, "Montant ligne 3")).sendKeys("-200");
+    assert.equal(await (await find(driver, 'output[aria-label="Total"]')).getText(), "220,00 MAD");
+    await waitForText(driver, "Impression bloquée — Montant négatif non enregistré");
+    assert.equal(await printButton.isEnabled(), false);
+    await driver.sleep(1_500); // past the autosave's wait: the line is still not stored
+    const held = (await storedDocument(driver)).invoices.find((candidate) => candidate.id === invoiceId);
+    assert.equal(held.total, 420);
+
+    await (await byLabel(driver, "Supprimer ligne 3")).click();
+    await driver.wait(() => printButton.isEnabled(), 10_000, "the print button");
+    assert.ok(!(await driver.executeScript("return document.body.innerText")).includes("Impression bloquée"));
   });
 
   test("sends the invoice by WhatsApp to the client's number and records the send", async () => {

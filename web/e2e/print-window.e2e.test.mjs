@@ -31,12 +31,15 @@ async function printBundle() {
   return (Array.isArray(result) ? result[0] : result).output[0].code;
 }
 
+// The last line is large enough to bring the total to 9.999.999,99 MAD, the widest amount printed.
+const LARGE_LINE = 9_999_099.99;
+
 function tenLineInvoice() {
   const lineItems = Array.from({ length: 10 }, (_, index) => ({
     id: `line-${index + 1}`,
     description: `Prestation ${index + 1}`,
-    priceExpression: "100",
-    price: 100,
+    priceExpression: index === 9 ? String(LARGE_LINE) : "100",
+    price: index === 9 ? LARGE_LINE : 100,
     qty: 1,
   }));
   return {
@@ -47,11 +50,11 @@ function tenLineInvoice() {
     lineItems,
     payments: [],
     invoiceImages: [],
-    totalHT: 1000,
+    totalHT: 9_999_999.99,
     tvaAmount: 0,
-    total: 1000,
+    total: 9_999_999.99,
     paidAmount: 0,
-    remainingAmount: 1000,
+    remainingAmount: 9_999_999.99,
     paymentStatus: "unpaid",
     createdAt: "2026-03-05T09:00:00.000Z",
     updatedAt: "2026-03-05T09:00:00.000Z",
@@ -172,6 +175,29 @@ function embeddedFontFileSizes(file) {
   return fontFiles.map(lengthOf);
 }
 
+/** The words of the PDF's page with their boxes, in points, from pdftotext's bounding-box output. */
+function pdfWords(file) {
+  const layout = execFileSync("pdftotext", ["-bbox", file, "-"], { encoding: "utf8" });
+  const page = /<page width="([\d.]+)" height="([\d.]+)">/.exec(layout);
+  const words = [
+    ...layout.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+  ].map(([, xMin, yMin, xMax, yMax, text]) => ({ xMin: +xMin, yMin: +yMin, xMax: +xMax, yMax: +yMax, text }));
+  return { width: Number(page[1]), height: Number(page[2]), words };
+}
+
+// Each figure prints once, on the page, with its currency right after it on the same line.
+function assertAmountsWhole(file, figures) {
+  const { width, words } = pdfWords(file);
+  for (const figure of figures) {
+    const index = words.findIndex((word) => word.text === figure);
+    assert.ok(index >= 0, `the PDF holds ${figure} as one word`);
+    const [amount, currency] = [words[index], words[index + 1]];
+    assert.ok(amount.xMin >= 0 && amount.xMax <= width, `${figure} lies on the page`);
+    assert.equal(currency?.text, "MAD", `${figure} is followed by its currency`);
+    assert.ok(Math.abs(currency.yMin - amount.yMin) < 2 && currency.xMin > amount.xMax, `${figure} MAD on one line`);
+  }
+}
+
 for (const design of DESIGNS)
   for (const [paperSize, widthMm, heightMm] of PAPERS) {
     test(`${design} on ${paperSize}: GTK's print dialog prints the invoice to a one-page PDF`, async () => {
@@ -214,9 +240,10 @@ for (const design of DESIGNS)
         assert.ok(Math.abs(Number(width) - widthMm * MM_TO_PT) < 1.5, `page width ${width} pt`);
         assert.ok(Math.abs(Number(height) - heightMm * MM_TO_PT) < 1.5, `page height ${height} pt`);
         const text = execFileSync("pdftotext", [outputFile, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
-        for (const expected of ["FAC-2026-0077", "Atelier Bennani", "1.000,00 MAD", "Prestation 10"]) {
+        for (const expected of ["FAC-2026-0077", "Atelier Bennani", "100,00 MAD", "Prestation 10"]) {
           assert.ok(text.includes(expected), `the PDF shows ${expected}`);
         }
+        assertAmountsWhole(outputFile, ["9.999.099,99", "9.999.999,99"]);
         assert.ok(!text.includes("APPLICATION PAGE"), "the PDF is the invoice, not the window's page");
 
         // A normal size: the fonts embedded are cut down to the page's characters, and no picture.

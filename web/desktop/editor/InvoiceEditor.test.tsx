@@ -16,6 +16,9 @@ import { DRAFT_STORAGE_KEY } from "./draft";
 import { AUTOSAVE_DELAY_MS } from "./editorSession";
 import { stubMatchMedia } from "../screens/shell/matchMediaStub";
 
+const printInvoice = vi.hoisted(() => vi.fn());
+vi.mock("../print/driver", async (original) => ({ ...(await original<object>()), printInvoice }));
+
 beforeAll(stubMatchMedia);
 
 beforeEach(() => {
@@ -53,6 +56,7 @@ async function openAt(path: string, state: AppState = baseDocument()): Promise<M
 const wait = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
 const lastDocument = (memory: MemoryStore): AppState => JSON.parse(memory.writes.at(-1) ?? "null");
 const totalBox = () => screen.getByLabelText("Total", { selector: "output" });
+const printButton = () => screen.getByRole("button", { name: /Imprimer/ }) as HTMLButtonElement;
 // Lets pending promises run and the toast area draw (it waits a tick of its own).
 const settle = async () => {
   await act(async () => {});
@@ -286,6 +290,10 @@ describe("the save indicator and the rail", () => {
     expect(rail()).not.toContain("Pret pour impression");
     expect(screen.queryByText(/✓ Enregistré/)).toBeNull();
     if (reason === "Date invalide — non enregistré") expect(memory.writes.length).toBe(writes);
+    // What would print is not what the paper shows: printing is refused, and says why.
+    expect(printButton().disabled).toBe(true);
+    expect(printButton().getAttribute("aria-describedby")).toBe("rail-print-refusal");
+    expect(document.getElementById("rail-print-refusal")?.textContent).toBe(`Impression bloquée — ${reason}`);
   });
 
   it("name the host's refusal, and say saved once the host has taken the change", async () => {
@@ -317,6 +325,31 @@ describe("the save indicator and the rail", () => {
     await settle();
     expect(indicator()).toBe("✓ Enregistré — FAC-2026-0007");
     expect(JSON.parse(host.text()!).invoices[0]).toMatchObject({ id: "inv-7", total: 150 });
+  });
+
+  it("refuses to print while a discount line is held, so no total is printed that the paper does not show", async () => {
+    printInvoice.mockClear();
+    const memory = await openAt("/invoices/inv-7/edit");
+    type(screen.getByLabelText("Montant ligne 1"), "1000");
+    await wait(AUTOSAVE_DELAY_MS);
+    expect(printButton().disabled).toBe(false);
+
+    addRow("Remise", "-200");
+    expect(totalBox().textContent).toBe("800,00 MAD");
+    await wait(AUTOSAVE_DELAY_MS);
+    expect(memory.store.getSnapshot().state.invoices[0]).toMatchObject({ id: "inv-7", total: 1000 });
+    expect(printButton().disabled).toBe(true);
+    expect(screen.getByText("Impression bloquée — Montant négatif non enregistré")).toBeTruthy();
+    fireEvent.click(printButton());
+    expect(printInvoice).not.toHaveBeenCalled();
+
+    // Once the line is gone the paper and the store agree again, and the print is the one on screen.
+    fireEvent.click(screen.getByRole("button", { name: "Supprimer ligne 2" }));
+    expect(totalBox().textContent).toBe("1.000,00 MAD");
+    expect(screen.queryByText(/Impression bloquée/)).toBeNull();
+    fireEvent.click(printButton());
+    expect(printInvoice).toHaveBeenCalledTimes(1);
+    expect(printInvoice.mock.calls[0]![0]).toMatchObject({ id: "inv-7", total: 1000 });
   });
 
   it("marks a negative amount as an invalid one, and keeps it in the on-screen total", async () => {

@@ -15,6 +15,11 @@ export interface EditorView {
   displayedNumber: string;
   /** A saved invoice and a chosen client: printing and sending are possible. */
   readyToShare: boolean;
+  /**
+   * Why printing is refused, or null. While the autosave holds something back the paper on screen
+   * differs from the stored invoice, and a print would show a total the user never saw.
+   */
+  printRefusal: string | null;
   save: SaveState;
   /** What is on screen is saved, in the document and on the host. */
   draftSaved: boolean;
@@ -39,6 +44,7 @@ export function deriveEditorView(
     savedInvoice,
     displayedNumber: savedInvoice?.invoiceNumber ?? previewInvoiceNumber(document, snapshot.issueDate),
     readyToShare: savedInvoice !== undefined && chosenClient !== undefined,
+    printRefusal: save.kind === "held" ? `Impression bloquée — ${save.reason}` : null,
     save,
     draftSaved: save.kind === "saved",
     correctionsNeeded: summary.invalidCount > 0 || summary.undescribedCount > 0,

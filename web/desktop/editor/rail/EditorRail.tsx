@@ -39,7 +39,13 @@ export function EditorRail(props: EditorRailProps) {
   // What is printed or sent is the saved invoice with any pending change written first.
   const savedInvoiceNow = () => session.flushAutosave() ?? view.savedInvoice;
 
+  const printAllowed = view.readyToShare && view.printRefusal === null;
+
   const print = () => {
+    if (view.printRefusal !== null) {
+      toast.error(view.printRefusal);
+      return;
+    }
     const invoice = savedInvoiceNow();
     if (invoice && view.chosenClient) printInvoice(invoice, view.chosenClient, settings);
   };
@@ -94,10 +100,21 @@ export function EditorRail(props: EditorRailProps) {
         ))}
       </div>
 
-      <button type="button" className="rail-btn-print" disabled={!view.readyToShare} onClick={print}>
+      <button
+        type="button"
+        className="rail-btn-print"
+        disabled={!printAllowed}
+        aria-describedby={view.readyToShare && view.printRefusal !== null ? "rail-print-refusal" : undefined}
+        onClick={print}
+      >
         <PrinterIcon height={52} />
         Imprimer
       </button>
+      {view.readyToShare && view.printRefusal !== null && (
+        <p id="rail-print-refusal" className="rail-print-refusal">
+          {view.printRefusal}
+        </p>
+      )}
 
       <select
         className="rail-select"

@@ -49,11 +49,12 @@ const frame: DesignFrame = {
     ".lines td{padding:11px 10px;border-bottom:1px solid #E8EDE8;}" +
     ".pos{font-size:12px;color:#8AAA8A;}" +
     ".desc{font-size:13px;color:#1A2F1A;}" +
-    ".amt{text-align:right;font-size:13px;font-weight:700;color:#1A2F1A;}" +
+    ".amt{text-align:right;font-size:13px;font-weight:700;color:#1A2F1A;white-space:nowrap;}" +
     ".total-row{display:flex;justify-content:flex-end;margin-top:24px;}" +
-    ".total-box{width:220px;border:2px solid #0F4C2A;padding:14px 18px;background:#F0F7F1;}" +
+    // At least its drawn width, wider for a total that would not fit (up to 9.999.999,99 MAD).
+    ".total-box{min-width:220px;border:2px solid #0F4C2A;padding:14px 18px;background:#F0F7F1;}" +
     ".total-label{font-size:10px;font-weight:600;color:#4D7045;text-transform:uppercase;letter-spacing:0.1em;}" +
-    ".total-amount{font-size:26px;font-weight:800;color:#0F4C2A;margin-top:4px;}" +
+    ".total-amount{font-size:26px;font-weight:800;color:#0F4C2A;margin-top:4px;white-space:nowrap;}" +
     ".payment{text-align:right;margin-top:10px;font-size:12px;color:#4A5A4A;}" +
     ".payment strong{color:#8B3030;}" +
     ".notes{margin-top:28px;padding-top:16px;border-top:1px solid #D4C090;font-size:13px;color:#4A5A4A;}" +

@@ -49,11 +49,12 @@ const frame: DesignFrame = {
     ".lines td{padding:10px;border-bottom:1px solid #EDE8E0;}" +
     ".pos{font-size:12px;color:#A8A090;}" +
     ".desc{font-size:13px;color:#1A1807;}" +
-    ".amt{text-align:right;font-size:13px;font-weight:600;color:#1A1807;}" +
+    ".amt{text-align:right;font-size:13px;font-weight:600;color:#1A1807;white-space:nowrap;}" +
     ".total-row{display:flex;justify-content:flex-end;margin-top:20px;}" +
-    ".total-box{width:220px;border:2px solid #3D6B36;padding:14px 18px;background:#F4FAF4;}" +
+    // At least its drawn width, wider for a total that would not fit (up to 9.999.999,99 MAD).
+    ".total-box{min-width:220px;border:2px solid #3D6B36;padding:14px 18px;background:#F4FAF4;}" +
     ".total-label{font-size:10px;font-weight:600;color:#4D7045;text-transform:uppercase;letter-spacing:0.1em;}" +
-    ".total-amount{font-size:26px;font-weight:800;color:#2A4E27;margin-top:4px;}" +
+    ".total-amount{font-size:26px;font-weight:800;color:#2A4E27;margin-top:4px;white-space:nowrap;}" +
     ".payment{text-align:right;margin-top:10px;font-size:12px;color:#7A7060;}" +
     ".payment strong{color:#B04040;}" +
     ".notes{margin-top:24px;padding-top:16px;border-top:1px solid #E0D8CC;}" +

@@ -43,11 +43,12 @@ const frame: DesignFrame = {
     ".lines td{border-bottom:1px solid #EBEBEB;padding:13px 0;}" +
     ".pos{font-size:11px;color:#C0C0C0;width:28px;}" +
     ".lines td.desc{font-size:13px;color:#1A1A1A;padding:13px 16px;}" +
-    ".amt{text-align:right;font-size:13px;font-weight:600;color:#1A1A1A;}" +
+    ".amt{text-align:right;font-size:13px;font-weight:600;color:#1A1A1A;white-space:nowrap;}" +
     ".total-row{display:flex;justify-content:flex-end;margin-top:28px;}" +
-    ".total-box{width:200px;background:#0A0A0A;padding:16px 20px;}" +
+    // At least its drawn width, wider for a total that would not fit (up to 9.999.999,99 MAD).
+    ".total-box{min-width:200px;background:#0A0A0A;padding:16px 20px;}" +
     ".total-label{font-size:10px;font-weight:600;color:#888;text-transform:uppercase;letter-spacing:0.12em;}" +
-    ".total-amount{font-size:26px;font-weight:800;color:#FFFFFF;margin-top:4px;}" +
+    ".total-amount{font-size:26px;font-weight:800;color:#FFFFFF;margin-top:4px;white-space:nowrap;}" +
     ".payment{text-align:right;margin-top:10px;font-size:11px;color:#999;}" +
     ".notes{margin-top:32px;font-size:12px;color:#777;padding-top:16px;border-top:1px solid #E8E8E8;}" +
     ".footer{position:absolute;bottom:44px;left:72px;right:72px;display:flex;justify-content:space-between;font-size:10px;color:#BBBBBB;border-top:1px solid #E8E8E8;padding-top:12px;text-transform:uppercase;letter-spacing:0.08em;}",

@@ -50,11 +50,12 @@ const frame: DesignFrame = {
     ".lines td{padding:11px 10px;border-bottom:1px dashed #D4BF90;}" +
     ".pos{font-size:12px;color:#9A7A40;}" +
     ".desc{font-size:13px;color:#3A2208;font-style:italic;}" +
-    ".amt{text-align:right;font-size:13px;font-weight:700;color:#3A2208;}" +
+    ".amt{text-align:right;font-size:13px;font-weight:700;color:#3A2208;white-space:nowrap;}" +
     ".total-row{display:flex;justify-content:flex-end;margin-top:24px;}" +
-    ".total-box{width:220px;border:1px solid #C8A86A;padding:16px 18px;background:#FDF8ED;}" +
+    // At least its drawn width, wider for a total that would not fit (up to 9.999.999,99 MAD).
+    ".total-box{min-width:220px;border:1px solid #C8A86A;padding:16px 18px;background:#FDF8ED;}" +
     `.total-label{${LABEL}}` +
-    ".total-amount{font-size:28px;font-weight:700;color:#4A2E08;font-style:italic;margin-top:6px;}" +
+    ".total-amount{font-size:28px;font-weight:700;color:#4A2E08;font-style:italic;margin-top:6px;white-space:nowrap;}" +
     ".payment{text-align:right;margin-top:10px;font-size:12px;color:#9A7A50;}" +
     ".payment strong{color:#9A7A50;}" +
     ".notes{margin-top:28px;padding-top:16px;border-top:1px dashed #C8A86A;font-size:13px;color:#7A6040;font-style:italic;}" +
