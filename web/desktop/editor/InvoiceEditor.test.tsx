@@ -131,6 +131,73 @@ describe("writing a new invoice", () => {
   });
 });
 
+describe("the client search by keyboard", () => {
+  const ecole = client("client-ecole", "École Tazi", { phone: "0522000000", city: "Fès" });
+  const openWithClients = () => openAt("/", documentWith({ clients: [amal, ecole], nextInvoiceNumber: 8 }));
+  const searchField = () => screen.getByRole("combobox", { name: "Client à facturer" });
+  const key = (element: HTMLElement, name: string) => fireEvent.keyDown(element, { key: name });
+
+  it("is a combobox whose arrows point at an option that Enter picks, and writing goes on at line 1", async () => {
+    await openWithClients();
+    const search = searchField();
+    act(() => search.focus());
+    expect(search.getAttribute("aria-expanded")).toBe("true");
+    const list = screen.getByRole("listbox", { name: "Clients" });
+    expect(search.getAttribute("aria-controls")).toBe(list.id);
+    expect(search.getAttribute("aria-activedescendant")).toBeNull();
+    key(search, "ArrowDown");
+    key(search, "ArrowDown");
+    const second = within(list).getByRole("option", { name: /École Tazi/ });
+    expect(search.getAttribute("aria-activedescendant")).toBe(second.id);
+    expect(second.getAttribute("aria-selected")).toBe("true");
+    key(search, "ArrowDown");
+    expect(within(list).getByRole("option", { name: "Nouveau client" }).getAttribute("aria-selected")).toBe("true");
+    key(search, "ArrowUp");
+    key(search, "Enter");
+    expect(screen.queryByRole("combobox", { name: "Client à facturer" })).toBeNull();
+    expect(screen.getByText("École Tazi")).toBeTruthy();
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 1"));
+  });
+
+  it("a typed text without accents points at its client, and Enter takes it", async () => {
+    await openWithClients();
+    const search = searchField();
+    act(() => search.focus());
+    type(search, "ecole tazi");
+    expect(screen.queryByText("Aucun client trouvé")).toBeNull();
+    key(search, "Enter");
+    expect(screen.getByText("École Tazi")).toBeTruthy();
+  });
+
+  it("Escape closes the list; a text without a match opens the new-client dialog on Enter", async () => {
+    await openWithClients();
+    const search = searchField();
+    act(() => search.focus());
+    key(search, "Escape");
+    expect(search.getAttribute("aria-expanded")).toBe("false");
+    expect(screen.queryByRole("listbox")).toBeNull();
+    type(search, "Nadia");
+    expect(screen.getByText("Aucun client trouvé")).toBeTruthy();
+    expect(screen.getByRole("option", { name: "Nouveau client" }).getAttribute("aria-selected")).toBe("true");
+    key(search, "Enter");
+    expect((screen.getByPlaceholderText("Nom complet") as HTMLInputElement).value).toBe("Nadia");
+  });
+
+  it("the WhatsApp suggestions take the arrows and Enter too, a typed number staying as typed", async () => {
+    await openWithClients();
+    const lookup = screen.getByRole("combobox", { name: "Numéro WhatsApp" });
+    act(() => lookup.focus());
+    type(lookup, "0699");
+    key(lookup, "Enter");
+    expect((lookup as HTMLInputElement).value).toBe("0699");
+    type(lookup, "tazi");
+    key(lookup, "ArrowDown");
+    key(lookup, "Enter");
+    expect((lookup as HTMLInputElement).value).toBe("0522000000");
+    expect(lookup.getAttribute("aria-expanded")).toBe("false");
+  });
+});
+
 describe("a stored invoice", () => {
   it("opens without being rewritten, and saves after a change", async () => {
     const memory = await openAt("/invoices/inv-7/edit");

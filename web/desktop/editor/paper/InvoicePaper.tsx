@@ -1,6 +1,6 @@
-import { useCallback, useState, type CSSProperties } from "react";
+import { useCallback, useRef, useState, type CSSProperties } from "react";
 import { Plus } from "lucide-react";
-import type { AppState, Service } from "../../store/document/types";
+import type { AppState, Client, Service } from "../../store/document/types";
 import type { EditorSession, EditorSnapshot } from "../editorSession";
 import { inlineAlertText, type EditorView } from "../editorView";
 import { completesTypedLine } from "../itemChoice";
@@ -82,8 +82,18 @@ export function InvoicePaper(props: InvoicePaperProps) {
     [session, typingRowId, document.services],
   );
 
+  // Once a client is chosen the search gives way to the client's name: writing goes on at line 1.
+  const paper = useRef<HTMLDivElement>(null);
+  const pickClient = useCallback(
+    (client: Client) => {
+      session.pickClient(client);
+      paper.current?.querySelector<HTMLInputElement>(".inv-table input")?.focus();
+    },
+    [session],
+  );
+
   return (
-    <div className="inv-paper" style={paperStyle(palette, settings.paperSize)}>
+    <div ref={paper} className="inv-paper" style={paperStyle(palette, settings.paperSize)}>
       {variant === "vintage" && (
         <>
           <span aria-hidden="true" style={cornerMark(palette, "top-left")} />
@@ -126,6 +136,7 @@ export function InvoicePaper(props: InvoicePaperProps) {
           palette={palette}
           focusRequested={props.clientSearchFocus}
           onFocused={props.onClientSearchFocused}
+          onPickClient={pickClient}
           onNewClient={props.onNewClient}
         />
       </section>
