@@ -169,10 +169,16 @@ describe("the client search by keyboard", () => {
     expect(screen.getByText("École Tazi")).toBeTruthy();
   });
 
-  it("Escape closes the list; a text without a match opens the new-client dialog on Enter", async () => {
+  it("leaving the field or Escape closes the list, which reopens with nothing pointed at; a text without a match opens the new-client dialog on Enter", async () => {
     await openWithClients();
     const search = searchField();
     act(() => search.focus());
+    key(search, "ArrowDown");
+    act(() => search.blur());
+    await wait(200);
+    expect(screen.queryByRole("listbox")).toBeNull();
+    act(() => search.focus());
+    expect(search.getAttribute("aria-activedescendant")).toBeNull();
     key(search, "Escape");
     expect(search.getAttribute("aria-expanded")).toBe("false");
     expect(screen.queryByRole("listbox")).toBeNull();

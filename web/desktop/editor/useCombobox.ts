@@ -16,6 +16,8 @@ export interface ComboboxOptions {
 export function useCombobox({ open, count, onOpenChange, onChoose }: ComboboxOptions) {
   const listId = useId();
   const [active, setActive] = useState(-1);
+  // A list closed by leaving the field opens again with nothing pointed at.
+  if (!open && active !== -1) setActive(-1);
   const shownActive = open && active < count ? active : -1;
   const optionId = (index: number) => `${listId}-option-${index}`;
 
