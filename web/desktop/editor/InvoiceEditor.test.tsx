@@ -103,6 +103,7 @@ describe("writing a new invoice", () => {
     const description = screen.getByLabelText("Description ligne 1");
     fireEvent.keyDown(description, { key: "L", ctrlKey: true, shiftKey: true });
     expect(screen.getByLabelText("Description ligne 2").getAttribute("placeholder")).toBe("Description…");
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 2"));
     fireEvent.keyDown(description, { key: "N", ctrlKey: true, shiftKey: true });
     expect(screen.getByLabelText("Description ligne 2")).toBeTruthy();
     expect(screen.queryByText("+ Nouvelle facture")).toBeNull();
@@ -120,6 +121,9 @@ describe("writing a new invoice", () => {
     type(screen.getByPlaceholderText("+212 6…"), " 0661 ");
     fireEvent.keyDown(name, { key: "Enter" });
     expect(screen.queryByRole("dialog")).toBeNull();
+    // The search that opened the dialog gave way to the client: writing goes on in the first line.
+    await wait(1);
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 1"));
     await settle();
     expect(lastDocument(memory).clients.find((c) => c.fullName === "Nadia")).toMatchObject({
       phone: "0661",
@@ -201,6 +205,66 @@ describe("the client search by keyboard", () => {
     key(lookup, "Enter");
     expect((lookup as HTMLInputElement).value).toBe("0522000000");
     expect(lookup.getAttribute("aria-expanded")).toBe("false");
+  });
+});
+
+describe("the keyboard in the editor's dialogs and lines", () => {
+  it("Escape closes the new-client dialog, keeps what was typed and gives the focus back", async () => {
+    await openAt("/");
+    const search = screen.getByPlaceholderText("Nom ou telephone du client...");
+    search.focus();
+    fireEvent.focus(search);
+    type(search, "Nadia");
+    fireEvent.mouseDown(screen.getByText("Nouveau client"));
+    type(screen.getByPlaceholderText("+212 6…"), "0661");
+    fireEvent.keyDown(screen.getByPlaceholderText("+212 6…"), { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await wait(1);
+    expect(document.activeElement).toBe(search);
+    // The shortcuts work again, and the dialog opens with what it held.
+    fireEvent.keyDown(search, { key: "L", ctrlKey: true, shiftKey: true });
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 2"));
+    fireEvent.focus(search);
+    fireEvent.mouseDown(screen.getByText("Nouveau client"));
+    expect((screen.getByPlaceholderText("+212 6…") as HTMLInputElement).value).toBe("0661");
+  });
+
+  it("keeps the remove buttons out of the Tab order, and puts a line removed by Ctrl+Delete back from the toast", async () => {
+    const memory = await openAt("/");
+    pickAmal();
+    type(screen.getByLabelText("Description ligne 1"), "Pose porte");
+    type(screen.getByLabelText("Montant ligne 1"), "300");
+    fireEvent.keyDown(screen.getByLabelText("Montant ligne 1"), { key: "L", ctrlKey: true, shiftKey: true });
+    type(screen.getByLabelText("Description ligne 2"), "Peinture");
+    type(screen.getByLabelText("Montant ligne 2"), "80");
+    fireEvent.keyDown(screen.getByLabelText("Montant ligne 2"), { key: "L", ctrlKey: true, shiftKey: true });
+    for (const remove of screen.getAllByRole("button", { name: /^Supprimer ligne/ })) {
+      expect(remove.tabIndex).toBe(-1);
+    }
+
+    fireEvent.keyDown(screen.getByLabelText("Montant ligne 1"), { key: "Delete", ctrlKey: true });
+    expect((screen.getByLabelText("Description ligne 1") as HTMLInputElement).value).toBe("Peinture");
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 1"));
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Annuler" }));
+    const descriptions = () =>
+      screen.getAllByLabelText(/^Description ligne/).map((input) => (input as HTMLInputElement).value);
+    expect(descriptions()).toEqual(["Pose porte", "Peinture", ""]);
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 1"));
+    await wait(AUTOSAVE_DELAY_MS);
+    await settle();
+    expect(lastDocument(memory).invoices[0]?.lineItems.map((item) => item.description)).toEqual([
+      "Pose porte",
+      "Peinture",
+    ]);
+
+    // A blank line goes without a toast; the mouse's "×" removes at once, as it always did.
+    fireEvent.keyDown(screen.getByLabelText("Description ligne 3"), { key: "Delete", ctrlKey: true });
+    expect(screen.queryByLabelText("Description ligne 3")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Supprimer ligne 2" }), { detail: 1 });
+    expect(descriptions()).toEqual(["Pose porte"]);
+    await settle();
+    expect(screen.queryByText("Ligne supprimée")).toBeNull();
   });
 });
 

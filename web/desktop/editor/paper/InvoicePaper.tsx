@@ -1,9 +1,11 @@
-import { useCallback, useRef, useState, type CSSProperties } from "react";
+import { useCallback, useState, type CSSProperties } from "react";
 import { Plus } from "lucide-react";
+import { toast } from "sonner";
 import type { AppState, Client, Service } from "../../store/document/types";
 import type { EditorSession, EditorSnapshot } from "../editorSession";
 import { inlineAlertText, type EditorView } from "../editorView";
 import { completesTypedLine } from "../itemChoice";
+import { removeLineByKey } from "../lineRemoval";
 import { paperMaxWidth, paperPalette, type PaperPalette } from "../paperPalette";
 import { ClientBlock } from "./ClientBlock";
 import { ItemStrip, ServiceNames } from "./ItemStrip";
@@ -22,6 +24,11 @@ export interface InvoicePaperProps {
   onNewClient(name: string): void;
   onNewItem(): void;
   onStartNewInvoice(): void;
+  /** Adds a line and puts the cursor in it. */
+  onAddLine(): void;
+  /** The line whose description takes the focus once drawn, and where the focus goes next. */
+  focusLineId: string | null;
+  onFocusLine(rowId: string | null): void;
 }
 
 function paperStyle(palette: PaperPalette, paperSize: unknown): CSSProperties {
@@ -82,18 +89,24 @@ export function InvoicePaper(props: InvoicePaperProps) {
     [session, typingRowId, document.services],
   );
 
+  const { onFocusLine } = props;
+  const removeByKey = useCallback(
+    (rowId: string) => removeLineByKey(session, rowId, onFocusLine, toast),
+    [session, onFocusLine],
+  );
+  const lineFocused = useCallback(() => onFocusLine(null), [onFocusLine]);
+
   // Once a client is chosen the search gives way to the client's name: writing goes on at line 1.
-  const paper = useRef<HTMLDivElement>(null);
   const pickClient = useCallback(
     (client: Client) => {
       session.pickClient(client);
-      paper.current?.querySelector<HTMLInputElement>(".inv-table input")?.focus();
+      onFocusLine(session.getSnapshot().rows[0]?.id ?? null);
     },
-    [session],
+    [session, onFocusLine],
   );
 
   return (
-    <div ref={paper} className="inv-paper" style={paperStyle(palette, settings.paperSize)}>
+    <div className="inv-paper" style={paperStyle(palette, settings.paperSize)}>
       {variant === "vintage" && (
         <>
           <span aria-hidden="true" style={cornerMark(palette, "top-left")} />
@@ -160,6 +173,9 @@ export function InvoicePaper(props: InvoicePaperProps) {
         onDescriptionFocus={setTypingRowId}
         onAmount={session.setRowAmountText}
         onRemove={session.removeRow}
+        onRemoveByKey={removeByKey}
+        focusRowId={props.focusLineId}
+        onRowFocused={lineFocused}
       />
 
       {alert && (
@@ -174,7 +190,7 @@ export function InvoicePaper(props: InvoicePaperProps) {
 
       <button
         type="button"
-        onClick={session.addRow}
+        onClick={props.onAddLine}
         className="flex items-center gap-1.5"
         style={{
           border: `1px dashed ${palette.separatorColor}`,
