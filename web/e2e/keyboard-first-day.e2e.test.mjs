@@ -128,7 +128,7 @@ describe("the first day, keyboard only", () => {
     await tabTo(navLink("Factures"), "the invoices link", { backwards: true });
     await press(Key.ENTER);
     await waitUntil(() => app.driver.executeScript(`return document.querySelector(".dt-row") !== null`), "the list");
-    await tabTo(`el.dataset.invoiceId !== undefined`, "the invoice's row");
+    await tabTo(`el.hasAttribute("data-row-control")`, "the invoice's row");
     await press(Key.ENTER);
     await waitUntil(
       () => app.driver.executeScript(`return document.querySelector(".invoice-detail-shell") !== null`),
