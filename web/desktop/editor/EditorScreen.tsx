@@ -14,6 +14,12 @@ import { useEditorShortcuts } from "./useEditorShortcuts";
 
 export type EditorDialog = "client" | "item" | null;
 
+/** The first line's description that is still empty (else the first one's): where writing goes on. */
+function firstLineToWrite(): HTMLInputElement | null {
+  const descriptions = Array.from(document.querySelectorAll<HTMLInputElement>("input[data-line-description]"));
+  return descriptions.find((input) => input.value.trim() === "") ?? descriptions[0] ?? null;
+}
+
 /** The editor on an open session: progress strip, paper, rail and the two dialogs. */
 export function EditorScreen({ session }: { session: EditorSession }) {
   const snapshot = useSyncExternalStore(session.subscribe, session.getSnapshot);
@@ -27,6 +33,12 @@ export function EditorScreen({ session }: { session: EditorSession }) {
   const [clientDialogName, setClientDialogName] = useState<string | null>(null);
   const [clientSearchFocus, setClientSearchFocus] = useState(false);
   const [whatsappFocus, setWhatsappFocus] = useState(0);
+  // The line whose description takes the focus once drawn (a line just added or put back).
+  const [focusLineId, setFocusLineId] = useState<string | null>(null);
+  const addLine = useCallback(() => {
+    session.addRow();
+    setFocusLineId(session.getSnapshot().rows.at(-1)?.id ?? null);
+  }, [session]);
 
   // On a stored invoice the new-invoice editor decides: a draft never saved is shown, not dropped.
   const startNewInvoice = useCallback(() => {
@@ -43,8 +55,8 @@ export function EditorScreen({ session }: { session: EditorSession }) {
   const focusWhatsappLookup = useCallback(() => setWhatsappFocus((count) => count + 1), []);
   const clientSearchFocused = useCallback(() => setClientSearchFocus(false), []);
   const shortcutActions = useMemo(
-    () => ({ addRow: session.addRow, focusClientSearch, focusWhatsappLookup, startNewInvoice }),
-    [session, focusClientSearch, focusWhatsappLookup, startNewInvoice],
+    () => ({ addRow: addLine, focusClientSearch, focusWhatsappLookup, startNewInvoice }),
+    [addLine, focusClientSearch, focusWhatsappLookup, startNewInvoice],
   );
 
   const openClientDialog = useCallback((name: string) => {
@@ -72,6 +84,9 @@ export function EditorScreen({ session }: { session: EditorSession }) {
           onNewClient={openClientDialog}
           onNewItem={() => setDialog("item")}
           onStartNewInvoice={startNewInvoice}
+          onAddLine={addLine}
+          focusLineId={focusLineId}
+          onFocusLine={setFocusLineId}
         />
         <EditorRail
           session={session}
@@ -87,6 +102,7 @@ export function EditorScreen({ session }: { session: EditorSession }) {
         initialName={clientDialogName}
         onClose={() => setDialog(null)}
         onCreated={(client) => session.pickClient(client)}
+        returnFocusFallback={firstLineToWrite}
       />
       <NewItemDialog open={dialog === "item"} onClose={() => setDialog(null)} />
     </>

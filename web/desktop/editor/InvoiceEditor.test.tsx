@@ -107,6 +107,7 @@ describe("writing a new invoice", () => {
     const description = screen.getByLabelText("Description ligne 1");
     fireEvent.keyDown(description, { key: "L", ctrlKey: true, shiftKey: true });
     expect(screen.getByLabelText("Description ligne 2").getAttribute("placeholder")).toBe("Description…");
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 2"));
     fireEvent.keyDown(description, { key: "N", ctrlKey: true, shiftKey: true });
     expect(screen.getByLabelText("Description ligne 2")).toBeTruthy();
     expect(screen.queryByText("+ Nouvelle facture")).toBeNull();
@@ -124,6 +125,9 @@ describe("writing a new invoice", () => {
     type(screen.getByPlaceholderText("+212 6…"), " 0661 ");
     fireEvent.keyDown(name, { key: "Enter" });
     expect(screen.queryByRole("dialog")).toBeNull();
+    // The search that opened the dialog gave way to the client: writing goes on in the first line.
+    await wait(1);
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 1"));
     await settle();
     expect(lastDocument(memory).clients.find((c) => c.fullName === "Nadia")).toMatchObject({
       phone: "0661",
@@ -132,6 +136,139 @@ describe("writing a new invoice", () => {
     });
     expect(screen.getByText("Nadia")).toBeTruthy();
     expect((screen.getByLabelText("Numéro WhatsApp") as HTMLInputElement).value).toBe("0661");
+  });
+});
+
+describe("the client search by keyboard", () => {
+  const ecole = client("client-ecole", "École Tazi", { phone: "0522000000", city: "Fès" });
+  const openWithClients = () => openAt("/", documentWith({ clients: [amal, ecole], nextInvoiceNumber: 8 }));
+  const searchField = () => screen.getByRole("combobox", { name: "Client à facturer" });
+  const key = (element: HTMLElement, name: string) => fireEvent.keyDown(element, { key: name });
+
+  it("is a combobox whose arrows point at an option that Enter picks, and writing goes on at line 1", async () => {
+    await openWithClients();
+    const search = searchField();
+    act(() => search.focus());
+    expect(search.getAttribute("aria-expanded")).toBe("true");
+    const list = screen.getByRole("listbox", { name: "Clients" });
+    expect(search.getAttribute("aria-controls")).toBe(list.id);
+    expect(search.getAttribute("aria-activedescendant")).toBeNull();
+    key(search, "ArrowDown");
+    key(search, "ArrowDown");
+    const second = within(list).getByRole("option", { name: /École Tazi/ });
+    expect(search.getAttribute("aria-activedescendant")).toBe(second.id);
+    expect(second.getAttribute("aria-selected")).toBe("true");
+    key(search, "ArrowDown");
+    expect(within(list).getByRole("option", { name: "Nouveau client" }).getAttribute("aria-selected")).toBe("true");
+    key(search, "ArrowUp");
+    key(search, "Enter");
+    expect(screen.queryByRole("combobox", { name: "Client à facturer" })).toBeNull();
+    expect(screen.getByText("École Tazi")).toBeTruthy();
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 1"));
+  });
+
+  it("a typed text without accents points at its client, and Enter takes it", async () => {
+    await openWithClients();
+    const search = searchField();
+    act(() => search.focus());
+    type(search, "ecole tazi");
+    expect(screen.queryByText("Aucun client trouvé")).toBeNull();
+    key(search, "Enter");
+    expect(screen.getByText("École Tazi")).toBeTruthy();
+  });
+
+  it("leaving the field or Escape closes the list, which reopens with nothing pointed at; a text without a match opens the new-client dialog on Enter", async () => {
+    await openWithClients();
+    const search = searchField();
+    act(() => search.focus());
+    key(search, "ArrowDown");
+    act(() => search.blur());
+    await wait(200);
+    expect(screen.queryByRole("listbox")).toBeNull();
+    act(() => search.focus());
+    expect(search.getAttribute("aria-activedescendant")).toBeNull();
+    key(search, "Escape");
+    expect(search.getAttribute("aria-expanded")).toBe("false");
+    expect(screen.queryByRole("listbox")).toBeNull();
+    type(search, "Nadia");
+    expect(screen.getByText("Aucun client trouvé")).toBeTruthy();
+    expect(screen.getByRole("option", { name: "Nouveau client" }).getAttribute("aria-selected")).toBe("true");
+    key(search, "Enter");
+    expect((screen.getByPlaceholderText("Nom complet") as HTMLInputElement).value).toBe("Nadia");
+  });
+
+  it("the WhatsApp suggestions take the arrows and Enter too, a typed number staying as typed", async () => {
+    await openWithClients();
+    const lookup = screen.getByRole("combobox", { name: "Numéro WhatsApp" });
+    act(() => lookup.focus());
+    type(lookup, "0699");
+    key(lookup, "Enter");
+    expect((lookup as HTMLInputElement).value).toBe("0699");
+    type(lookup, "tazi");
+    key(lookup, "ArrowDown");
+    key(lookup, "Enter");
+    expect((lookup as HTMLInputElement).value).toBe("0522000000");
+    expect(lookup.getAttribute("aria-expanded")).toBe("false");
+  });
+});
+
+describe("the keyboard in the editor's dialogs and lines", () => {
+  it("Escape closes the new-client dialog, keeps what was typed and gives the focus back", async () => {
+    await openAt("/");
+    const search = screen.getByPlaceholderText("Nom ou telephone du client...");
+    search.focus();
+    fireEvent.focus(search);
+    type(search, "Nadia");
+    fireEvent.mouseDown(screen.getByText("Nouveau client"));
+    type(screen.getByPlaceholderText("+212 6…"), "0661");
+    fireEvent.keyDown(screen.getByPlaceholderText("+212 6…"), { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await wait(1);
+    expect(document.activeElement).toBe(search);
+    // The shortcuts work again, and the dialog opens with what it held.
+    fireEvent.keyDown(search, { key: "L", ctrlKey: true, shiftKey: true });
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 2"));
+    fireEvent.focus(search);
+    fireEvent.mouseDown(screen.getByText("Nouveau client"));
+    expect((screen.getByPlaceholderText("+212 6…") as HTMLInputElement).value).toBe("0661");
+  });
+
+  it("keeps the remove buttons out of the Tab order, and puts a line removed by Ctrl+Delete back from the toast", async () => {
+    const memory = await openAt("/");
+    pickAmal();
+    type(screen.getByLabelText("Description ligne 1"), "Pose porte");
+    type(screen.getByLabelText("Montant ligne 1"), "300");
+    fireEvent.keyDown(screen.getByLabelText("Montant ligne 1"), { key: "L", ctrlKey: true, shiftKey: true });
+    type(screen.getByLabelText("Description ligne 2"), "Peinture");
+    type(screen.getByLabelText("Montant ligne 2"), "80");
+    fireEvent.keyDown(screen.getByLabelText("Montant ligne 2"), { key: "L", ctrlKey: true, shiftKey: true });
+    for (const remove of screen.getAllByRole("button", { name: /^Supprimer ligne/ })) {
+      expect(remove.tabIndex).toBe(-1);
+    }
+
+    fireEvent.keyDown(screen.getByLabelText("Montant ligne 1"), { key: "Delete", ctrlKey: true });
+    expect((screen.getByLabelText("Description ligne 1") as HTMLInputElement).value).toBe("Peinture");
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 1"));
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Annuler" }));
+    const descriptions = () =>
+      screen.getAllByLabelText(/^Description ligne/).map((input) => (input as HTMLInputElement).value);
+    expect(descriptions()).toEqual(["Pose porte", "Peinture", ""]);
+    expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 1"));
+    await wait(AUTOSAVE_DELAY_MS);
+    await settle();
+    expect(lastDocument(memory).invoices[0]?.lineItems.map((item) => item.description)).toEqual([
+      "Pose porte",
+      "Peinture",
+    ]);
+
+    // A blank line goes without a toast; the mouse's "×" removes at once, as it always did.
+    fireEvent.keyDown(screen.getByLabelText("Description ligne 3"), { key: "Delete", ctrlKey: true });
+    expect(screen.queryByLabelText("Description ligne 3")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Supprimer ligne 2" }), { detail: 1 });
+    expect(descriptions()).toEqual(["Pose porte"]);
+    await settle();
+    expect(screen.queryByText("Ligne supprimée")).toBeNull();
   });
 });
 

@@ -59,6 +59,23 @@ export function removeRow(rows: readonly EditorRow[], rowId: string, newId: RowI
   return kept.length > 0 ? kept : [emptyRow(newId)];
 }
 
+/** Whether the row holds anything typed: losing it loses work. */
+export function rowHasContent(row: EditorRow): boolean {
+  return row.description.trim() !== "" || row.priceExpression.trim() !== "";
+}
+
+/**
+ * Puts a removed row back at its place. The blank row that stood in for a list emptied by the
+ * removal gives way to it; a row already back is not put back twice.
+ */
+export function restoreRow(rows: readonly EditorRow[], row: EditorRow, index: number): EditorRow[] {
+  if (rows.some((candidate) => candidate.id === row.id)) return [...rows];
+  const only = rows[0];
+  if (rows.length === 1 && only && !rowHasContent(only) && only.qty === undefined) return [row];
+  const at = Math.max(0, Math.min(index, rows.length));
+  return [...rows.slice(0, at), row, ...rows.slice(at)];
+}
+
 function updateRow(rows: readonly EditorRow[], rowId: string, change: (row: EditorRow) => EditorRow): EditorRow[] {
   return rows.map((row) => (row.id === rowId ? change(row) : row));
 }

@@ -13,11 +13,13 @@ import {
   matchesStoredInvoice,
   makeRowId,
   removeRow,
+  restoreRow,
   setRowAmountText,
   setRowDescription,
   stateFromInvoice,
   summarizeRows,
   type EditorFields,
+  type EditorRow,
   type RowIdSource,
   type WorkingState,
 } from "./editorModel";
@@ -60,6 +62,8 @@ export interface EditorSession {
   setNotes(text: string): void;
   addRow(): void;
   removeRow(rowId: string): void;
+  /** Puts back a removed row at the place it had. */
+  restoreRow(row: EditorRow, index: number): void;
   setRowDescription(rowId: string, text: string): void;
   setRowAmountText(rowId: string, text: string): void;
   applyService(service: Service): void;
@@ -261,6 +265,7 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     setNotes: (text) => edit({ notes: text }),
     addRow: () => edit({ rows: addRow(rowsOf(), newId) }),
     removeRow: (rowId) => edit({ rows: removeRow(rowsOf(), rowId, newId) }),
+    restoreRow: (row, index) => edit({ rows: restoreRow(rowsOf(), row, index) }),
     setRowDescription: (rowId, text) =>
       edit({ rows: setRowDescription(rowsOf(), rowId, text, deps.getDocument().services) }),
     setRowAmountText: (rowId, text) => edit({ rows: setRowAmountText(rowsOf(), rowId, text) }),

@@ -2,6 +2,7 @@
 // and the short texts of the strip, the rail and the paper.
 import { formatAmount } from "../print/format";
 import { clientById, lineQuantity } from "../store/document/rules";
+import { clientSearchTexts, searchKeyOf } from "../store/document/searchFold";
 import type { AppState, Client, Invoice, Service, Settings } from "../store/document/types";
 import { previewInvoiceNumber, type EvaluatedRow, type EditorRow, type RowSummary } from "./editorModel";
 import type { EditorSnapshot } from "./editorSession";
@@ -173,14 +174,11 @@ export function identifiersLine(settings: Settings): string {
   return `ICE: ${settings.ice}${rc}`;
 }
 
-/** The client list of the paper's search: all clients for an empty search, else by name or phone. */
+/** The client list of the paper's search: all clients for an empty search, else by name (no case, no accents) or phone. */
 export function matchingClients(clients: readonly Client[], searchText: string): Client[] {
-  const needle = searchText.trim().toLowerCase();
+  const needle = searchKeyOf(searchText);
   if (needle === "") return [...clients];
   return clients.filter(
-    (client) =>
-      String(client.fullName ?? "")
-        .toLowerCase()
-        .includes(needle) || String(client.phone ?? "").includes(needle),
+    (client) => clientSearchTexts(client).name.includes(needle) || String(client.phone ?? "").includes(needle),
   );
 }

@@ -1,6 +1,7 @@
 // Which items (services) the editor's strip shows: a remembered item is made for every text ever
 // invoiced, so a business soon has hundreds; the strip keeps a few, the rest are one step away.
 import { lineKeys, serviceKey } from "../store/document/rules";
+import { searchKeyOf } from "../store/document/searchFold";
 import type { Invoice, Service } from "../store/document/types";
 
 /** How many items the strip shows: a bounded height, whatever the document holds. */
@@ -30,21 +31,16 @@ export function itemsByRecency(services: readonly Service[], invoices: readonly 
   return ranked.map((entry) => entry.service);
 }
 
-/** Lower case without accents: "deplacement" finds "Déplacement". */
-export function foldForSearch(text: string): string {
-  return text.trim().normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
-}
-
 /**
  * The items whose name holds the text, those that start with it first, then those with a word
  * that starts with it, each group in the given order. An empty text matches nothing.
  */
 export function matchingItems(services: readonly Service[], text: string): Service[] {
-  const wanted = foldForSearch(text);
+  const wanted = searchKeyOf(text);
   if (wanted === "") return [];
   const groups: Service[][] = [[], [], []];
   for (const service of services) {
-    const name = foldForSearch(textOf(service.name));
+    const name = searchKeyOf(textOf(service.name));
     const at = name.indexOf(wanted);
     if (at < 0) continue;
     const group = at === 0 ? 0 : /[\s\p{P}]/u.test(name[at - 1] ?? "") ? 1 : 2;
@@ -74,7 +70,7 @@ export function stripItems(byRecency: readonly Service[], typed: string, count =
  * which the item then follows on a line of its own).
  */
 export function completesTypedLine(typed: string, service: Service, services: readonly Service[]): boolean {
-  const folded = foldForSearch(typed);
+  const folded = searchKeyOf(typed);
   if (folded === "" || matchingItems([service], typed).length === 0) return false;
-  return !services.some((candidate) => foldForSearch(textOf(candidate.name)) === folded);
+  return !services.some((candidate) => searchKeyOf(textOf(candidate.name)) === folded);
 }

@@ -24,6 +24,7 @@ const ids = (list: { id: string }[]) => list.map((c) => c.id);
 describe("lookup texts", () => {
   it("collapses white space and case, and keeps only digits of a phone", () => {
     expect(collapseLookupText("  Amal \t  BERRADA ")).toBe("amal berrada");
+    expect(collapseLookupText(" École  TAZI")).toBe("ecole tazi");
     expect(phoneDigits("+212 6-12 34")).toBe("21261234");
   });
 });

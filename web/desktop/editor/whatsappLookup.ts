@@ -1,14 +1,15 @@
 // The rail's WhatsApp lookup: which clients to suggest for a typed name or number, and which
 // phone a send goes to.
+import { foldSearchText } from "../store/document/searchFold";
 import type { Client } from "../store/document/types";
 
 export const MAX_SUGGESTIONS = 6;
 /** Fewer digits than this cannot be a phone number to send to. */
 export const MIN_PHONE_DIGITS = 8;
 
-/** Lower case, every run of white space one space, trimmed. */
+/** Folded (no case, no accents), every run of white space one space, trimmed. */
 export function collapseLookupText(text: string): string {
-  return text.toLowerCase().replace(/\s+/g, " ").trim();
+  return foldSearchText(text).replace(/\s+/g, " ").trim();
 }
 
 export function phoneDigits(text: string): string {

@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { ModalFrame } from "./ModalFrame";
 
 export interface ModalProps {
   title: string;
@@ -6,13 +7,16 @@ export interface ModalProps {
   children: ReactNode;
   /** The box's width in pixels, when the theme's is too narrow. */
   width?: number;
+  /** Where the focus goes on closing when the control that opened the dialog is gone. */
+  returnFocusFallback?: () => HTMLElement | null | undefined;
 }
 
-/** A dialog over a dimmed page; a press on the dimmed area closes it. */
-export function Modal({ title, onClose, children, width }: ModalProps) {
+/** A dialog over a dimmed page; a press on the dimmed area or Escape closes it. */
+export function Modal({ title, onClose, children, width, returnFocusFallback }: ModalProps) {
   return (
-    <div
-      className="modal-overlay"
+    <ModalFrame
+      onEscape={onClose}
+      returnFocusFallback={returnFocusFallback}
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) onClose();
       }}
@@ -22,12 +26,13 @@ export function Modal({ title, onClose, children, width }: ModalProps) {
         role="dialog"
         aria-modal="true"
         aria-label={title}
+        tabIndex={-1}
         style={width ? { width } : undefined}
       >
         <div className="modal-title">{title}</div>
         {children}
       </div>
-    </div>
+    </ModalFrame>
   );
 }
 

@@ -10,12 +10,14 @@ export interface NewClientDialogProps {
   initialName: string | null;
   onClose(): void;
   onCreated(client: Client): void;
+  /** Where the focus goes on closing once the search that opened the dialog gave way to the client. */
+  returnFocusFallback?: () => HTMLElement | null | undefined;
 }
 
 const emptyForm = { name: "", phone: "", address: "", city: "Casablanca" };
 
 /** Stays mounted while closed, so a dialog closed without adding keeps what was typed. */
-export function NewClientDialog({ open, initialName, onClose, onCreated }: NewClientDialogProps) {
+export function NewClientDialog({ open, initialName, onClose, onCreated, returnFocusFallback }: NewClientDialogProps) {
   const { createClient } = useAppStore();
   const [form, setForm] = useState(emptyForm);
 
@@ -50,14 +52,17 @@ export function NewClientDialog({ open, initialName, onClose, onCreated }: NewCl
         autoFocus={autoFocus}
         onChange={(event) => setForm({ ...form, [key]: event.target.value })}
         onKeyDown={(event) => {
-          if (event.key === "Enter") add();
+          if (event.key !== "Enter") return;
+          // The key ends here: the focus going back to the opener must not take its release.
+          event.preventDefault();
+          add();
         }}
       />
     </Field>
   );
 
   return (
-    <Modal title="Nouveau client" onClose={onClose}>
+    <Modal title="Nouveau client" onClose={onClose} returnFocusFallback={returnFocusFallback}>
       {field("name", "Nom *", "Nom complet", true)}
       {field("phone", "Téléphone", "+212 6…")}
       {field("address", "Adresse", "Adresse, quartier…")}

@@ -91,7 +91,9 @@ export function NewItemDialog({ open, onClose }: { open: boolean; onClose(): voi
           placeholder="Optionnel"
           onChange={set("note")}
           onKeyDown={(event) => {
-            if (event.key === "Enter") add();
+            if (event.key !== "Enter") return;
+            event.preventDefault();
+            add();
           }}
         />
       </Field>

@@ -13,6 +13,7 @@ export interface ClientBlockProps {
   palette: PaperPalette;
   focusRequested: boolean;
   onFocused(): void;
+  onPickClient(client: Client): void;
   onNewClient(name: string): void;
 }
 
@@ -56,7 +57,7 @@ export function ClientBlock(props: ClientBlockProps) {
           clients={props.clients}
           underline={palette.separatorColor}
           onText={session.setClientQuery}
-          onPick={session.pickClient}
+          onPick={props.onPickClient}
           onNewClient={props.onNewClient}
           focusRequested={props.focusRequested}
           onFocused={props.onFocused}

@@ -2,6 +2,7 @@ import { Plus } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { Client } from "../../store/document/types";
 import { matchingClients } from "../editorView";
+import { useCombobox } from "../useCombobox";
 import { useDelayedClose } from "../useDelayedClose";
 
 export interface ClientSearchProps {
@@ -18,12 +19,25 @@ export interface ClientSearchProps {
 
 const LIST_CLOSE_DELAY_MS = 200;
 
+/** The client field of the paper: a combobox whose last option is always "Nouveau client". */
 export function ClientSearch(props: ClientSearchProps) {
   const { text, clients, onPick, onNewClient, focusRequested, onFocused } = props;
   const [open, setOpen] = useState(false);
   const input = useRef<HTMLInputElement>(null);
   const closeLater = useDelayedClose(() => setOpen(false), LIST_CLOSE_DELAY_MS);
   const matches = useMemo(() => (open ? matchingClients(clients, text) : []), [open, clients, text]);
+  const newClientIndex = matches.length;
+  const combobox = useCombobox({
+    open,
+    count: matches.length + 1,
+    onOpenChange: setOpen,
+    onChoose: (index) => {
+      setOpen(false);
+      const client = matches[index];
+      if (client) onPick(client);
+      else onNewClient(text);
+    },
+  });
 
   useEffect(() => {
     if (!focusRequested) return;
@@ -40,10 +54,14 @@ export function ClientSearch(props: ClientSearchProps) {
         className="inv-field"
         value={text}
         placeholder="Nom ou telephone du client..."
+        aria-label="Client à facturer"
         autoComplete="off"
+        {...combobox.inputProps}
         onChange={(event) => {
           props.onText(event.target.value);
           setOpen(true);
+          // A typed text points at its best match (or at "Nouveau client"), so Enter takes it.
+          combobox.setActive(event.target.value.trim() === "" ? -1 : 0);
         }}
         onFocus={() => {
           closeLater.cancel();
@@ -53,40 +71,23 @@ export function ClientSearch(props: ClientSearchProps) {
         style={{ fontSize: 16, paddingBottom: 4, borderBottom: `2px dashed ${props.underline}` }}
       />
       {open && (
-        <div className="client-drop" role="listbox">
-          {matches.map((client) => (
-            <button
-              key={client.id}
-              type="button"
-              role="option"
-              aria-selected="false"
-              className="client-drop-item"
-              onMouseDown={(event) => {
-                event.preventDefault();
-                onPick(client);
-                setOpen(false);
-              }}
-            >
+        <div className="client-drop" id={combobox.listId} role="listbox" aria-label="Clients">
+          {matches.map((client, index) => (
+            <div key={client.id} className="client-drop-item" {...combobox.optionProps(index)}>
               <div style={{ fontWeight: 600 }}>{client.fullName}</div>
               <div style={{ fontSize: 12, color: "#7A7060" }}>
                 {[client.phone, client.city].filter((part) => part).join(" · ")}
               </div>
-            </button>
+            </div>
           ))}
           {matches.length === 0 && (
-            <div style={{ padding: "10px 14px", fontSize: 13, color: "#7A7060" }}>Aucun client trouvé</div>
+            <div role="option" aria-selected="false" aria-disabled="true" className="client-drop-empty">
+              Aucun client trouvé
+            </div>
           )}
-          <button
-            type="button"
-            className="client-drop-item-new"
-            onMouseDown={(event) => {
-              event.preventDefault();
-              onNewClient(text);
-              setOpen(false);
-            }}
-          >
+          <div className="client-drop-item-new" {...combobox.optionProps(newClientIndex)}>
             <Plus size={14} aria-hidden="true" /> Nouveau client
-          </button>
+          </div>
         </div>
       )}
     </div>

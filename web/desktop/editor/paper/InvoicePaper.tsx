@@ -1,9 +1,11 @@
 import { useCallback, useState, type CSSProperties } from "react";
 import { Plus } from "lucide-react";
-import type { AppState, Service } from "../../store/document/types";
+import { toast } from "sonner";
+import type { AppState, Client, Service } from "../../store/document/types";
 import type { EditorSession, EditorSnapshot } from "../editorSession";
 import { inlineAlertText, type EditorView } from "../editorView";
 import { completesTypedLine } from "../itemChoice";
+import { removeLineByKey } from "../lineRemoval";
 import { paperMaxWidth, paperPalette, type PaperPalette } from "../paperPalette";
 import { ClientBlock } from "./ClientBlock";
 import { ItemStrip, ServiceNames } from "./ItemStrip";
@@ -22,6 +24,11 @@ export interface InvoicePaperProps {
   onNewClient(name: string): void;
   onNewItem(): void;
   onStartNewInvoice(): void;
+  /** Adds a line and puts the cursor in it. */
+  onAddLine(): void;
+  /** The line whose description takes the focus once drawn, and where the focus goes next. */
+  focusLineId: string | null;
+  onFocusLine(rowId: string | null): void;
 }
 
 function paperStyle(palette: PaperPalette, paperSize: unknown): CSSProperties {
@@ -82,6 +89,22 @@ export function InvoicePaper(props: InvoicePaperProps) {
     [session, typingRowId, document.services],
   );
 
+  const { onFocusLine } = props;
+  const removeByKey = useCallback(
+    (rowId: string) => removeLineByKey(session, rowId, onFocusLine, toast),
+    [session, onFocusLine],
+  );
+  const lineFocused = useCallback(() => onFocusLine(null), [onFocusLine]);
+
+  // Once a client is chosen the search gives way to the client's name: writing goes on at line 1.
+  const pickClient = useCallback(
+    (client: Client) => {
+      session.pickClient(client);
+      onFocusLine(session.getSnapshot().rows[0]?.id ?? null);
+    },
+    [session, onFocusLine],
+  );
+
   return (
     <div className="inv-paper" style={paperStyle(palette, settings.paperSize)}>
       {variant === "vintage" && (
@@ -126,6 +149,7 @@ export function InvoicePaper(props: InvoicePaperProps) {
           palette={palette}
           focusRequested={props.clientSearchFocus}
           onFocused={props.onClientSearchFocused}
+          onPickClient={pickClient}
           onNewClient={props.onNewClient}
         />
       </section>
@@ -149,6 +173,9 @@ export function InvoicePaper(props: InvoicePaperProps) {
         onDescriptionFocus={setTypingRowId}
         onAmount={session.setRowAmountText}
         onRemove={session.removeRow}
+        onRemoveByKey={removeByKey}
+        focusRowId={props.focusLineId}
+        onRowFocused={lineFocused}
       />
 
       {alert && (
@@ -163,7 +190,7 @@ export function InvoicePaper(props: InvoicePaperProps) {
 
       <button
         type="button"
-        onClick={session.addRow}
+        onClick={props.onAddLine}
         className="flex items-center gap-1.5"
         style={{
           border: `1px dashed ${palette.separatorColor}`,

@@ -1,5 +1,5 @@
 import { X } from "lucide-react";
-import { memo, type CSSProperties } from "react";
+import { memo, useLayoutEffect, useRef, type CSSProperties, type KeyboardEvent } from "react";
 import { isNegativeAmount, type EvaluatedRow } from "../editorModel";
 import { amountHintText, rowDetailText } from "../editorView";
 import { CACHET_GREEN, type PaperPalette } from "../paperPalette";
@@ -11,8 +11,19 @@ export interface LinesTableProps {
   onDescription(rowId: string, text: string): void;
   onDescriptionFocus(rowId: string): void;
   onAmount(rowId: string, text: string): void;
+  /** The mouse's "×": the line goes at once. */
   onRemove(rowId: string): void;
+  /** A removal by the keyboard (Ctrl+Delete in the line, or "×" pressed by a key): it can be undone. */
+  onRemoveByKey(rowId: string): void;
+  /** The line whose description takes the focus once drawn (a line just added), and its acknowledgement. */
+  focusRowId?: string | null;
+  onRowFocused?(): void;
 }
+
+/** The key that removes the line the cursor is in. */
+export const REMOVE_LINE_KEYS = "Control+Delete";
+const isRemoveLineKey = (event: KeyboardEvent) =>
+  event.key === "Delete" && (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
 
 function headingStyle(palette: PaperPalette): CSSProperties {
   switch (palette.layoutVariant) {
@@ -30,8 +41,28 @@ function headingStyle(palette: PaperPalette): CSSProperties {
 const INVALID_AMOUNT_COLOUR = "#C0392B";
 const smallNote: CSSProperties = { fontSize: 11, color: "#8B806D", marginTop: 2 };
 
-export function LinesTable({ rows, palette, onDescription, onDescriptionFocus, onAmount, onRemove }: LinesTableProps) {
+export function LinesTable({
+  rows,
+  palette,
+  onDescription,
+  onDescriptionFocus,
+  onAmount,
+  onRemove,
+  onRemoveByKey,
+  focusRowId,
+  onRowFocused,
+}: LinesTableProps) {
   const heading = headingStyle(palette);
+  const body = useRef<HTMLTableSectionElement>(null);
+  useLayoutEffect(() => {
+    if (!focusRowId) return;
+    const input = Array.from(
+      body.current?.querySelectorAll<HTMLInputElement>("input[data-line-description]") ?? [],
+    ).find((candidate) => candidate.dataset.lineDescription === focusRowId);
+    if (!input) return;
+    input.focus();
+    onRowFocused?.();
+  }, [focusRowId, rows, onRowFocused]);
   return (
     <table className="inv-table">
       <thead>
@@ -44,7 +75,7 @@ export function LinesTable({ rows, palette, onDescription, onDescriptionFocus, o
           <th style={{ ...heading, width: 28 }} aria-label="Supprimer" />
         </tr>
       </thead>
-      <tbody>
+      <tbody ref={body}>
         {rows.map((row, index) => (
           <LineRow
             key={row.id}
@@ -55,6 +86,7 @@ export function LinesTable({ rows, palette, onDescription, onDescriptionFocus, o
             onDescriptionFocus={onDescriptionFocus}
             onAmount={onAmount}
             onRemove={onRemove}
+            onRemoveByKey={onRemoveByKey}
           />
         ))}
       </tbody>
@@ -70,6 +102,7 @@ interface LineRowProps {
   onDescriptionFocus(rowId: string): void;
   onAmount(rowId: string, text: string): void;
   onRemove(rowId: string): void;
+  onRemoveByKey(rowId: string): void;
 }
 
 /** One line; unchanged lines are not redrawn while another one is typed in. */
@@ -81,12 +114,18 @@ const LineRow = memo(function LineRow({
   onDescriptionFocus,
   onAmount,
   onRemove,
+  onRemoveByKey,
 }: LineRowProps) {
   const cell: CSSProperties = { borderBottom: `1px solid ${separator}` };
   const detail = rowDetailText(row);
   const hint = amountHintText(row);
   // A negative amount is shown and totalled but never saved: marked as an invalid one is.
   const invalid = (row.priceExpression.trim() !== "" && !row.isValid) || isNegativeAmount(row);
+  const removeOnKey = (event: KeyboardEvent) => {
+    if (!isRemoveLineKey(event)) return;
+    event.preventDefault();
+    onRemoveByKey(row.id);
+  };
   return (
     <tr>
       <td style={{ ...cell, color: "#B0A898", fontSize: 12 }}>{position}</td>
@@ -97,6 +136,9 @@ const LineRow = memo(function LineRow({
           list={SERVICE_NAMES_LIST_ID}
           placeholder={position === 1 ? "Ex: pose porte, peinture…" : "Description…"}
           aria-label={`Description ligne ${position}`}
+          aria-keyshortcuts={REMOVE_LINE_KEYS}
+          data-line-description={row.id}
+          onKeyDown={removeOnKey}
           onChange={(event) => onDescription(row.id, event.target.value)}
           onFocus={() => onDescriptionFocus(row.id)}
         />
@@ -109,6 +151,8 @@ const LineRow = memo(function LineRow({
           placeholder="0"
           aria-label={`Montant ligne ${position}`}
           aria-invalid={invalid}
+          aria-keyshortcuts={REMOVE_LINE_KEYS}
+          onKeyDown={removeOnKey}
           onChange={(event) => onAmount(row.id, event.target.value)}
           style={{ textAlign: "right", color: invalid ? INVALID_AMOUNT_COLOUR : undefined }}
         />
@@ -119,7 +163,10 @@ const LineRow = memo(function LineRow({
           type="button"
           title="Supprimer"
           aria-label={`Supprimer ligne ${position}`}
-          onClick={() => onRemove(row.id)}
+          // Out of the Tab order: Tab from the amount goes on to the next line, and a space typed
+          // after it never removes a line (Ctrl+Delete in the line does, and can be undone).
+          tabIndex={-1}
+          onClick={(event) => (event.detail === 0 ? onRemoveByKey(row.id) : onRemove(row.id))}
           style={{ border: "none", background: "transparent", color: "#B0A898", cursor: "pointer", padding: 2 }}
         >
           <X size={14} aria-hidden="true" />

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef } from "react";
 import type { Client } from "../../store/document/types";
+import { useCombobox } from "../useCombobox";
 import { useDelayedClose } from "../useDelayedClose";
 import { rankWhatsappSuggestions } from "../whatsappLookup";
 
@@ -31,6 +32,17 @@ export function WhatsappLookup({
     () => (open ? rankWhatsappSuggestions(text, clients, chosenClientId) : []),
     [open, text, clients, chosenClientId],
   );
+  // A typed number stays as typed until a suggestion is pointed at with the arrows.
+  const combobox = useCombobox({
+    open,
+    count: suggestions.length,
+    onOpenChange,
+    onChoose: (index) => {
+      const client = suggestions[index];
+      if (client) onText(client.phone);
+      onOpenChange(false);
+    },
+  });
 
   useEffect(() => {
     if (focusRequest === 0) return;
@@ -48,9 +60,11 @@ export function WhatsappLookup({
         placeholder="Nom ou téléphone…"
         aria-label="Numéro WhatsApp"
         autoComplete="off"
+        {...combobox.inputProps}
         onChange={(event) => {
           onText(event.target.value);
           onOpenChange(true);
+          combobox.setActive(-1);
         }}
         onFocus={() => {
           closeLater.cancel();
@@ -59,28 +73,21 @@ export function WhatsappLookup({
         onBlur={closeLater.start}
       />
       {open && (
-        <div className="rail-suggest" role="listbox">
-          {suggestions.map((client) => (
-            <button
-              key={client.id}
-              type="button"
-              role="option"
-              aria-selected="false"
-              className="rail-suggest-item"
-              onMouseDown={(event) => {
-                event.preventDefault();
-                onText(client.phone);
-                onOpenChange(false);
-              }}
-            >
+        <div className="rail-suggest" id={combobox.listId} role="listbox" aria-label="Numéros suggérés">
+          {suggestions.map((client, index) => (
+            <div key={client.id} className="rail-suggest-item" {...combobox.optionProps(index)}>
               <span className="rail-suggest-title">{client.fullName}</span>
               <span className="rail-suggest-meta">
                 {client.phone}
                 {client.id === chosenClientId ? " · client facture" : ""}
               </span>
-            </button>
+            </div>
           ))}
-          {suggestions.length === 0 && <div className="rail-suggest-empty">Aucun numéro trouvé</div>}
+          {suggestions.length === 0 && (
+            <div role="option" aria-selected="false" aria-disabled="true" className="rail-suggest-empty">
+              Aucun numéro trouvé
+            </div>
+          )}
         </div>
       )}
     </div>

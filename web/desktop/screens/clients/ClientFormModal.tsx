@@ -1,5 +1,6 @@
 // The modal that creates or edits one client.
 import type { KeyboardEvent } from "react";
+import { ModalFrame } from "../../editor/dialogs/ModalFrame";
 import type { ClientForm } from "./clientsQuery";
 
 const fields: ReadonlyArray<{ key: keyof ClientForm; label: string; placeholder?: string }> = [
@@ -20,16 +21,19 @@ interface ClientFormModalProps {
 
 export function ClientFormModal({ editing, form, onChange, onSave, onClose }: ClientFormModalProps) {
   const saveOnEnter = (event: KeyboardEvent) => {
-    if (event.key === "Enter") onSave();
+    if (event.key !== "Enter") return;
+    // The key ends here: the focus going back to the opener must not take its keypress.
+    event.preventDefault();
+    onSave();
   };
   return (
-    <div
-      className="modal-overlay"
+    <ModalFrame
+      onEscape={onClose}
       onClick={(event) => {
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div className="modal-box" role="dialog" aria-modal="true" aria-labelledby="client-modal-title">
+      <div className="modal-box" role="dialog" aria-modal="true" aria-labelledby="client-modal-title" tabIndex={-1}>
         <div className="modal-title" id="client-modal-title">
           {editing ? "Modifier client" : "Nouveau client"}
         </div>
@@ -57,6 +61,6 @@ export function ClientFormModal({ editing, form, onChange, onSave, onClose }: Cl
           </button>
         </div>
       </div>
-    </div>
+    </ModalFrame>
   );
 }

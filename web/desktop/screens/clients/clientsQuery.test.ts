@@ -19,6 +19,8 @@ describe("client search", () => {
     ["99 88", ["client-2"]],
     ["+212", ["client-2"]],
     ["fès", ["client-3"]],
+    ["FES", ["client-3"]],
+    ["kàrïm", ["client-3"]],
     ["nobody", []],
   ])("%j lists %j in document order", (search, ids) => {
     expect(filterClients(clients, search).map((c) => c.id)).toEqual(ids);

@@ -1,4 +1,5 @@
 // The clients screen's listing, totals and form rules, as plain functions over the document.
+import { clientSearchTexts, searchKeyOf } from "../../store/document/searchFold";
 import type { Client, ClientInput, Invoice } from "../../store/document/types";
 import { textOf } from "../../store/document/values";
 
@@ -35,14 +36,12 @@ export function totalsOf(totals: ReadonlyMap<string, ClientTotals>, clientId: st
 
 /** The clients in document order whose name, phone (as stored) or city holds the search. */
 export function filterClients(clients: readonly Client[], search: string): Client[] {
-  const key = search.trim().toLowerCase();
+  const key = searchKeyOf(search);
   if (key === "") return [...clients];
-  return clients.filter(
-    (client) =>
-      shownText(client.fullName).toLowerCase().includes(key) ||
-      shownText(client.phone).includes(key) ||
-      shownText(client.city).toLowerCase().includes(key),
-  );
+  return clients.filter((client) => {
+    const folded = clientSearchTexts(client);
+    return folded.name.includes(key) || shownText(client.phone).includes(key) || folded.city.includes(key);
+  });
 }
 
 export function emptyListMessage(search: string): string {

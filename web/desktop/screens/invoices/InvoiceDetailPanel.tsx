@@ -4,6 +4,7 @@ import { formatAmount, formatDayMonth } from "../../print/format";
 import type { Client, Invoice } from "../../store/document/types";
 import { readNumber, textOf } from "../../store/document/values";
 import { isOverdue, statusClass, statusLabel } from "./invoiceQueries";
+import { DETAIL_PANEL_ID } from "./InvoiceList";
 import { ProofThumbnail } from "./ProofThumbnail";
 
 export interface DetailActions {
@@ -34,7 +35,7 @@ export function InvoiceDetailPanel({ invoice, client, today, ...actions }: Detai
   const remaining = formatAmount(readNumber(invoice.remainingAmount, 0));
   const notes = textOf(invoice.notes);
   return (
-    <section className="invoice-detail-shell" aria-label="Détail de la facture">
+    <section id={DETAIL_PANEL_ID} className="invoice-detail-shell" aria-label="Détail de la facture">
       <div className="invoice-detail-top">
         <div className="min-w-0">
           <div className="font-bold">

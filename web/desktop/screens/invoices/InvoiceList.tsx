@@ -1,8 +1,19 @@
 // The list of results: a header and one row per result, an invoice whose client is missing
 // included (so what is counted, selected and acted on in bulk is what the user sees). Only the
 // rows near the window are drawn; spacers keep the list as tall as all its rows. An opened
-// invoice's detail is drawn under its row, and the row stays where the user clicked it.
-import { memo, useCallback, useLayoutEffect, useMemo, useRef, type KeyboardEvent, type ReactNode } from "react";
+// invoice's detail is drawn under its row, and the row stays where the user clicked it. Each row's
+// first cell is the button that opens its detail; the row holding the focus stays drawn.
+import {
+  memo,
+  useCallback,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type FocusEvent,
+  type KeyboardEvent,
+  type ReactNode,
+} from "react";
 import { formatAmount, formatDayMonth } from "../../print/format";
 import type { Client, Invoice } from "../../store/document/types";
 import { readNumber, textOf } from "../../store/document/values";
@@ -44,6 +55,16 @@ interface InvoiceListProps extends RowActions {
   renderDetail?: ((close: (byKey: boolean) => void) => ReactNode) | undefined;
   onCloseDetail(): void;
 }
+
+// WebKit rings a focus that a script moves only when asked to.
+const RINGED = { focusVisible: true } as FocusOptions;
+
+/** The id of the detail panel, which the opened row's button names as what it controls. */
+export const DETAIL_PANEL_ID = "invoice-detail-panel";
+
+/** The control of an invoice's row that takes the focus (it opens the detail). */
+export const rowControlOf = (row: Element | null | undefined) =>
+  row?.querySelector<HTMLElement>("[data-row-control]") ?? null;
 
 /** Room kept between an opened detail and the window's bottom edge. */
 const DETAIL_MARGIN = 12;
@@ -92,7 +113,9 @@ export function InvoiceList({
     (byKey = false) => {
       const id = shownDetail.current;
       onCloseDetail();
-      if (id !== undefined) rowElement(id)?.focus({ preventScroll: true, focusVisible: byKey } as FocusOptions);
+      if (id !== undefined) {
+        rowControlOf(rowElement(id))?.focus({ preventScroll: true, focusVisible: byKey } as FocusOptions);
+      }
     },
     [onCloseDetail, rowElement],
   );
@@ -110,6 +133,55 @@ export function InvoiceList({
     const overflow = detail.getBoundingClientRect().bottom + DETAIL_MARGIN - window.innerHeight;
     if (overflow > 0) scrollWindowBy(Math.min(overflow, Math.max(0, row.getBoundingClientRect().top)));
   }, [detailId, rowElement]);
+
+  // The invoice whose row (or detail) holds the focus: its row stays drawn out of the window.
+  const [focusedId, setFocusedId] = useState<string | null>(null);
+  const onFocusIn = useCallback((event: FocusEvent<HTMLDivElement>) => {
+    const target = event.target as Element;
+    const id = target.closest<HTMLElement>("[data-invoice-id]")?.dataset.invoiceId;
+    if (id !== undefined) setFocusedId(id);
+    else if (target.closest("[data-invoice-detail]")) setFocusedId(shownDetail.current ?? null);
+  }, []);
+  const onFocusOut = useCallback((event: FocusEvent<HTMLDivElement>) => {
+    const next = event.relatedTarget as Node | null;
+    // A focus lost to nothing (the window left) comes back to the same row.
+    if (next && !event.currentTarget.contains(next)) setFocusedId(null);
+  }, []);
+
+  // The arrows go by the list's order, not by what is drawn: a row not drawn yet is brought
+  // into view first, then focused once drawn.
+  const pendingFocus = useRef<string | null>(null);
+  const latestRows = useRef(rows);
+  latestRows.current = rows;
+  const focusRow = useCallback(
+    (id: string) => {
+      const control = rowControlOf(rowElement(id));
+      if (!control) return false;
+      control.focus(RINGED);
+      return true;
+    },
+    [rowElement],
+  );
+  const moveFocus = useCallback(
+    (fromId: string, step: number) => {
+      const list = latestRows.current;
+      const index = list.findIndex((entry) => entry.invoice.id === fromId);
+      const target = index < 0 ? undefined : list[index + step];
+      if (!target || focusRow(target.invoice.id)) return;
+      pendingFocus.current = target.invoice.id;
+      rowElement(fromId)?.scrollIntoView({ block: "nearest" });
+    },
+    [focusRow, rowElement],
+  );
+  useLayoutEffect(() => {
+    const id = pendingFocus.current;
+    if (id !== null && focusRow(id)) pendingFocus.current = null;
+  });
+
+  const keepIndex = useMemo(
+    () => (focusedId === null ? undefined : rows.findIndex((entry) => entry.invoice.id === focusedId)),
+    [rows, focusedId],
+  );
 
   const detailIndex = useMemo(
     () => (detailId === undefined ? -1 : rows.findIndex((entry) => entry.invoice.id === detailId)),
@@ -129,11 +201,12 @@ export function InvoiceList({
         </div>
         <div className="dt-header-cell text-right">Actions</div>
       </div>
-      <div ref={body}>
+      <div ref={body} onFocus={onFocusIn} onBlur={onFocusOut}>
         <WindowedRows
           className="dt-body"
           rows={rows}
           rowHeight={ROW_HEIGHT}
+          keep={keepIndex}
           opened={
             detail
               ? {
@@ -164,6 +237,7 @@ export function InvoiceList({
               {...actions}
               onOpen={open}
               onCloseDetail={closeDetail}
+              onMove={moveFocus}
             />
           )}
         >
@@ -185,25 +259,17 @@ interface InvoiceRowProps extends Omit<RowActions, "onOpen"> {
   isDetail: boolean;
   onOpen(invoiceId: string, row: HTMLElement): void;
   onCloseDetail(byKey: boolean): void;
+  onMove(invoiceId: string, step: number): void;
 }
 
-// WebKit rings a focus that a script moves only when asked to.
-const RINGED = { focusVisible: true } as FocusOptions;
-
-/** The list's keys on a row: Enter or Space opens (or closes) its detail, the arrows move to the next row. */
-function onRowKey(event: KeyboardEvent<HTMLDivElement>, invoiceId: string, props: InvoiceRowProps) {
-  if (event.target !== event.currentTarget) return;
-  const row = event.currentTarget;
-  if (event.key === "Enter" || event.key === " ") {
-    event.preventDefault();
-    props.onOpen(invoiceId, row);
-  } else if (event.key === "Escape" && props.isDetail) {
+/** The list's keys on a row's button (Enter and Space press it): Escape closes its detail, the arrows move. */
+function onRowKey(event: KeyboardEvent<HTMLButtonElement>, invoiceId: string, props: InvoiceRowProps) {
+  if (event.key === "Escape" && props.isDetail) {
     event.preventDefault();
     props.onCloseDetail(true);
   } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
     event.preventDefault();
-    const rows = Array.from(row.parentElement?.querySelectorAll<HTMLElement>("[data-invoice-id]") ?? []);
-    rows[rows.indexOf(row) + (event.key === "ArrowDown" ? 1 : -1)]?.focus(RINGED);
+    props.onMove(invoiceId, event.key === "ArrowDown" ? 1 : -1);
   }
 }
 
@@ -216,31 +282,39 @@ const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
     <div
       className={isDetail ? "dt-row selected" : "dt-row"}
       style={{ gridTemplateColumns: columns, height: ROW_HEIGHT }}
-      tabIndex={0}
       data-invoice-id={invoice.id}
       onClick={(event) => onOpen(invoice.id, event.currentTarget)}
-      onKeyDown={(event) => onRowKey(event, invoice.id, props)}
     >
       <div className="dt-cell">
-        <div className="min-w-0">
+        {/* Its click (a key's too) reaches the row, which opens the detail. */}
+        <button
+          type="button"
+          className="dt-row-control min-w-0"
+          data-row-control=""
+          aria-expanded={isDetail}
+          aria-controls={isDetail ? DETAIL_PANEL_ID : undefined}
+          onKeyDown={(event) => onRowKey(event, invoice.id, props)}
+        >
           {client ? (
-            <div className="font-semibold leading-5 truncate">{textOf(client.fullName)}</div>
+            <span className="block font-semibold leading-5 truncate">{textOf(client.fullName)}</span>
           ) : (
-            <div className="font-semibold leading-5 truncate italic text-[var(--app-text-muted)]">{MISSING_CLIENT}</div>
+            <span className="block font-semibold leading-5 truncate italic text-[var(--app-text-muted)]">
+              {MISSING_CLIENT}
+            </span>
           )}
           {/* The number and date give way when the line is short of room; the amount never does. */}
-          <div className="flex text-xs leading-4 text-[var(--app-text-muted)]">
+          <span className="flex text-xs leading-4 text-[var(--app-text-muted)]">
             <span className="truncate">
               {number} · {formatDayMonth(textOf(invoice.issueDate))}
             </span>
             {remaining > AMOUNT_EPSILON ? (
               <span className="shrink-0 whitespace-pre">{` · Reste ${formatAmount(remaining)}`}</span>
             ) : null}
-          </div>
-          <div className="text-[11px] leading-4 font-bold" style={{ color: statusColours[label] }}>
+          </span>
+          <span className="block text-[11px] leading-4 font-bold" style={{ color: statusColours[label] }}>
             {label}
-          </div>
-        </div>
+          </span>
+        </button>
       </div>
       <div className="dt-cell">{textOf(client?.address) || textOf(client?.city) || "—"}</div>
       <div className="dt-cell">{textOf(client?.phone) || "—"}</div>

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { Router } from "wouter";
 import { memoryLocation } from "wouter/memory-location";
@@ -238,33 +238,66 @@ describe("InvoicesScreen", () => {
   it("opens an invoice's detail under its row and works it with the keyboard alone", async () => {
     await showScreen();
     const detail = () => screen.queryByRole("region", { name: "Détail de la facture" });
-    const third = rowOf("FAC-2026-0002");
+    const control = (number: string) => within(rowOf(number)).getByRole("button", { name: new RegExp(number) });
+    const thirdRow = rowOf("FAC-2026-0002");
+    const third = control("FAC-2026-0002");
+    expect(third.getAttribute("aria-expanded")).toBe("false");
     third.focus();
     fireEvent.keyDown(third, { key: "ArrowUp" });
-    expect(document.activeElement).toBe(rowOf("FAC-2026-0003"));
+    expect(document.activeElement).toBe(control("FAC-2026-0003"));
     fireEvent.keyDown(document.activeElement!, { key: "ArrowDown" });
     expect(document.activeElement).toBe(third);
 
-    fireEvent.keyDown(third, { key: "Enter" });
-    expect(third.nextElementSibling?.contains(detail())).toBe(true);
+    // Enter and Space press the row's button, which opens the detail and says so.
+    fireEvent.click(third, { detail: 0 });
+    expect(thirdRow.nextElementSibling?.contains(detail())).toBe(true);
     expect(within(detail()!).getByText("FAC-2026-0002 — Amal Bennani")).toBeTruthy();
+    expect(third.getAttribute("aria-expanded")).toBe("true");
+    expect(document.getElementById(third.getAttribute("aria-controls")!)).toBe(detail());
     // Keys inside the row's own controls stay theirs.
-    fireEvent.keyDown(within(third).getByLabelText("Selectionner FAC-2026-0002"), { key: "Enter" });
+    fireEvent.keyDown(within(thirdRow).getByLabelText("Selectionner FAC-2026-0002"), { key: "Enter" });
     expect(detail()).toBeTruthy();
     fireEvent.keyDown(within(detail()!).getByRole("button", { name: "Imprimer" }), { key: "Escape" });
     expect(detail()).toBeNull();
     expect(document.activeElement).toBe(third);
+    expect(third.getAttribute("aria-expanded")).toBe("false");
 
-    fireEvent.keyDown(third, { key: " " });
+    fireEvent.click(third, { detail: 0 });
     fireEvent.click(within(detail()!).getByRole("button", { name: "Fermer" }));
     expect(detail()).toBeNull();
     expect(document.activeElement).toBe(third);
 
     const first = rowOf("FAC-2026-0004");
+    const firstControl = control("FAC-2026-0004");
     fireEvent.click(first);
     expect(first.nextElementSibling?.contains(detail())).toBe(true);
-    fireEvent.keyDown(first, { key: "Escape" });
+    fireEvent.keyDown(firstControl, { key: "Escape" });
     expect(detail()).toBeNull();
+  });
+
+  it('gives the focus back to "+ Paiement" after a payment, and to the search once the filter hides its row', async () => {
+    const { current } = await showScreen();
+    fireEvent.click(rowOf("FAC-2026-0003"));
+    const pay = () =>
+      within(screen.getByRole("region", { name: "Détail de la facture" })).getByRole("button", { name: "+ Paiement" });
+    pay().focus();
+    fireEvent.click(pay());
+    const dialog = await screen.findByRole("dialog");
+    // Escape leaves the payment dialog open; "Annuler" closes it and the focus comes back.
+    fireEvent.keyDown(within(dialog).getByLabelText("Montant (MAD)"), { key: "Escape" });
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole("button", { name: "Annuler" }));
+    await waitFor(() => expect(document.activeElement).toBe(pay()));
+
+    fireEvent.click(button("Impayees (2)"));
+    fireEvent.click(rowOf("FAC-2026-0004"));
+    pay().focus();
+    fireEvent.click(pay());
+    const amount = within(await screen.findByRole("dialog")).getByLabelText("Montant (MAD)");
+    await act(async () => fireEvent.keyDown(amount, { key: "Enter" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(current().invoices.find((i) => i.id === "inv-a")?.paymentStatus).toBe("paid");
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("searchbox")));
   });
 
   it("deletes the selected results after the window's confirmation", async () => {

@@ -23,7 +23,7 @@ import {
 } from "./bulkActions";
 import { FilterBar } from "./FilterBar";
 import { InvoiceDetailPanel } from "./InvoiceDetailPanel";
-import { InvoiceList } from "./InvoiceList";
+import { InvoiceList, rowControlOf } from "./InvoiceList";
 import { cachedWidestTotal } from "./queryCache";
 import { recordPayment } from "./recordPayment";
 import { sendInvoiceWhatsapp } from "./sendWhatsapp";
@@ -103,6 +103,18 @@ export function InvoicesScreen() {
   const widestTotal = cachedWidestTotal(state.invoices);
 
   const target = view.paymentTarget;
+  // After a payment the focus goes back to "+ Paiement", else to its invoice's row (the detail
+  // closes when the payment takes the invoice out of the filter), else to the search.
+  const paidInvoiceId = useRef<string | null>(null);
+  if (target) paidInvoiceId.current = target.id;
+  const searchField = useRef<HTMLInputElement>(null);
+  const paymentFocusFallback = useCallback(() => {
+    const id = paidInvoiceId.current;
+    const row = Array.from(document.querySelectorAll<HTMLElement>("[data-invoice-id]")).find(
+      (candidate) => candidate.dataset.invoiceId === id,
+    );
+    return rowControlOf(row) ?? searchField.current;
+  }, []);
   const submitPayment = (submission: PaymentSubmission) =>
     target
       ? recordPayment(
@@ -129,6 +141,7 @@ export function InvoicesScreen() {
         <h1 className="page-title">Factures</h1>
         <div className="flex items-center gap-2">
           <input
+            ref={searchField}
             type="search"
             className="settings-input"
             style={{ width: 200 }}
@@ -197,6 +210,7 @@ export function InvoicesScreen() {
         remainingAmount={target?.remainingAmount}
         title={target ? `Paiement · ${textOf(target.invoiceNumber)}` : "Paiement"}
         onSubmit={submitPayment}
+        returnFocusFallback={paymentFocusFallback}
       />
     </div>
   );

@@ -109,6 +109,22 @@ describe("counts, search and filters", () => {
     expect(results(search)).toEqual(expected);
   });
 
+  it("finds names and numbers whatever their accents and case, the typed text's included", () => {
+    const accented = [client("h", "Hôtel Atlas", { phone: "0522" }), client("e", "École Tazi")];
+    const list = [
+      invoice({ id: "1", invoiceNumber: "FAC-1", clientId: "h" }),
+      invoice({ id: "2", invoiceNumber: "Réf-2", clientId: "e" }),
+      invoice({ id: "3", invoiceNumber: "FAC-3", clientId: "e" }),
+    ];
+    const found = (search: string) =>
+      filterEntries(indexInvoices(list, accented), toSearchKey(search), "all", TODAY).map((entry) => entry.invoice.id);
+    expect(found("Hotel")).toEqual(["1"]);
+    expect(found("HÔTEL atlas")).toEqual(["1"]);
+    expect(found("ecole tazi")).toEqual(["2", "3"]);
+    expect(found("éCOLE")).toEqual(["2", "3"]);
+    expect(found("ref-")).toEqual(["2"]);
+  });
+
   it.each<[StatusFilter, string[]]>([
     ["unpaid", ["a", "d"]],
     ["partial", ["b"]],

@@ -1,6 +1,7 @@
 // What the invoices screen shows: status counts, the search, the status filter and the orders.
 // Plain functions over the document, so the screen only memoises and draws them.
 import type { Client, Invoice, PaymentStatus } from "../../store/document/types";
+import { clientSearchTexts, foldSearchText, searchKeyOf } from "../../store/document/searchFold";
 import { readNumber, textOf } from "../../store/document/values";
 
 export type StatusFilter = "all" | "unpaid" | "partial" | "paid" | "overdue";
@@ -32,8 +33,9 @@ export function hasRemaining(invoice: Invoice): boolean {
   return readNumber(invoice.remainingAmount, 0) > AMOUNT_EPSILON;
 }
 
+/** The typed search, trimmed and folded as the entries' texts are (no case, no accents). */
 export function toSearchKey(searchText: string): string {
-  return searchText.trim().toLowerCase();
+  return searchKeyOf(searchText);
 }
 
 /** The row label of a payment status; anything unknown reads as unpaid. */
@@ -67,7 +69,7 @@ export function countInvoices(invoices: readonly Invoice[], today: string): Stat
   return counts;
 }
 
-/** An invoice with its client and the lower-case texts the search reads, built once per document. */
+/** An invoice with its client and the folded texts the search reads, built once per document. */
 export interface InvoiceEntry {
   invoice: Invoice;
   client: Client | undefined;
@@ -95,8 +97,8 @@ export function indexInvoices(
     const entry: InvoiceEntry = {
       invoice,
       client,
-      numberKey: textOf(invoice.invoiceNumber).toLowerCase(),
-      nameKey: client ? textOf(client.fullName).toLowerCase() : "",
+      numberKey: foldSearchText(textOf(invoice.invoiceNumber)),
+      nameKey: client ? clientSearchTexts(client).name : "",
       phone: client ? textOf(client.phone) : "",
     };
     known?.set(invoice, entry);
@@ -104,7 +106,7 @@ export function indexInvoices(
   });
 }
 
-/** Number, client name (both case-blind) or phone as stored; a client-less invoice by number only. */
+/** Number, client name (both without case or accents) or phone as stored; a client-less invoice by number only. */
 export function matchesSearch(entry: InvoiceEntry, searchKey: string): boolean {
   if (searchKey === "") return true;
   if (entry.numberKey.includes(searchKey)) return true;

@@ -1,9 +1,10 @@
 // The body of a long list of equal-height rows that draws only the rows near the window;
 // spacers above and below keep it as tall as all its rows, so the scroll bar stays true. One row
-// may be opened: a block of its own height (its detail) is drawn right under it.
+// may be opened: a block of its own height (its detail) is drawn right under it. The row that
+// holds the focus stays drawn when it scrolls out of the window, so the focus stays with it.
 import { useCallback, useRef, useState, type ReactNode } from "react";
 import { useWindowedRows } from "./useWindowedRows";
-import { spacerHeights } from "./windowRange";
+import { drawPlan } from "./windowRange";
 
 export interface OpenedRow {
   /** The row's position in the list. */
@@ -21,6 +22,8 @@ interface WindowedRowsProps<Row> {
   /** Draws one row; the element needs its key. */
   renderRow(row: Row): ReactNode;
   opened?: OpenedRow | undefined;
+  /** The position of a row drawn even outside the window (the one holding the focus). */
+  keep?: number | undefined;
 }
 
 /** The block's height as drawn, followed as it changes (an image that loads, a window that narrows). */
@@ -40,16 +43,28 @@ function useMeasuredHeight() {
   return { ref, height };
 }
 
-export function WindowedRows<Row>({ rows, rowHeight, className, children, renderRow, opened }: WindowedRowsProps<Row>) {
+export function WindowedRows<Row>({
+  rows,
+  rowHeight,
+  className,
+  children,
+  renderRow,
+  opened,
+  keep,
+}: WindowedRowsProps<Row>) {
   const openedIndex = opened && opened.index >= 0 && opened.index < rows.length ? opened.index : undefined;
   const block = useMeasuredHeight();
   const insert = openedIndex === undefined ? undefined : { after: openedIndex, height: block.height };
   const { listRef, start, end } = useWindowedRows(rows.length, rowHeight, insert);
-  const spacers = spacerHeights({ start, end }, rows.length, rowHeight, insert);
+  // One keyed list: a row that enters or leaves the window keeps its element (and its focus).
   const drawn: ReactNode[] = [];
-  for (let index = start; index < end; index++) {
-    drawn.push(renderRow(rows[index] as Row));
-    if (index === openedIndex) {
+  for (const piece of drawPlan({ start, end }, rows.length, rowHeight, insert, keep)) {
+    if ("spacer" in piece) {
+      drawn.push(<div key={`spacer-${piece.spacer}`} style={{ height: piece.height }} />);
+      continue;
+    }
+    drawn.push(renderRow(rows[piece.row] as Row));
+    if (piece.row === openedIndex) {
       drawn.push(
         <div key="opened-row-detail" ref={block.ref}>
           {opened?.content}
@@ -60,9 +75,7 @@ export function WindowedRows<Row>({ rows, rowHeight, className, children, render
   return (
     <div className={className} ref={listRef}>
       {children}
-      <div style={{ height: spacers.above }} />
       {drawn}
-      <div style={{ height: spacers.below }} />
     </div>
   );
 }

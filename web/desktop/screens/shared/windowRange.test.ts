@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { spacerHeights, visibleRows } from "./windowRange";
+import { drawPlan, spacerHeights, visibleRows } from "./windowRange";
 
 describe("rows drawn from a long list", () => {
   const base = { count: 5000, rowHeight: 76, viewportHeight: 760, overscan: 4 };
@@ -41,5 +41,63 @@ describe("rows drawn around an opened row's detail", () => {
     ["below the window", { start: 0, end: 2 }, { above: 0, below: 4998 * 76 + 300 }],
   ])("the spacers count the detail when it is not %s", (_, window, expected) => {
     expect(spacerHeights(window, 5000, 76, { after: 2, height: 300 })).toEqual(expected);
+  });
+});
+
+describe("the plan of a drawn list that keeps the focused row", () => {
+  const total = (pieces: ReturnType<typeof drawPlan>) =>
+    pieces.reduce((sum, piece) => sum + ("spacer" in piece ? piece.height : 76), 0);
+  it.each([
+    ["no row kept", undefined, [{ spacer: "top", height: 760 }, 10, 11, 12, { spacer: "bottom", height: 6612 }]],
+    [
+      "the kept row inside the window",
+      11,
+      [{ spacer: "top", height: 760 }, 10, 11, 12, { spacer: "bottom", height: 6612 }],
+    ],
+    [
+      "the kept row above the window, at its own place",
+      3,
+      [
+        { spacer: "top", height: 228 },
+        3,
+        { spacer: "gap", height: 456 },
+        10,
+        11,
+        12,
+        { spacer: "bottom", height: 6612 },
+      ],
+    ],
+    [
+      "the kept row below the window",
+      90,
+      [
+        { spacer: "top", height: 760 },
+        10,
+        11,
+        12,
+        { spacer: "gap", height: 5852 },
+        90,
+        { spacer: "bottom", height: 684 },
+      ],
+    ],
+  ])("%s", (_, keep, expected) => {
+    const pieces = drawPlan({ start: 10, end: 13 }, 100, 76, undefined, keep);
+    expect(pieces.map((piece) => ("row" in piece ? piece.row : piece))).toEqual(expected);
+    expect(total(pieces)).toBe(100 * 76);
+  });
+
+  it("counts an opened row's detail in the spacer only while its row is not drawn", () => {
+    const insert = { after: 3, height: 300 };
+    const kept = drawPlan({ start: 10, end: 13 }, 100, 76, insert, 3);
+    const gone = drawPlan({ start: 10, end: 13 }, 100, 76, insert, 50);
+    expect(total(kept)).toBe(100 * 76);
+    expect(total(gone)).toBe(100 * 76 + 300);
+  });
+
+  it("stands for every row in an empty window", () => {
+    expect(drawPlan({ start: 5, end: 5 }, 5, 76)).toEqual([
+      { spacer: "top", height: 380 },
+      { spacer: "bottom", height: 0 },
+    ]);
   });
 });

@@ -66,3 +66,42 @@ export function spacerHeights(
     below: (count - end) * rowHeight + insertHeight(insert !== undefined && insert.after >= end),
   };
 }
+
+/** One piece of a drawn list, in order: a spacer standing for rows not drawn, or a drawn row. */
+export type DrawnPiece = { spacer: "top" | "gap" | "bottom"; height: number } | { row: number };
+
+/**
+ * The pieces of the list to draw: the rows of the window and, when `keep` lies outside it, that
+ * row too at its own place (the row that holds the focus must stay, or the focus falls back to
+ * the page). The insert counts in a spacer only when its row is not drawn.
+ */
+export function drawPlan(
+  { start, end }: RowWindow,
+  count: number,
+  rowHeight: number,
+  insert?: RowInsert,
+  keep?: number,
+): DrawnPiece[] {
+  const rows: number[] = [];
+  const kept = keep !== undefined && keep >= 0 && keep < count && (keep < start || keep >= end);
+  if (kept && keep < start) rows.push(keep);
+  for (let index = start; index < end; index++) rows.push(index);
+  if (kept && keep >= end) rows.push(keep);
+  const gapHeight = (from: number, to: number) =>
+    (to - from) * rowHeight + (insert && insert.after >= from && insert.after < to ? insert.height : 0);
+  const pieces: DrawnPiece[] = [];
+  let next = 0;
+  for (const index of rows) {
+    if (index > next || pieces.length === 0) {
+      pieces.push({ spacer: pieces.length === 0 ? "top" : "gap", height: gapHeight(next, index) });
+    }
+    pieces.push({ row: index });
+    next = index + 1;
+  }
+  if (pieces.length === 0) {
+    pieces.push({ spacer: "top", height: gapHeight(0, Math.min(start, count)) });
+    next = Math.min(start, count);
+  }
+  pieces.push({ spacer: "bottom", height: gapHeight(next, count) });
+  return pieces;
+}

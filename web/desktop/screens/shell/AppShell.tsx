@@ -50,13 +50,19 @@ export function AppShell({ children }: { children: ReactNode }) {
           <span className="app-brand-subtitle">Telu</span>
         </Link>
         <div className="app-nav-links">
-          {navigationItems.map((item) => (
-            <Link key={item.target} href={item.target} onClick={(event) => follow(event, item)}>
-              <span className={joinClassNames("app-nav-item", isNavigationItemActive(item, location) && "active")}>
-                {item.label}
-              </span>
-            </Link>
-          ))}
+          {navigationItems.map((item) => {
+            const active = isNavigationItemActive(item, location);
+            return (
+              <Link
+                key={item.target}
+                href={item.target}
+                aria-current={active ? "page" : undefined}
+                onClick={(event) => follow(event, item)}
+              >
+                <span className={joinClassNames("app-nav-item", active && "active")}>{item.label}</span>
+              </Link>
+            );
+          })}
         </div>
       </nav>
       <main className="app-content">

@@ -110,7 +110,14 @@ export function LanStatusBox({ status, onCopy, now = Date.now() }: LanStatusBoxP
             textAlign: "center",
           }}
         >
-          <QRCodeSVG value={pairingUrl} size={172} marginSize={4} data-pairing-url={pairingUrl} />
+          <QRCodeSVG
+            value={pairingUrl}
+            size={172}
+            marginSize={4}
+            data-pairing-url={pairingUrl}
+            role="img"
+            aria-label={`Code QR du compagnon mobile : ${pairingUrl}`}
+          />
           <div style={{ fontSize: 12, color: "#7A7060" }}>Scannez pour ouvrir et préremplir le code</div>
         </div>
       )}

@@ -1,0 +1,61 @@
+// The dimmed overlay every modal dialog stands on. While it is open the keys stay inside it, so
+// nothing typed reaches the page behind (a navigation link there would drop the typed work), and
+// on closing the focus goes back to the control that opened it.
+import { FocusTrap } from "focus-trap-react";
+import { useRef, useState, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+
+export interface ModalFrameProps extends HTMLAttributes<HTMLDivElement> {
+  /** What Escape does; without it Escape does nothing. */
+  onEscape?: (() => void) | undefined;
+  /** The field focused on opening, when not the first one the dialog focuses itself. */
+  initialFocus?: string | undefined;
+  /** Where the focus goes on closing when the control that opened the dialog is gone. */
+  returnFocusFallback?: (() => HTMLElement | null | undefined) | undefined;
+  children: ReactNode;
+}
+
+/** The element that opened the dialog while it is still on screen, else the fallback's, else none. */
+export function returnFocusTarget(
+  opener: HTMLElement | SVGElement,
+  fallback: (() => HTMLElement | null | undefined) | undefined,
+): HTMLElement | SVGElement | false {
+  if (opener.isConnected && opener !== opener.ownerDocument.body) return opener;
+  return fallback?.() ?? false;
+}
+
+export function ModalFrame({
+  onEscape,
+  initialFocus,
+  returnFocusFallback,
+  children,
+  onKeyDown,
+  className,
+  ...overlay
+}: ModalFrameProps) {
+  const fallback = useRef(returnFocusFallback);
+  fallback.current = returnFocusFallback;
+  // The trap reads its options once, when it opens.
+  const [options] = useState(() => ({
+    // Escape is the dialog's own to handle (one dialog keeps it); clicks on the overlay close.
+    escapeDeactivates: false,
+    allowOutsideClick: true,
+    initialFocus: initialFocus ?? undefined,
+    // The box takes the focus when nothing in it can (a page without layout).
+    fallbackFocus: () => document.querySelector<HTMLElement>(".modal-overlay [role=dialog]") ?? document.body,
+    setReturnFocus: (opener: HTMLElement | SVGElement) => returnFocusTarget(opener, fallback.current),
+  }));
+  const onKey = (event: KeyboardEvent<HTMLDivElement>) => {
+    onKeyDown?.(event);
+    if (event.key !== "Escape" || !onEscape || event.defaultPrevented) return;
+    event.preventDefault();
+    event.stopPropagation();
+    onEscape();
+  };
+  return (
+    <FocusTrap focusTrapOptions={options}>
+      <div className={className ?? "modal-overlay"} onKeyDown={onKey} {...overlay}>
+        {children}
+      </div>
+    </FocusTrap>
+  );
+}
