@@ -8,13 +8,16 @@ cd "$(dirname "$0")/.."
 check=false
 [ "${1:-}" = "--check" ] && check=true
 
+# Prettier remembers the files it found formatted (by content, under node_modules/.cache), so a
+# second run reads only what changed.
+prettier_cache=(--cache --cache-strategy content)
 mapfile -t cpp_files < <(git ls-files -- 'host/*.cpp' 'host/*.hpp')
 status=0
 if $check; then
   clang-format --dry-run --Werror "${cpp_files[@]}" || status=1
-  (cd web && npx prettier --check --log-level warn .) || status=1
+  (cd web && npx prettier --check "${prettier_cache[@]}" --log-level warn .) || status=1
   ((status == 0)) || echo "Not formatted: run scripts/format.sh (or make format)." >&2
   exit $status
 fi
 clang-format -i "${cpp_files[@]}"
-(cd web && npx prettier --write --log-level warn .)
+(cd web && npx prettier --write "${prettier_cache[@]}" --log-level warn .)
