@@ -120,7 +120,7 @@ describe("the invoice editor", () => {
     await (await byLabel(driver, "Description ligne 3")).sendKeys("Remise");
     await (await byLabel(driver, "Montant ligne 3")).sendKeys("-200");
     assert.equal(await (await find(driver, 'output[aria-label="Total"]')).getText(), "220,00 MAD");
-    await waitForText(driver, "Impression bloquée — Montant négatif non enregistré");
+    await waitForText(driver, "Impression et envoi bloqués — Montant négatif non enregistré");
     assert.equal(await printButton.isEnabled(), false);
     await driver.sleep(1_500); // past the autosave's wait: the line is still not stored
     const held = (await storedDocument(driver)).invoices.find((candidate) => candidate.id === invoiceId);
@@ -128,7 +128,7 @@ describe("the invoice editor", () => {
 
     await (await byLabel(driver, "Supprimer ligne 3")).click();
     await driver.wait(() => printButton.isEnabled(), 10_000, "the print button");
-    assert.ok(!(await driver.executeScript("return document.body.innerText")).includes("Impression bloquée"));
+    assert.ok(!(await driver.executeScript("return document.body.innerText")).includes("Impression et envoi bloqués"));
   });
 
   test("sends the invoice by WhatsApp to the client's number and records the send", async () => {

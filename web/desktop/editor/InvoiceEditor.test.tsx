@@ -429,8 +429,8 @@ describe("the save indicator and the rail", () => {
     if (reason === "Date invalide — non enregistré") expect(memory.writes.length).toBe(writes);
     // What would print is not what the paper shows: printing is refused, and says why.
     expect(printButton().disabled).toBe(true);
-    expect(printButton().getAttribute("aria-describedby")).toBe("rail-print-refusal");
-    expect(document.getElementById("rail-print-refusal")?.textContent).toBe(`Impression bloquée — ${reason}`);
+    expect(printButton().getAttribute("aria-describedby")).toBe("rail-share-refusal");
+    expect(document.getElementById("rail-share-refusal")?.textContent).toBe(`Impression et envoi bloqués — ${reason}`);
   });
 
   it("name the host's refusal, and say saved once the host has taken the change", async () => {
@@ -464,7 +464,7 @@ describe("the save indicator and the rail", () => {
     expect(JSON.parse(host.text()!).invoices[0]).toMatchObject({ id: "inv-7", total: 150 });
   });
 
-  it("refuses to print while a discount line is held, so no total is printed that the paper does not show", async () => {
+  it("refuses to print or send while a discount line is held, so no total goes out that the paper does not show", async () => {
     printInvoice.mockClear();
     const memory = await openAt("/invoices/inv-7/edit");
     type(screen.getByLabelText("Montant ligne 1"), "1000");
@@ -476,14 +476,17 @@ describe("the save indicator and the rail", () => {
     await wait(AUTOSAVE_DELAY_MS);
     expect(memory.store.getSnapshot().state.invoices[0]).toMatchObject({ id: "inv-7", total: 1000 });
     expect(printButton().disabled).toBe(true);
-    expect(screen.getByText("Impression bloquée — Montant négatif non enregistré")).toBeTruthy();
+    expect(screen.getByText("Impression et envoi bloqués — Montant négatif non enregistré")).toBeTruthy();
+    const whatsapp = screen.getByRole("button", { name: "Envoyer par WhatsApp" }) as HTMLButtonElement;
+    expect(whatsapp.disabled).toBe(true);
+    expect(whatsapp.getAttribute("aria-describedby")).toBe("rail-share-refusal");
     fireEvent.click(printButton());
     expect(printInvoice).not.toHaveBeenCalled();
 
     // Once the line is gone the paper and the store agree again, and the print is the one on screen.
     fireEvent.click(screen.getByRole("button", { name: "Supprimer ligne 2" }));
     expect(totalBox().textContent).toBe("1.000,00 MAD");
-    expect(screen.queryByText(/Impression bloquée/)).toBeNull();
+    expect(screen.queryByText(/Impression et envoi bloqués/)).toBeNull();
     fireEvent.click(printButton());
     expect(printInvoice).toHaveBeenCalledTimes(1);
     expect(printInvoice.mock.calls[0]![0]).toMatchObject({ id: "inv-7", total: 1000 });

@@ -17,10 +17,11 @@ export interface EditorView {
   /** A saved invoice and a chosen client: printing and sending are possible. */
   readyToShare: boolean;
   /**
-   * Why printing is refused, or null. While the autosave holds something back the paper on screen
-   * differs from the stored invoice, and a print would show a total the user never saw.
+   * Why printing and sending are refused, or null. While the autosave holds something back the
+   * paper on screen differs from the stored invoice, and a print or a message would carry a total
+   * the user never saw.
    */
-  printRefusal: string | null;
+  shareRefusal: string | null;
   save: SaveState;
   /** What is on screen is saved, in the document and on the host. */
   draftSaved: boolean;
@@ -45,7 +46,7 @@ export function deriveEditorView(
     savedInvoice,
     displayedNumber: savedInvoice?.invoiceNumber ?? previewInvoiceNumber(document, snapshot.issueDate),
     readyToShare: savedInvoice !== undefined && chosenClient !== undefined,
-    printRefusal: save.kind === "held" ? `Impression bloquée — ${save.reason}` : null,
+    shareRefusal: save.kind === "held" ? `Impression et envoi bloqués — ${save.reason}` : null,
     save,
     draftSaved: save.kind === "saved",
     correctionsNeeded: summary.invalidCount > 0 || summary.undescribedCount > 0,

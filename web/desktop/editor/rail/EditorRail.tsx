@@ -34,16 +34,17 @@ export function EditorRail(props: EditorRailProps) {
   const { settings } = document;
   const chosenPhone = typeof view.chosenClient?.phone === "string" ? view.chosenClient.phone : "";
   const target = resolveWhatsappTarget(snapshot.whatsappQuery, document.clients, chosenPhone);
-  const sendAllowed = view.readyToShare && canSendTo(target);
+  const sendAllowed = view.readyToShare && view.shareRefusal === null && canSendTo(target);
+  const refusalShown = view.readyToShare && view.shareRefusal !== null;
 
   // What is printed or sent is the saved invoice with any pending change written first.
   const savedInvoiceNow = () => session.flushAutosave() ?? view.savedInvoice;
 
-  const printAllowed = view.readyToShare && view.printRefusal === null;
+  const printAllowed = view.readyToShare && view.shareRefusal === null;
 
   const print = () => {
-    if (view.printRefusal !== null) {
-      toast.error(view.printRefusal);
+    if (view.shareRefusal !== null) {
+      toast.error(view.shareRefusal);
       return;
     }
     const invoice = savedInvoiceNow();
@@ -51,6 +52,10 @@ export function EditorRail(props: EditorRailProps) {
   };
 
   const send = async () => {
+    if (view.shareRefusal !== null) {
+      toast.error(view.shareRefusal);
+      return;
+    }
     session.setWhatsappQuery(target);
     setSuggestionsOpen(false);
     const invoice = savedInvoiceNow();
@@ -104,15 +109,15 @@ export function EditorRail(props: EditorRailProps) {
         type="button"
         className="rail-btn-print"
         disabled={!printAllowed}
-        aria-describedby={view.readyToShare && view.printRefusal !== null ? "rail-print-refusal" : undefined}
+        aria-describedby={refusalShown ? "rail-share-refusal" : undefined}
         onClick={print}
       >
         <PrinterIcon height={52} />
         Imprimer
       </button>
-      {view.readyToShare && view.printRefusal !== null && (
-        <p id="rail-print-refusal" className="rail-print-refusal">
-          {view.printRefusal}
+      {refusalShown && (
+        <p id="rail-share-refusal" className="rail-share-refusal">
+          {view.shareRefusal}
         </p>
       )}
 
@@ -157,6 +162,7 @@ export function EditorRail(props: EditorRailProps) {
         className="rail-btn-whatsapp"
         aria-label="Envoyer par WhatsApp"
         disabled={!sendAllowed}
+        aria-describedby={refusalShown ? "rail-share-refusal" : undefined}
         onClick={() => void send()}
       >
         <MessageCircleMore size={20} aria-hidden="true" />
