@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "lan/http/reply_file.hpp"
 #include "store/state_db.hpp"
 
 namespace quorix_telu {
@@ -23,6 +24,7 @@ namespace quorix_telu {
 struct KeptReply {
   std::shared_ptr<const std::string> text;
   std::string revision;
+  std::shared_ptr<const ReplyFile> file;  // the same text in a file, when it is large
 };
 
 class KeptStateReader {
