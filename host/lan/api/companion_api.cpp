@@ -17,7 +17,7 @@ SharedText share(std::string_view bytes) { return std::make_shared<const std::st
 HttpResponse fixed_reply(std::string content_type, const SharedText& body, std::string cache_control = {}) {
   HttpHeaders headers;
   if (!cache_control.empty()) headers.emplace_back("Cache-Control", std::move(cache_control));
-  return HttpResponse{200, std::move(content_type), {}, std::move(headers), body, {}};
+  return HttpResponse{200, std::move(content_type), {}, std::move(headers), body};
 }
 
 constexpr const char* kPng = "image/png";

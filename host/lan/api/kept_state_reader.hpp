@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "lan/http/reply_file.hpp"
 #include "store/state_db.hpp"
 
 namespace quorix_telu {
@@ -24,7 +23,6 @@ namespace quorix_telu {
 struct KeptReply {
   std::shared_ptr<const std::string> text;
   std::string revision;
-  std::shared_ptr<const ReplyFile> file;  // the same text in a file, when it is large
 };
 
 class KeptStateReader {

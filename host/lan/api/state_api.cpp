@@ -74,14 +74,6 @@ std::shared_ptr<const std::string> share_sorted_text(std::string text) {
       });
 }
 
-// Replies at least this large also go into a file, sent from there without a copy per reply.
-constexpr std::size_t kFileReplyBytes = 64 * 1024;
-
-KeptReply kept_reply(std::shared_ptr<const std::string> text, std::string revision) {
-  auto file = text->size() >= kFileReplyBytes ? ReplyFile::of(*text) : nullptr;
-  return KeptReply{std::move(text), std::move(revision), std::move(file)};
-}
-
 KeptStateReader& kept_state_reader() {
   static KeptStateReader reader;
   return reader;
@@ -158,16 +150,16 @@ std::optional<KeptReply> load_state_text(const LanServerState& state) {
     if (!path) return std::nullopt;
     return kept_state_reader().read(*path, [](std::optional<std::string_view> text) -> std::optional<KeptReply> {
       if (!text)
-        return KeptReply{std::make_shared<const std::string>(kEmptyObjectText), std::string(kNoDocumentRevision), {}};
+        return KeptReply{std::make_shared<const std::string>(kEmptyObjectText), std::string(kNoDocumentRevision)};
       auto& cache = sorted_text_cache();
       std::string revision = document_revision(*text);
-      if (auto kept = cache.find(revision)) return kept_reply(std::move(kept), std::move(revision));
+      if (auto kept = cache.find(revision)) return KeptReply{std::move(kept), std::move(revision)};
       cache.forget();  // as the reader did: the old text's memory may serve the new one
       auto written = stored_json_as_sorted_text(*text, sorted_text_memory()->take(text->size() + 64));
       if (!written) return std::nullopt;
       auto fresh = share_sorted_text(std::move(*written));
       cache.remember(revision, fresh);
-      return kept_reply(std::move(fresh), std::move(revision));
+      return KeptReply{std::move(fresh), std::move(revision)};
     });
   } catch (...) {
     return std::nullopt;
@@ -190,7 +182,7 @@ HttpResponse handle_get_lan_state(const LanServerState& state, ServedRevisions& 
   const auto known = header_list(request, "if-none-match");
   HttpResponse reply = known && if_none_match_names(*known, read->revision)
                            ? HttpResponse::empty(304)
-                           : HttpResponse::json(std::move(read->text), std::move(read->file));  // not copied
+                           : HttpResponse::json(std::move(read->text));  // shared with the cache, not copied
   reply.headers.emplace_back("ETag", revision_etag(read->revision));
   // The whole business document: no cache on the way or on the phone may keep a copy.
   reply.headers.emplace_back("Cache-Control", "no-store");

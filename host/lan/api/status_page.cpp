@@ -95,7 +95,7 @@ std::string render_lan_status_page(const LanServerStatus& status) {
 HttpResponse serve_lan_status_page(const LanServerState& state) {
   auto status = get_lan_server_status(state);
   if (!status) return HttpResponse::empty(500);
-  return HttpResponse{200, "text/html; charset=utf-8", render_lan_status_page(status.value()), {}, {}, {}};
+  return HttpResponse{200, "text/html; charset=utf-8", render_lan_status_page(status.value()), {}, {}};
 }
 
 }  // namespace quorix_telu

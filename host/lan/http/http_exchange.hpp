@@ -40,8 +40,6 @@
 #include <boost/asio/buffer.hpp>
 #include <nlohmann/json.hpp>
 
-#include "lan/http/reply_file.hpp"
-
 namespace quorix_telu {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -74,18 +72,14 @@ struct HttpResponse {
   // When set, sent instead of `body`: a large text kept elsewhere (a cache) goes out as is,
   // without a copy per reply. The text must not change while it is shared.
   std::shared_ptr<const std::string> shared_body;
-  // When set too, the same bytes in a file: sent from there without being copied at all.
-  std::shared_ptr<const ReplyFile> body_file;
 
-  static HttpResponse empty(unsigned status) { return HttpResponse{status, {}, {}, {}, {}, {}}; }
-  static HttpResponse json(std::string body) {
-    return HttpResponse{200, "application/json", std::move(body), {}, {}, {}};
-  }
-  static HttpResponse json(std::shared_ptr<const std::string> body, std::shared_ptr<const ReplyFile> file = {}) {
-    return HttpResponse{200, "application/json", {}, {}, std::move(body), std::move(file)};
+  static HttpResponse empty(unsigned status) { return HttpResponse{status, {}, {}, {}, {}}; }
+  static HttpResponse json(std::string body) { return HttpResponse{200, "application/json", std::move(body), {}, {}}; }
+  static HttpResponse json(std::shared_ptr<const std::string> body) {
+    return HttpResponse{200, "application/json", {}, {}, std::move(body)};
   }
   static HttpResponse text(unsigned status, std::string body) {
-    return HttpResponse{status, "text/plain; charset=utf-8", std::move(body), {}, {}, {}};
+    return HttpResponse{status, "text/plain; charset=utf-8", std::move(body), {}, {}};
   }
 };
 

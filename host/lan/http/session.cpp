@@ -1,10 +1,6 @@
 #include "lan/http/session.hpp"
 
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -16,23 +12,6 @@
 #include "lan/json/sorted_json_text.hpp"
 
 namespace quorix_telu::http_detail {
-
-// A reply on its way out. The body is a view of `text`, which may be shared with a cache:
-// writing never copies it.
-struct OutgoingResponse {
-  std::shared_ptr<const std::string> text;
-  http::response<http::span_body<const char>> message;
-};
-
-// A reply whose body goes out from its file: the head, and how far each part has gone.
-struct FileReply {
-  std::string head;
-  std::size_t head_sent = 0;
-  std::shared_ptr<const ReplyFile> file;
-  long offset = 0;
-  std::shared_ptr<const std::string> text;  // the same bytes, held as long as the reply
-};
-
 namespace {
 
 constexpr std::size_t kHeaderLimit = 64 * 1024;
@@ -40,6 +19,13 @@ constexpr std::size_t kIdleBufferLimit = 4 * 1024;
 constexpr std::size_t kBodyReadSize = 64 * 1024;  // the most Beast reads at once
 constexpr std::size_t kMaxDrainBytes = 8 * 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{2};
+
+// A reply on its way out. The body is a view of `text`, which may be shared with a cache:
+// writing never copies it.
+struct OutgoingResponse {
+  std::shared_ptr<const std::string> text;
+  http::response<http::span_body<const char>> message;
+};
 
 // The one Host header, and the authority of a target in absolute form, must name this server.
 bool names_this_server(const http::request<http::string_body>& req, const tcp::endpoint& local) {
@@ -286,83 +272,21 @@ void Session::write_response(HttpResponse response, bool keep_alive, bool drain_
   res.prepare_payload();
   // A 304 has no body; a length it gave would have to be that of the body a 200 would carry.
   if (response.status == 304) res.erase(http::field::content_length);
-  if (response.body_file && response.body_file->size() == out->text->size() && !out->text->empty())
-    return send_file_reply(out, std::move(response.body_file), keep_alive, drain_after);
   in_flight_ = out;
   stream_.expires_after(state_.options.write_timeout);
   http::async_write(stream_, res,
                     [self = shared_from_this(), keep_alive, drain_after](beast::error_code ec, std::size_t) {
-                      self->after_write(ec, keep_alive, drain_after);
+                      self->in_flight_.reset();
+                      if (ec) return self->close_socket();
+                      if (drain_after) return self->half_close_and_drain();
+                      if (!keep_alive || self->stopping_) {
+                        // The request was read whole: nothing left to drain.
+                        beast::error_code ignored;
+                        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                        return self->close_socket();
+                      }
+                      self->read_header();
                     });
-}
-
-void Session::after_write(beast::error_code ec, bool keep_alive, bool drain_after) {
-  in_flight_.reset();
-  if (ec) return close_socket();
-  if (drain_after) return half_close_and_drain();
-  if (!keep_alive || stopping_) {
-    // The request was read whole: nothing left to drain.
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    return close_socket();
-  }
-  read_header();
-}
-
-// The head from memory, then the body from its file by sendfile, each as far as the socket
-// takes it; the rest once the socket has room again.
-void Session::send_file_reply(const std::shared_ptr<OutgoingResponse>& out, std::shared_ptr<const ReplyFile> file,
-                              bool keep_alive, bool drain_after) {
-  auto sending = std::make_shared<FileReply>();
-  std::ostringstream head;
-  head << out->message.base();
-  sending->head = std::move(head).str();
-  sending->file = std::move(file);
-  sending->text = out->text;
-  in_flight_ = sending;
-  beast::error_code failed;
-  stream_.socket().native_non_blocking(true, failed);
-  // The body's last part goes at once, not once the client has acknowledged the rest; the head
-  // waits for the body's first bytes all the same (MSG_MORE).
-  if (!failed) stream_.socket().set_option(tcp::no_delay(true), failed);
-  if (failed) return after_write(failed, keep_alive, drain_after);
-  write_timer_.expires_after(state_.options.write_timeout);
-  write_timer_.async_wait([self = shared_from_this(), weak = std::weak_ptr<FileReply>(sending)](beast::error_code ec) {
-    if (!ec && self->in_flight_ && self->in_flight_ == weak.lock()) self->close_socket();
-  });
-  continue_file_reply(sending, keep_alive, drain_after);
-}
-
-void Session::continue_file_reply(const std::shared_ptr<FileReply>& sending, bool keep_alive, bool drain_after) {
-  const int socket = stream_.socket().native_handle();
-  const std::size_t size = sending->file->size();
-  for (;;) {
-    ssize_t sent = 0;
-    if (sending->head_sent < sending->head.size()) {
-      // MSG_MORE: the head leaves with the body's first bytes rather than in a packet of its own.
-      sent = ::send(socket, sending->head.data() + sending->head_sent, sending->head.size() - sending->head_sent,
-                    MSG_MORE | MSG_NOSIGNAL);
-      if (sent > 0) sending->head_sent += static_cast<std::size_t>(sent);
-    } else if (static_cast<std::size_t>(sending->offset) < size) {
-      sent = sending->file->send_to(socket, sending->offset);
-      if (sent == 0) errno = EIO;  // the file is sealed: it cannot have grown shorter
-    } else {
-      write_timer_.cancel();
-      return after_write({}, keep_alive, drain_after);
-    }
-    if (sent > 0) continue;
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      stream_.socket().async_wait(tcp::socket::wait_write,
-                                  [self = shared_from_this(), sending, keep_alive, drain_after](beast::error_code ec) {
-                                    if (ec) return self->after_write(ec, keep_alive, drain_after);
-                                    self->continue_file_reply(sending, keep_alive, drain_after);
-                                  });
-      return;
-    }
-    write_timer_.cancel();
-    return after_write(beast::error_code(errno, boost::system::system_category()), keep_alive, drain_after);
-  }
 }
 
 // After an early refusal the client may still be sending its body: say so, close our side

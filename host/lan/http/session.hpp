@@ -23,8 +23,6 @@
 namespace quorix_telu::http_detail {
 
 class StreamHandle;
-struct OutgoingResponse;
-struct FileReply;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -103,10 +101,6 @@ class Session : public std::enable_shared_from_this<Session> {
   void refuse_after_body(HttpResponse response);
   void refuse_and_close(HttpResponse response);
   void write_response(HttpResponse response, bool keep_alive, bool drain_after);
-  void after_write(beast::error_code ec, bool keep_alive, bool drain_after);
-  void send_file_reply(const std::shared_ptr<OutgoingResponse>& out, std::shared_ptr<const ReplyFile> file,
-                       bool keep_alive, bool drain_after);
-  void continue_file_reply(const std::shared_ptr<FileReply>& sending, bool keep_alive, bool drain_after);
   void half_close_and_drain();
   void drain_some();
   void close_socket();

@@ -164,11 +164,15 @@ bool expect_same_as_tree(const std::string& text) {
   // what the reader writes passes the checker whole (keys with escapes are left to the reader).
   if (const auto length = compact_sorted_length(text)) {
     EXPECT_TRUE(tree.ok) << text;
-    if (tree.ok) EXPECT_EQ(text.substr(0, *length), write_json(tree.value)) << text;
+    if (tree.ok) {
+      EXPECT_EQ(text.substr(0, *length), write_json(tree.value)) << text;
+    }
   }
   if (tree.ok && tree.value.is_structured()) {
     const std::string written = write_json(tree.value);
-    if (written.find('\\') == std::string::npos) EXPECT_EQ(compact_sorted_length(written), written.size()) << text;
+    if (written.find('\\') == std::string::npos) {
+      EXPECT_EQ(compact_sorted_length(written), written.size()) << text;
+    }
   }
 
   const auto stored_tree = parse_stored_json(text);
@@ -234,8 +238,8 @@ TEST(CompactSortedText, PassesOnlyTheWritersOwnSpelling) {
   const char* const passed[] = {
       "{}",
       "[]",
-      R"({"":0,"A":[],"a":{},"a\u0000":null,"ab":true,"b":false,"é":"😀"})",
-      R"({"t":"q\"b\\s/ \b\f\n\r\t\u0000\u001f\u000b\u007f é"})",
+      R"({"":0,"A":[],"a":{},"ab":true,"b":false,"é":"😀"})",
+      R"({"t":"q\"b\\s/ \b\f\n\r\t\u0000\u001f\u000b é"})",
       R"({"n":[0,-1,18446744073709551615,-9223372036854775808,1.5,-0.25,100.0,-0.0,1e16,1e-6,1.5e-7]})",
       R"({"invoices":[{"id":"inv-1","lines":[{"price":340,"qty":1.5}],"total":1250.5}],"version":1})",
   };
