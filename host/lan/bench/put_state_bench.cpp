@@ -23,6 +23,7 @@
 #include "bench_documents.hpp"
 #include "bench_runs.hpp"
 #include "lan/bench/sample_document.hpp"
+#include "lan/json/compact_sorted_json.hpp"
 #include "lan/json/json_reader.hpp"
 #include "lan/json/json_writer.hpp"
 #include "lan/json/sorted_json_text.hpp"
@@ -241,6 +242,18 @@ void BM_SortedText2MiB(benchmark::State& bench) {
   finish(bench);
 }
 BENCHMARK(BM_SortedText2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a body the phone sends costs instead: one checking pass that it is already that text.
+void BM_CompactSortedCheck2MiB(benchmark::State& bench) {
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    const std::string& text = edited(documents().phone);
+    bench.ResumeTiming();
+    if (compact_sorted_length(text) != text.size()) return bench.SkipWithError("not compact and sorted");
+  }
+  finish(bench);
+}
+BENCHMARK(BM_CompactSortedCheck2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // For comparison, the same text by way of a tree of values (read, write, free).
 void BM_TreeParseWrite2MiB(benchmark::State& bench) {
