@@ -13,9 +13,17 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "bench_documents.hpp"
 #include "bench_runs.hpp"
 #include "lan/bench/sample_document.hpp"
+#include "lan/json/compact_sorted_json.hpp"
 #include "lan/json/json_reader.hpp"
 #include "lan/json/json_writer.hpp"
 #include "lan/json/sorted_json_text.hpp"
@@ -24,21 +32,31 @@
 namespace quorix_telu::testing {
 namespace {
 
-// The document a benchmark writes, and its edits: the 2 MiB sample unless a business
-// document is being measured.
-std::string* current = nullptr;
+// The documents a benchmark writes, and their edits: the 2 MiB sample unless a business
+// document is being measured. The desktop stores its own text; the phone sends the text it
+// read, compact and sorted (web/companion/src/sorted-json.js).
+struct Documents {
+  std::string desktop;
+  std::string phone;
 
-std::string& document() {
-  static std::string sample = bench::sample_document();
+  explicit Documents(std::string text) : desktop(std::move(text)), phone(write_json(nlohmann::json::parse(desktop))) {}
+};
+Documents* current = nullptr;
+
+Documents& documents() {
+  static Documents sample(bench::sample_document());
   return current ? *current : sample;
 }
 
-// The document with its next edit.
-const std::string& edited_document() {
+std::string& document() { return documents().desktop; }
+
+// A text with its next edit.
+const std::string& edited(std::string& text) {
   static unsigned n = 0;
-  bench::vary_document(document(), ++n);
-  return document();
+  bench::vary_document(text, ++n);
+  return text;
 }
+const std::string& edited_document() { return edited(documents().desktop); }
 
 // The same, outside the timed part of the iteration.
 const std::string& next_document(benchmark::State& bench) {
@@ -61,13 +79,14 @@ void finish(benchmark::State& bench) {
   bench.SetLabel(bench::kRealEditLabel);
 }
 
-void BM_PutState2MiB(benchmark::State& bench) {
+// The phone's save, from request to reply, chaining its writes by the ETag as it does.
+void put_states(benchmark::State& bench, std::string& body) {
   DataServer server;
   Connection conn(server.port);
   std::string read = "\"none\"";
   for (auto _ : bench) {
     bench.PauseTiming();
-    const std::string request = put_request(edited_document(), read);
+    const std::string request = put_request(edited(body), read);
     bench.ResumeTiming();
     conn.send(request);
     const auto reply = conn.read_reply(std::chrono::seconds(30));
@@ -76,7 +95,14 @@ void BM_PutState2MiB(benchmark::State& bench) {
   }
   finish(bench);
 }
+
+// The phone's body, already compact and sorted: checked in one pass and stored as it came.
+void BM_PutState2MiB(benchmark::State& bench) { put_states(bench, documents().phone); }
 BENCHMARK(BM_PutState2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A body in another key order (a page from before the phone sorted its text): re-written.
+void BM_PutUnsortedState2MiB(benchmark::State& bench) { put_states(bench, documents().desktop); }
+BENCHMARK(BM_PutUnsortedState2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
   DataServer server;  // only for its fresh database
@@ -84,6 +110,9 @@ void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
   for (auto _ : bench) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(server.db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The store's own pragmas: each commit synced, the log checkpointed as often.
+    sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 16777216",
+                 nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
     const std::string& text = next_document(bench);
@@ -214,6 +243,18 @@ void BM_SortedText2MiB(benchmark::State& bench) {
 }
 BENCHMARK(BM_SortedText2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a body the phone sends costs instead: one checking pass that it is already that text.
+void BM_CompactSortedCheck2MiB(benchmark::State& bench) {
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    const std::string& text = edited(documents().phone);
+    bench.ResumeTiming();
+    if (compact_sorted_length(text) != text.size()) return bench.SkipWithError("not compact and sorted");
+  }
+  finish(bench);
+}
+BENCHMARK(BM_CompactSortedCheck2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // For comparison, the same text by way of a tree of values (read, write, free).
 void BM_TreeParseWrite2MiB(benchmark::State& bench) {
   for (auto _ : bench) {
@@ -228,11 +269,12 @@ BENCHMARK(BM_TreeParseWrite2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMil
 // The phone's requests and their bare comparisons again on each business document of
 // `make bench` (3,000 and 10,000 invoices), labelled with its size: how each cost grows.
 void register_business_documents() {
-  static std::vector<bench::BusinessDocument> documents = bench::business_documents();
-  for (auto& entry : documents) {
+  static std::vector<bench::BusinessDocument> business = bench::business_documents();
+  static std::vector<std::unique_ptr<Documents>> texts;
+  for (auto& entry : business) {
     const std::string label = bench::size_label(entry);
+    Documents* text = texts.emplace_back(std::make_unique<Documents>(entry.text)).get();
     const auto each = [&](const char* name, void (*run)(benchmark::State&)) {
-      std::string* text = &entry.text;
       benchmark::RegisterBenchmark((std::string(name) + "/" + entry.name).c_str(),
                                    [run, text, label](benchmark::State& state) {
                                      current = text;
@@ -245,6 +287,7 @@ void register_business_documents() {
           ->UseRealTime();
     };
     each("BM_PutState", BM_PutState2MiB);
+    each("BM_PutUnsortedState", BM_PutUnsortedState2MiB);
     each("BM_BareSqliteUpsert", BM_BareSqliteUpsert2MiB);
     each("BM_FirstGetAfterDesktopSave", BM_FirstGetAfterDesktopSave2MiB);
     each("BM_NoticeThenGetAfterDesktopSave", BM_NoticeThenGetAfterDesktopSave2MiB);
@@ -256,11 +299,54 @@ void register_business_documents() {
 }  // namespace
 }  // namespace quorix_telu::testing
 
+namespace quorix_telu::testing {
+namespace {
+
+// The console's report, and beside it the goals: each figure the median of its three runs.
+class GoalsReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void print_goals() const {
+    const auto ratio = [this](const char* what, const std::string& measured, const std::string& anchor, double goal) {
+      const auto a = medians_.find(measured);
+      const auto b = medians_.find(anchor);
+      if (a == medians_.end() || b == medians_.end()) return;
+      std::printf("%s: %.1f ms / %.1f ms = %.2f (goal at most %.1f)\n", what, a->second, b->second,
+                  a->second / b->second, goal);
+    };
+    std::printf("load average now: %s", load_average().c_str());
+    ratio("PUT of 2 MiB (the phone's sorted text) / bare upsert", "BM_PutState2MiB", "BM_BareSqliteUpsert2MiB", 2.0);
+    ratio("PUT of 2 MiB (another key order) / bare upsert", "BM_PutUnsortedState2MiB", "BM_BareSqliteUpsert2MiB", 2.0);
+    if (const auto first = medians_.find("BM_FirstGetAfterDesktopSave2MiB"); first != medians_.end())
+      std::printf("phone's first GET of 2 MiB after a desktop save: %.1f ms (goal at most 20 ms)\n", first->second);
+  }
+
+ private:
+  static std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string line;
+    std::getline(in, line);
+    return line + "\n";
+  }
+
+  std::map<std::string, double> medians_;
+};
+
+}  // namespace
+}  // namespace quorix_telu::testing
+
 int main(int argc, char** argv) {
   quorix_telu::testing::register_business_documents();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  quorix_telu::testing::GoalsReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_goals();
   benchmark::Shutdown();
   return 0;
 }

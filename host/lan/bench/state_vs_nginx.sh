@@ -66,39 +66,57 @@ curl -sf -H "Authorization: Bearer $token" "http://127.0.0.1:$lan_port/api/lan/s
 cmp -s "$work/lan.json" "$work/www/state.json" || { echo "replies differ" >&2; exit 1; }
 size=$(stat -c %s "$work/lan.json")
 
-# One wrk run: "<requests/s> <mean latency in ms> <errors>"; errors are socket errors and
-# replies other than 2xx or 3xx.
+# The CPU time (user and system, in clock ticks) the processes named have used so far.
+cpu_ticks() {
+  local total=0 pid
+  for pid in "$@"; do total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0))); done
+  echo "$total"
+}
+ticks_per_second=$(getconf CLK_TCK)
+
+# One wrk run: "<requests/s> <mean latency in ms> <errors> <server CPU ms per request>";
+# errors are socket errors and replies other than 2xx or 3xx. The server's processes are
+# named by the variable given first.
 wrk_once() {
-  local conns=$1 url=$2
-  shift 2
-  wrk -t"$((cores < conns ? cores : conns))" -c"$conns" -d"$duration" "$@" "$url" | awk '
+  local pids=$1 conns=$2 url=$3 before after
+  shift 3
+  before=$(cpu_ticks ${!pids})
+  wrk -t"$((cores < conns ? cores : conns))" -c"$conns" -d"$duration" "$@" "$url" >"$work/wrk.out"
+  after=$(cpu_ticks ${!pids})
+  awk -v ticks=$((after - before)) -v hz="$ticks_per_second" '
+    /requests in/ {requests = $1}
     /Requests\/sec/ {rate = $2}
     /^ +Latency/ {lat = $2; if (lat ~ /us$/) lat = lat / 1000; else if (lat ~ /ms$/) lat = lat + 0; else lat = lat * 1000}
     /Socket errors/ {gsub(",", ""); errors += $4 + $6 + $8 + $10}
     /Non-2xx/ {errors += $NF}
-    END {printf "%s %.3f %d\n", rate, lat, errors + 0}'
+    END {printf "%s %.3f %d %.3f\n", rate, lat, errors + 0, requests ? ticks * 1000 / hz / requests : 0}' "$work/wrk.out"
 }
 spread() { sort -g | awk '{v[NR] = $1} END {printf "min %s / median %s / max %s", v[1], v[2], v[3]}'; }
 median() { sort -g | sed -n 2p; }
 
+lan_pids=$lan_pid
+nginx_pids="$nginx_pid $(pgrep -P "$nginx_pid" | tr '\n' ' ')"
 echo "GET of a $size-byte document on 127.0.0.1, wrk -d$duration, 3 runs each, taking turns"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $cores cores"
 for conns in "$connections" 1; do
   : >"$work/lan.runs"
   : >"$work/nginx.runs"
   for _ in 1 2 3; do
-    wrk_once "$conns" "http://127.0.0.1:$lan_port/api/lan/state" -H "Authorization: Bearer $token" >>"$work/lan.runs"
-    wrk_once "$conns" "http://127.0.0.1:$nginx_port/state.json" >>"$work/nginx.runs"
+    wrk_once lan_pids "$conns" "http://127.0.0.1:$lan_port/api/lan/state" -H "Authorization: Bearer $token" \
+      >>"$work/lan.runs"
+    wrk_once nginx_pids "$conns" "http://127.0.0.1:$nginx_port/state.json" >>"$work/nginx.runs"
   done
   echo " $conns connection(s), $((cores < conns ? cores : conns)) wrk thread(s):"
   for who in lan nginx; do
-    printf '  %-6s requests/s %s; mean latency (ms) %s; errors %s\n' "$who" \
+    printf '  %-6s requests/s %s; mean latency (ms) %s; server CPU per request (ms) %s; errors %s\n' "$who" \
       "$(cut -d' ' -f1 "$work/$who.runs" | spread)" "$(cut -d' ' -f2 "$work/$who.runs" | spread)" \
-      "$(cut -d' ' -f3 "$work/$who.runs" | paste -sd+ | bc)"
+      "$(cut -d' ' -f4 "$work/$who.runs" | spread)" "$(cut -d' ' -f3 "$work/$who.runs" | paste -sd+ | bc)"
   done
   lan_rate=$(cut -d' ' -f1 "$work/lan.runs" | median)
   nginx_rate=$(cut -d' ' -f1 "$work/nginx.runs" | median)
   lan_latency=$(cut -d' ' -f2 "$work/lan.runs" | median)
   nginx_latency=$(cut -d' ' -f2 "$work/nginx.runs" | median)
   awk -v a="$lan_rate" -v b="$nginx_rate" -v c="$lan_latency" -v d="$nginx_latency" \
-    'BEGIN { printf "  LAN/nginx: rate %.2f (goal at least 0.5), latency %.2f (goal at most 1.5 with one connection)\n", a / b, c / d }'
+    'BEGIN { printf "  LAN/nginx: rate %.2f (goal at least 1.0 with many connections), latency %.2f (goal at most 1.2 with one)\n", a / b, c / d }'
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -7,6 +7,7 @@
 #include "lan/http/host_check.hpp"
 #include "lan/http/http_refusals.hpp"
 #include "lan/http/session_handles.hpp"
+#include "lan/json/compact_sorted_json.hpp"
 #include "lan/json/json_reader.hpp"
 #include "lan/json/sorted_json_text.hpp"
 
@@ -43,6 +44,16 @@ bool names_this_server(const http::request<http::string_body>& req, const tcp::e
            host_names_this_server(authority, local.address(), local.port());
   }
   return true;
+}
+
+// `text` shared with whoever keeps it (a cache may), its memory going back to `spare` with the
+// last holder: the next large body is read into memory already mapped.
+std::shared_ptr<const std::string> share_with_spare(std::string text, std::shared_ptr<SpareBuffer> spare) {
+  return std::shared_ptr<const std::string>(new std::string(std::move(text)),
+                                            [spare = std::move(spare)](const std::string* gone) {
+                                              std::unique_ptr<std::string> owned(const_cast<std::string*>(gone));
+                                              spare->give_back(std::move(*owned));
+                                            });
 }
 
 bool is_closing_error(const beast::error_code& ec) {
@@ -205,9 +216,15 @@ void Session::dispatch_request() {
     request_.json = std::move(read.value);
     request_.repeated_json_keys = std::move(read.repeated_top_keys);
   } else if (route.body == RequestBody::json_as_sorted_text) {
-    auto read = read_json_as_sorted_text(request_.body);
-    if (!read.ok) return refuse_after_body(refuse_json_syntax(read.error));
-    request_.json_text = std::make_shared<const std::string>(std::move(read.text));
+    if (const auto length = compact_sorted_length(request_.body)) {
+      // Already the text the reader would write (the phone sends it so): the body is that text.
+      request_.body.resize(*length);
+      request_.json_text = share_with_spare(std::move(request_.body), state_.spare_body);
+    } else {
+      auto read = read_json_as_sorted_text(request_.body);
+      if (!read.ok) return refuse_after_body(refuse_json_syntax(read.error));
+      request_.json_text = std::make_shared<const std::string>(std::move(read.text));
+    }
   }
   request_.params = std::move(match_.params);
 

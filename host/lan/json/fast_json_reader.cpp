@@ -7,23 +7,14 @@
 #include <limits>
 #include <string>
 
+#include "lan/json/json_text_bytes.hpp"
 #include "text/utf8.hpp"
 
 namespace quorix_telu {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether any of eight bytes is one a text's fast path stops at: a quotation mark, a reverse
-// solidus, a control character or a byte of a multi-byte character.
-bool has_special_byte(std::uint64_t eight) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0x8080808080808080;
-  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  return ((eight | has_zero(eight ^ (kOnes * '"')) | has_zero(eight ^ (kOnes * '\\')) |
-           ((eight - kOnes * 0x20) & ~eight)) &
-          kHigh) != 0;
-}
+using json_bytes::has_special_byte;
+using json_bytes::is_digit;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lan/json/compact_sorted_json.hpp"
 #include "lan/json/fast_json_reader.hpp"
 #include "lan/json/flat_json_builder.hpp"
 
@@ -148,6 +149,13 @@ SortedJsonText read_json_as_sorted_text(std::string_view text) {
 }
 
 std::optional<std::string> stored_json_as_sorted_text(std::string_view text, std::string room) {
+  // A text stored as the phone sent it (or as this server wrote it) is copied as it stands.
+  if (const auto length = compact_sorted_length(text)) {
+    // Only white space may follow a stored value.
+    if (text.find_first_not_of(" \t\r\n", *length) != std::string_view::npos) return std::nullopt;
+    room.assign(text.substr(0, *length));
+    return room;
+  }
   auto read = read_sorted(text, JsonTextEnd::only_value, std::move(room));
   if (!read.ok) return std::nullopt;
   return std::move(read.text);

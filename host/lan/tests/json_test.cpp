@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "lan/json/compact_sorted_json.hpp"
 #include "lan/json/fast_json_reader.hpp"
 #include "lan/json/flat_json_builder.hpp"
 #include "lan/json/json_reader.hpp"
@@ -159,6 +160,21 @@ bool expect_same_as_tree(const std::string& text) {
     EXPECT_TRUE(fast_took) << text;
   }
 
+  // A text the checker passes is, up to the length it gives, what the reader would write; and
+  // what the reader writes passes the checker whole (keys with escapes are left to the reader).
+  if (const auto length = compact_sorted_length(text)) {
+    EXPECT_TRUE(tree.ok) << text;
+    if (tree.ok) {
+      EXPECT_EQ(text.substr(0, *length), write_json(tree.value)) << text;
+    }
+  }
+  if (tree.ok && tree.value.is_structured()) {
+    const std::string written = write_json(tree.value);
+    if (written.find('\\') == std::string::npos) {
+      EXPECT_EQ(compact_sorted_length(written), written.size()) << text;
+    }
+  }
+
   const auto stored_tree = parse_stored_json(text);
   const auto stored = stored_json_as_sorted_text(text);
   EXPECT_EQ(stored.has_value(), stored_tree.has_value()) << text;
@@ -213,6 +229,56 @@ TEST(SortedJsonText, MatchesTheTreeOnTrickyDocuments) {
   expect_same_as_tree(std::string(200000, '{'));
   // White space around a stored value is allowed; anything else after it is not.
   for (const char* text : {" {\"a\":1}\n\t", "{\"a\":1} x", "{}{}", "[1] ,"}) expect_same_as_tree(text);
+}
+
+// The phone sends its document compact and sorted: such a text passes as it stands, escapes in
+// values and every number form the writer uses included; any other spelling of the same value
+// is left to the reader, which writes it anew.
+TEST(CompactSortedText, PassesOnlyTheWritersOwnSpelling) {
+  const char* const passed[] = {
+      "{}",
+      "[]",
+      R"({"":0,"A":[],"a":{},"ab":true,"b":false,"é":"😀"})",
+      R"({"t":"q\"b\\s/ \b\f\n\r\t\u0000\u001f\u000b é"})",
+      R"({"n":[0,-1,18446744073709551615,-9223372036854775808,1.5,-0.25,100.0,-0.0,1e16,1e-6,1.5e-7]})",
+      R"({"invoices":[{"id":"inv-1","lines":[{"price":340,"qty":1.5}],"total":1250.5}],"version":1})",
+  };
+  for (const std::string text : passed) {
+    EXPECT_EQ(compact_sorted_length(text), text.size()) << text;
+    EXPECT_EQ(compact_sorted_length(text + " trailing"), text.size()) << text;
+  }
+  const char* const left_to_the_reader[] = {
+      R"( {"a":1})",                // white space before,
+      R"({"a": 1})",                // between tokens,
+      R"({"a":1 })",                //
+      R"({"b":1,"a":2})",           // keys out of order,
+      R"({"a":1,"a":2})",           // a key twice,
+      R"({"ab":1,"a":2})",          // a prefix after its longer key,
+      R"({"a\"":1})",               // a key with an escape,
+      R"(["\/"])",                  // an escape the writer does not use,
+      R"(["\u00e9"])",              //
+      R"(["\u001F"])",              // hexadecimal digits in upper case,
+      R"(["\u000a"])",              // a long escape for a short one,
+      R"(["\u007f"])",              //
+      R"([1.50])",                  // numbers spelled otherwise,
+      R"([1e2])",                   //
+      R"([1E16])",                  //
+      R"([1e+16])",                 //
+      R"([-0])",                    //
+      R"([0.1e1])",                 //
+      R"([18446744073709551616])",  // beyond 64 bits: a double
+      R"([-9223372036854775809])",  //
+      R"([1e400])",                 // out of range
+      "\xEF\xBB\xBF{}",             // a byte-order mark
+      R"({"a":)",                   // and texts that are no JSON at all
+      "[\"\xFF\"]",
+      "[\"\x01\"]",
+      "",
+  };
+  for (const std::string text : left_to_the_reader) EXPECT_EQ(compact_sorted_length(text), std::nullopt) << text;
+  // Nesting stops where the reader refuses it, so the reader words the refusal.
+  EXPECT_TRUE(compact_sorted_length(std::string(127, '[') + std::string(127, ']')));
+  EXPECT_FALSE(compact_sorted_length(std::string(128, '[') + std::string(128, ']')));
 }
 
 // Random documents: nesting, keys repeated within an object, escapes, non-ASCII bytes and

@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "lan/json/json_writer.hpp"
 #include "lan/tests/data_api_fixture.hpp"
 
 namespace quorix_telu::testing {
@@ -241,6 +242,81 @@ TEST(LanStateGet, AnswersWhatTheDesktopStoredInSortedForm) {
       EXPECT_FALSE(get.header("content-type").has_value());
     }
   }
+}
+
+// A document some hundreds of KiB large, with its members in the desktop's order and spacing.
+std::string large_desktop_document() {
+  std::string text = "{ \"version\": 1, \"invoices\": [";
+  for (int i = 0; i < 3000; ++i) {
+    if (i) text += ", ";
+    text += R"({"total": 1250.50, "id": "inv-)" + std::to_string(i) + R"(", "note": "ligne \")" + std::to_string(i) +
+            R"(\"\nsuite é"})";
+  }
+  return text + "] }";
+}
+
+// A large reply goes out whole from its file, answer after answer on one connection, beside
+// 304s and smaller replies; a body already compact and sorted is stored exactly as it came.
+TEST(LanStateGet, ALargeDocumentGoesOutWholeOnEveryRequest) {
+  DataServer server;
+  const std::string desktop = large_desktop_document();
+  const std::string sorted = write_json(nlohmann::json::parse(desktop));
+  ASSERT_GT(sorted.size(), 128u * 1024);
+  server.desktop_write(desktop);
+
+  Connection conn(server.port);
+  const std::string auth = "Authorization: Bearer " + kTestToken + "\r\n";
+  std::string tag;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(conn.send(get_request("/api/lan/state", auth)));
+    auto reply = conn.read_reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->header("content-length"), std::to_string(sorted.size()));
+    EXPECT_EQ(reply->header("cache-control"), "no-store");
+    EXPECT_EQ(reply->body, sorted);
+    tag = reply->header("etag").value_or("");
+  }
+  ASSERT_TRUE(conn.send(get_request("/api/lan/state", auth + "If-None-Match: " + tag + "\r\n")));
+  auto same = conn.read_reply();
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->status, 304);
+  EXPECT_EQ(same->body, "");
+  ASSERT_TRUE(conn.send(get_request("/api/lan/health")));
+  auto health = conn.read_reply();
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+
+  // The phone's save of the same document with one change, sorted as it sends it.
+  std::string edited = sorted;
+  edited.replace(edited.find("inv-7\""), 6, "inv-7b\"");
+  auto put = server.put_state(edited + "\n trailing");
+  EXPECT_EQ(put.status, 200);
+  EXPECT_EQ(server.stored_text(), edited);
+  ASSERT_TRUE(conn.send(get_request("/api/lan/state", auth + "Connection: close\r\n")));
+  auto after = conn.read_reply();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 200);
+  EXPECT_EQ(after->header("etag"), "\"" + document_revision(edited) + "\"");
+  EXPECT_EQ(after->body, edited);
+  EXPECT_TRUE(conn.wait_closed());
+}
+
+// Clients that leave in the middle of a large reply (the server then writes to a closed
+// connection) cost the server nothing: it goes on answering the others.
+TEST(LanStateGet, ClientsLeavingMidReplyLeaveTheServerServing) {
+  DataServer server;
+  server.desktop_write(large_desktop_document());
+  const std::string request = get_request("/api/lan/state", "Authorization: Bearer " + kTestToken + "\r\n");
+  for (int i = 0; i < 20; ++i) {
+    Connection leaving(server.port);
+    ASSERT_TRUE(leaving.send(request));
+    leaving.read_some(std::chrono::milliseconds(100));
+    leaving.close();
+  }
+  auto get = server.get("/api/lan/state");
+  EXPECT_EQ(get.status, 200);
+  EXPECT_EQ(get.body, write_json(nlohmann::json::parse(large_desktop_document())));
 }
 
 // Another program writes the database (SQLite's own shell, in a process of its own).

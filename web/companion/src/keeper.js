@@ -15,6 +15,7 @@
 import { applyAction } from "./actions.js";
 import { normalizeState } from "./document.js";
 import { diffDocuments } from "./patch.js";
+import { sortedJson } from "./sorted-json.js";
 import { normalizeLookupValue } from "./values.js";
 import { readBack, writtenDocument } from "./written.js";
 /** @import { Action, AppState, DocumentPatch, KeeperReply, KeeperRequest } from "./types" */
@@ -157,7 +158,7 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
     /** @type {Record<string, string>} */
     const headers = { "content-type": "application/json", authorization: `Bearer ${token}` };
     if (revision) headers["if-match"] = revision;
-    const response = await fetch(stateUrl, { method: "PUT", headers, body: JSON.stringify(sent) });
+    const response = await fetch(stateUrl, { method: "PUT", headers, body: sortedJson(sent) });
     await response.text();
     return { status: response.status, etag: response.headers.get("etag") || "" };
   }
