@@ -259,11 +259,12 @@ test("shows the message of each of two actions whose saves end together", async 
     await page.click("#quickAddClientBtn");
     releaseFirstSave();
 
-    const shown = page.locator(".toast.show");
-    await shown.filter({ hasText: "Facture marquee payee." }).waitFor();
-    // The pairing's own messages may still be on screen above them.
-    const texts = await shown.allTextContents();
-    assert.ok(texts.includes("Client ajoute.") && texts.includes("Facture marquee payee."), texts.join(" | "));
+    // Both messages come to be on screen together, whichever save answers first (the pairing's
+    // own messages may still be above them).
+    await page.waitForFunction(() => {
+      const texts = Array.from(document.querySelectorAll(".toast.show"), (toast) => toast.textContent);
+      return texts.includes("Client ajoute.") && texts.includes("Facture marquee payee.");
+    });
     const stored = await storedDocument(page, server.url);
     assert.deepEqual(
       [stored.invoices[0].paymentStatus, stored.clients.map((client) => client.fullName).sort()],
