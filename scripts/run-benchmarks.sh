@@ -7,9 +7,12 @@
 # The host's store and phone benchmarks, the window's save and its start-up and memory, and the
 # daily actions in the window also run on the business document two years in (3,000 invoices)
 # and at 10,000 (web/e2e/bench/business-document.mjs), each figure beside its size.
-# Run it on a quiet machine: other work on the same cores moves every figure.
+# Run it on a quiet machine: other work on the same cores moves every figure. Each benchmark is
+# headed by the load average at its start; scripts/bench-report.sh prints a figure beside its
+# anchor (min / median / max of each, the ratio of medians and the load average).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+heading() { echo "== $1 (load average $(cut -d' ' -f1-3 /proc/loadavg))"; }
 build_dir=$(cd "$1" && pwd)
 documents=$(mktemp -d)
 trap 'rm -rf "$documents"' EXIT
@@ -19,23 +22,27 @@ done
 export QT_BENCH_DOCUMENTS="$documents/business-3000.json:$documents/business-10000.json"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for bench in $(find "$build_dir" -name '*_bench' -type f -executable | sort); do
-  echo "== $bench"
+  heading "$bench"
   "$bench"
 done
-echo "== window: a whole save from the page"
+heading "desktop bundle as embedded (the page's scripts; fonts and style apart)"
+for script in "$build_dir"/host/shell/web-dist/assets/*.js; do
+  echo "$(basename "$script"): $(stat -c %s "$script") bytes raw (goal at most 385,000)"
+done
+heading "window: a whole save from the page"
 (cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" \
   e2e/with-display.sh node e2e/bench/window-save.mjs "$build_dir/host/store/store_bench")
-echo "== window: start to the painted stored document, and memory"
+heading "window: start to the painted stored document, and memory"
 "$root/host/shell/tools/measure-startup-memory.sh" "$build_dir/host/shell/quorix-telu"
-echo "== front-end (vitest bench)"
+heading "front-end (vitest bench)"
 (cd "$root/web" && npx vitest bench --run)
-echo "== invoice editor in the window (1,000 invoices, 300 clients)"
+heading "invoice editor in the window (1,000 invoices, 300 clients)"
 (cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node e2e/invoice-editor.bench.mjs)
-echo "== invoices screen in the window (5,000 invoices, 1,000 clients)"
+heading "invoices screen in the window (5,000 invoices, 1,000 clients)"
 (cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node e2e/invoices-screen.bench.mjs)
-echo "== the real window (WebKitWebDriver on a virtual display)"
+heading "the real window (WebKitWebDriver on a virtual display)"
 for script in "$(dirname "$0")"/../web/e2e/speed/*.mjs; do
-  echo "-- $(basename "$script")"
+  echo "-- $(basename "$script") (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   (cd "$root/web" &&
     QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node "e2e/speed/$(basename "$script")")
 done

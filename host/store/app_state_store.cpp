@@ -7,7 +7,7 @@
 namespace quorix_telu {
 
 AppStateStore AppStateStore::create() {
-  return AppStateStore{make_shared_guarded<std::optional<std::filesystem::path>>()};
+  return AppStateStore{make_shared_guarded<std::optional<std::filesystem::path>>(), std::make_shared<KeptStateDb>()};
 }
 
 Result<void> set_state_db_path(const AppStateStore& store, std::filesystem::path path) {
@@ -39,12 +39,12 @@ Result<DocumentWrite> store_document(const std::filesystem::path& db_path, const
   return outcome;
 }
 
+void close_state_db(const AppStateStore& store) { store.connection->close(); }
+
 Result<StoredDocument> read_persisted_app_state(const AppStateStore& store) {
   auto path = state_db_path(store);
   if (!path) return Error{path.error()};
-  auto db = open_state_db(path.value());
-  if (!db) return Error{db.error()};
-  return read_state_document(db.value().get());
+  return store.connection->with<StoredDocument>(path.value(), read_state_document);
 }
 
 Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
@@ -52,7 +52,12 @@ Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_jso
                                                 const std::optional<std::string>& expected_revision) {
   auto path = state_db_path(store);
   if (!path) return Error{path.error()};
-  return store_document(path.value(), app_state_json, expected_revision, changes, "desktop_save");
+  auto written = store.connection->with<DocumentWrite>(path.value(), [&](sqlite3* db) {
+    return write_state_document(db, app_state_json, unix_seconds_text(), expected_revision);
+  });
+  if (!written) return Error{written.error()};
+  if (written.value().written) announce_document_change(changes, "desktop_save");
+  return written;
 }
 
 }  // namespace quorix_telu

@@ -120,8 +120,10 @@ describe("the invoice editor", () => {
     assert.equal(url.pathname, "/212612345678");
     assert.match(url.searchParams.get("text"), new RegExp(`${number}\\n.*420,00 MAD`));
     await waitForText(driver, "WhatsApp ouvert");
-    const invoice = (await storedDocument(driver)).invoices.find((candidate) => candidate.id === invoiceId);
-    assert.ok(invoice.lastWhatsappSentAt, "the send is recorded on the invoice");
+    // The store is written once the outcome is painted, so the row may trail the message by a frame.
+    const sentAt = async () =>
+      (await storedDocument(driver)).invoices.find((candidate) => candidate.id === invoiceId).lastWhatsappSentAt;
+    await driver.wait(sentAt, 10_000, "the send recorded on the invoice");
   });
 
   test("a location of an unknown invoice shows the not-found page and stores nothing", async () => {

@@ -43,6 +43,31 @@ describe("the main window", () => {
     assert.equal(await driver.executeScript("return window.open('https://example.invalid/')"), null);
   });
 
+  test("the page's text is drawn in its shipped faces, loaded from the program's own origin", async () => {
+    const { driver } = app;
+    await driver.get(`${APP_ORIGIN}/`);
+    await waitForFrame(driver);
+    const fonts = await inPage(
+      driver,
+      `const faces = await Promise.all([400, 700].map((weight) => document.fonts.load(weight + " 14px 'Readex Pro'", "Factures")));
+       const arabic = await document.fonts.load("400 14px 'Readex Pro'", "فاتورة");
+       const sources = [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules])
+         .filter((rule) => rule instanceof CSSFontFaceRule).map((rule) => rule.style.getPropertyValue("src"));
+       const files = sources.flatMap((src) => [...src.matchAll(/url\\("?([^")]+)"?\\)/g)])
+         .map((match) => new URL(match[1], location.href).href);
+       return { latin: faces.map((found) => found.length), arabic: arabic.length, sources, files,
+         body: getComputedStyle(document.body).fontFamily };`,
+    );
+    assert.deepEqual(fonts.latin, [1, 1]);
+    assert.equal(fonts.arabic, 1);
+    assert.ok(fonts.sources.length >= 16, fonts.sources.join("\n"));
+    assert.equal(fonts.files.length, fonts.sources.length);
+    for (const file of fonts.files)
+      assert.ok(file.startsWith(`${APP_ORIGIN}/assets/`) && file.endsWith(".woff2"), file);
+    assert.match(fonts.body, /^"?Readex Pro"?,/);
+    assert.doesNotMatch(fonts.body, /Segoe/);
+  });
+
   test("the policy admits the bundle by its one hash and refuses inline scripts and web fonts", async () => {
     const { driver } = app;
     await driver.get(`${APP_ORIGIN}/`);

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/utf8.hpp"
+
 namespace quorix_telu {
 namespace {
 
@@ -33,27 +35,27 @@ PageReply PageBridge::handle(std::string_view message_json) const {
   }
 }
 
-PageReply PageBridge::run_command(std::string_view message_json) const {
+PageReply PageBridge::run_command(std::string message) const {
   try {
     // A call may carry one text argument after its header line, as it stands: a document of
     // many MiB is then never escaped into the message by the page nor unescaped here.
-    std::string_view header = message_json;
-    std::string_view carried;
-    const auto newline = message_json.find('\n');
-    if (newline != std::string_view::npos) {
-      header = message_json.substr(0, newline);
-      carried = message_json.substr(newline + 1);
-    }
-    json message = json::parse(header, nullptr, false);
-    if (!message.is_object()) return reject("Malformed shell call");
-    const std::string* name = string_field(message, "cmd");
+    const auto newline = message.find('\n');
+    const std::string_view header =
+        newline == std::string::npos ? std::string_view(message) : std::string_view(message).substr(0, newline);
+    json parsed = json::parse(header, nullptr, false);
+    if (!parsed.is_object()) return reject("Malformed shell call");
+    const std::string* name = string_field(parsed, "cmd");
     if (!name) return reject("Malformed shell call: missing command name");
-    const auto args = message.find("args");
-    json taken = args == message.end() || args->is_null() ? json::object() : std::move(*args);
-    if (newline != std::string_view::npos) {
-      const std::string* carried_name = string_field(message, "textArg");
+    const auto args = parsed.find("args");
+    json taken = args == parsed.end() || args->is_null() ? json::object() : std::move(*args);
+    if (newline != std::string::npos) {
+      const std::string* carried_name = string_field(parsed, "textArg");
       if (!carried_name || !taken.is_object()) return reject("Malformed shell call: a text without its name");
-      taken[*carried_name] = std::string(carried);
+      // The message may come as bytes: the text must be UTF-8, as every stored text is.
+      if (!utf8::is_valid(std::string_view(message).substr(newline + 1)))
+        return reject("Malformed shell call: the text is not UTF-8");
+      message.erase(0, newline + 1);  // in place: the text is not copied
+      taken[*carried_name] = std::move(message);
     }
     return commands_(*name, std::move(taken));
   } catch (const std::exception& error) {

@@ -32,10 +32,10 @@ class PageBridge {
   PageReply handle(std::string_view message_json) const;
 
   // One command call, parsed once: its arguments go to the handler as they were read, so a
-  // document text is moved on, never re-encoded. The message may be a header line
-  // ({"cmd", "args", "textArg"}) followed by the text of the argument `textArg` as it stands.
-  // Never throws; safe on any thread.
-  PageReply run_command(std::string_view message_json) const;
+  // document text is moved on, never re-encoded or copied. The message may be a header line
+  // ({"cmd", "args", "textArg"}) followed by the text of the argument `textArg` as it stands,
+  // which must be UTF-8. Never throws; safe on any thread.
+  PageReply run_command(std::string message) const;
 
  private:
   PageReply handle_checked(std::string_view message_json) const;

@@ -122,52 +122,57 @@ bool from_app_page(const Internals* self) {
   return page_uri && is_app_origin_uri(page_uri);
 }
 
-// The message's text, or nullptr after rejecting a call that may not reach the host.
-char* accepted_message_text(Internals* self, JSCValue* message, WebKitScriptMessageReply* reply) {
+// Whether a call may reach the host; a call that may not is rejected here.
+bool accepted_call(Internals* self, WebKitScriptMessageReply* reply) {
   // Only pages of the application's own origin may call the host.
   if (!from_app_page(self)) {
     webkit_script_message_reply_return_error_message(reply, "Calls are only accepted from the application's page");
-    return nullptr;
+    return false;
   }
   if (!self->bridge) {
     webkit_script_message_reply_return_error_message(reply, "The application is not ready yet");
-    return nullptr;
+    return false;
   }
-  if (!jsc_value_is_string(message)) {
-    webkit_script_message_reply_return_error_message(reply, "Malformed shell call");
-    return nullptr;
-  }
-  return jsc_value_to_string(message);
+  return true;
 }
 
-// Hands an accepted call to a worker thread, its text moved along without a copy (a file's
-// bytes or a document can weigh many MiB), and answers it back on the main thread.
-using BridgeChannel = PageReply (PageBridge::*)(std::string_view) const;
-
-void answer_off_main_thread(Internals* self, CommandThread& thread, BridgeChannel channel, JSCValue* message,
-                            WebKitScriptMessageReply* reply) {
-  char* text = accepted_message_text(self, message, reply);
-  if (!text) return;
-  const PageBridge* bridge = self->bridge.get();
-  answer_on_thread(
-      thread, reply, jsc_value_get_context(message),
-      [bridge, channel, call = std::shared_ptr<char>(text, g_free)] { return (bridge->*channel)(call.get()); });
+void reject_malformed(WebKitScriptMessageReply* reply) {
+  webkit_script_message_reply_return_error_message(reply, "Malformed shell call");
 }
 
 // The shell's services (paths, folders, files), on the files thread: a large file never holds
-// the window.
+// the window. The message's text moves along without a copy.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer user_data) {
   auto* self = static_cast<Internals*>(user_data);
-  answer_off_main_thread(self, *self->files, &PageBridge::handle, message, reply);
+  if (!accepted_call(self, reply)) return TRUE;
+  if (!jsc_value_is_string(message)) {
+    reject_malformed(reply);
+    return TRUE;
+  }
+  const PageBridge* bridge = self->bridge.get();
+  answer_on_thread(*self->files, reply, jsc_value_get_context(message),
+                   [bridge, call = std::shared_ptr<char>(jsc_value_to_string(message), g_free)] {
+                     return bridge->handle(call.get());
+                   });
   return TRUE;
 }
 
-// The host's commands: run one at a time, in the page's order, on the command thread.
+// The host's commands: run one at a time, in the page's order, on the command thread. The
+// message's text moves along without a copy (a document can weigh many MiB).
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer user_data) {
   auto* self = static_cast<Internals*>(user_data);
-  answer_off_main_thread(self, *self->commands, &PageBridge::run_command, message, reply);
+  if (!accepted_call(self, reply)) return TRUE;
+  if (!jsc_value_is_string(message)) {
+    reject_malformed(reply);
+    return TRUE;
+  }
+  const PageBridge* bridge = self->bridge.get();
+  answer_on_thread(*self->commands, reply, jsc_value_get_context(message),
+                   [bridge, call = std::shared_ptr<char>(jsc_value_to_string(message), g_free)] {
+                     return bridge->run_command(call.get());
+                   });
   return TRUE;
 }
 

@@ -13,6 +13,7 @@
 #include "reminders/notifier.hpp"
 #include "shell/gtk/app_context.hpp"
 #include "shell/gtk/instance_handover.hpp"
+#include "shell/gtk/main_loop_probe.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/process_clock.hpp"
 #include "shell/gtk/start_dialogs.hpp"
@@ -116,6 +117,7 @@ void on_activate(GtkApplication* application, gpointer user_data) {
       }));
   listen_for_second_starts(runtime);
   runtime->window->load_page();
+  start_main_loop_probe();
 }
 
 }  // namespace
@@ -146,7 +148,8 @@ int run_app(const RunOptions& options) {
   char* arguments[] = {program_name, nullptr};
   const int status = g_application_run(G_APPLICATION(application), 1, arguments);
   runtime.handover.reset();
-  runtime.window.reset();
+  runtime.window.reset();  // its command thread has run every command queued
+  close_state_db(runtime.states->store);
   g_object_unref(application);
   if (status != 0) fatal_error("running the application failed: exit status " + std::to_string(status));
   return 0;

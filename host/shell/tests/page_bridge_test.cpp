@@ -75,6 +75,24 @@ TEST_F(PageBridgeTest, ATextCarriedAfterTheHeaderLineIsTheNamedArgument) {
   EXPECT_EQ(calls_.size(), 2u);
 }
 
+// A carried text that is not UTF-8 (cut inside a character, a stray byte, an
+// overlong form) never reaches the store, where it could not be read back.
+TEST_F(PageBridgeTest, ACarriedTextThatIsNotUtf8IsRefused) {
+  const std::string header = json({{"cmd", "write_persisted_app_state"}, {"textArg", "appStateJson"}}).dump();
+  for (const std::string text : {std::string("{\"a\":\"\xC3\"}"), std::string("12345678\x80"), std::string("\xC0\xAF"),
+                                 std::string("0123456789abcdef\xE2\x82")}) {
+    const PageReply reply = bridge.run_command(header + "\n" + text);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, "Malformed shell call: the text is not UTF-8");
+  }
+  EXPECT_TRUE(calls_.empty());
+  // Long runs of ASCII around multi-byte characters pass whole.
+  const std::string text = std::string(21, 'a') + "é€😀" + std::string(9, 'b') + "ح";
+  bridge.run_command(header + "\n" + text);
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].args["appStateJson"], text);
+}
+
 TEST_F(PageBridgeTest, EveryMalformedOrFailingCallStillGetsOneRejection) {
   for (const std::string& message : std::vector<std::string>{
            std::string("not json"), std::string("[]"), json({{"op", 3}}).dump(), json({{"op", "invoke"}}).dump(),

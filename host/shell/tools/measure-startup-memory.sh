@@ -16,12 +16,17 @@
 # 300-client sample, and the business two years in (3,000 invoices) and at 10,000
 # (web/e2e/bench/business-document.mjs). The difference from the empty start is each document's
 # own memory. Prints each run, then the min / median / max of each figure beside the document's
-# size, so a reader sees how start-up and memory grow.
+# size, so a reader sees how start-up and memory grow. The 1,000-invoice start is measured beside
+# its anchor, run by run: startup_anchor (built beside the window), a bare WebKitGTK window that
+# loads a static page holding the same document and draws its first list with plain DOM.
 # On a machine that other work keeps busy, QT_BENCH_NICE=-10 (say) runs the application at that
 # scheduling priority, nearer to what a quiet machine gives; the output says so.
 # Usage: measure-startup-memory.sh <path to quorix-telu> [settle seconds, default 5]
 set -euo pipefail
+# shellcheck source=../../../scripts/bench-report.sh
+source "$(dirname "$0")/../../../scripts/bench-report.sh"
 app=$(realpath "$1")
+anchor=$(dirname "$app")/startup_anchor
 settle=${2:-5}
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 if [ -z "${QT_MEASURE_ON_DISPLAY:-}" ]; then
@@ -44,6 +49,7 @@ for invoices in 3000 10000; do
   node "$root/web/e2e/bench/business-document.mjs" "$invoices" "$work/document-$invoices.json" 2>/dev/null
 done
 sizes=(1000 3000 10000)
+node "$root/web/e2e/bench/startup-anchor-page.mjs" "$work/document-1000.json" "$work/anchor-1000.html"
 # The store's own layout (64 KiB pages, write-ahead log), so no start converts the file.
 create_sql="PRAGMA page_size = 65536; PRAGMA journal_mode = WAL;
   CREATE TABLE IF NOT EXISTS app_state_store (id INTEGER PRIMARY KEY CHECK (id = 1), state_json TEXT NOT NULL,
@@ -87,6 +93,21 @@ start_app() {
     kill -0 "$app_pid" 2>/dev/null || return
     sleep 0.05
   done
+}
+
+# One start of the anchor on the 1,000-invoice page; prints its painted ms.
+anchor_run() {
+  local log=$work/anchor.log
+  LD_LIBRARY_PATH=$work/lib HOME=$work/anchor-home NO_AT_BRIDGE=1 ${QT_BENCH_NICE:+nice -n "$QT_BENCH_NICE"} \
+    "$anchor" "$work/anchor-1000.html" >"$log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 2400); do
+    grep -q "document painted" "$log" 2>/dev/null && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  stop_run
+  grep -o "document painted [0-9]* ms" "$log" | grep -o "[0-9]*" || { echo "the anchor logged no painted document" >&2; cat "$log" >&2; exit 1; }
 }
 
 # One start with the document of that many invoices (0: none stored); prints
@@ -148,6 +169,10 @@ for invoices in 0 "${sizes[@]}"; do
       "$invoices" "$run" "$painted" "$render" "$web"
     printf ' tree PSS %.1f MiB (%.1f MiB of it from system files still shared)\n' "$mib" "$shared"
     cat "$work/detail-$kind-$run"
+    if [ "$invoices" = 1000 ]; then
+      anchor_run >>"$work/anchor-runs"
+      echo "  anchor, run $run: document painted $(tail -n 1 "$work/anchor-runs") ms after process start"
+    fi
     if [ -s "$work/others-$kind-$run" ]; then
       echo "    warning: other WebKit processes ran and share the system's files: $(tr '\n' ' ' <"$work/others-$kind-$run")"
     fi
@@ -160,10 +185,12 @@ echo "Load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc)
 echo "no document stored: first render (ms) $(column 2 "$work/runs-0"); tree PSS (MiB) $(column 4 "$work/runs-0")"
 for invoices in "${sizes[@]}"; do
   document_bytes=$(stat -c %s "$work/document-$invoices.json")
-  goal=""
-  [ "$invoices" = 1000 ] && goal="  (goal at most 1000)"
   echo "stored document of $invoices invoices, $document_bytes bytes:"
-  echo "  process start to the document painted (ms):     $(column 1 "$work/runs-$invoices")$goal"
+  echo "  process start to the document painted (ms):     $(column 1 "$work/runs-$invoices")"
+  if [ "$invoices" = 1000 ]; then
+    echo "  $(bench_report "process start to the document painted, beside the bare WebKitGTK window" ms \
+      "$(cut -d' ' -f1 "$work/runs-1000" | tr '\n' ' ')" "startup_anchor" "$(tr '\n' ' ' <"$work/anchor-runs")" 1.3)"
+  fi
   echo "  first render (ms):                              $(column 2 "$work/runs-$invoices")"
   echo "  web process started (ms):                       $(column 3 "$work/runs-$invoices")"
   echo "  tree PSS (MiB):                                 $(column 4 "$work/runs-$invoices")"

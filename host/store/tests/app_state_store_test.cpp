@@ -1,6 +1,9 @@
 #include "store/app_state_store.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -161,6 +164,59 @@ TEST_F(StoreFixture, WriteLockHeldPastTheBusyTimeoutFailsTheWrite) {
   EXPECT_GE(waited, std::chrono::milliseconds(4900));
   EXPECT_EQ(notices(), 0);
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("earlier"));
+}
+
+// The commands keep their connection: what they wrote is committed at once for every other
+// connection (the LAN server's kept reader among them), with nothing closed in between.
+TEST_F(StoreFixture, KeptConnectionWritesAreSeenAtOnceByAnotherConnection) {
+  init();
+  auto reader = open_state_db(path);
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  for (const std::string text : {"first", "second, longer than the first"}) {
+    ASSERT_TRUE(write_persisted_app_state(text, store, changes).ok());
+    EXPECT_EQ(read_state_row(reader.value().get()).value(), std::optional<std::string>(text));
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "pelmacori.db-wal"));  // the log stays while the connection does
+}
+
+// A write that was answered survives the writer's death with its connection still open: the
+// commit itself is synced (synchronous = FULL), nothing waits for a close or a checkpoint.
+TEST_F(StoreFixture, AnsweredWriteSurvivesAKillOfTheWriter) {
+  init();
+  int answered[2];
+  ASSERT_EQ(pipe(answered), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto channel = make_broadcast_channel<std::string>(4);
+    auto sender = std::make_shared<DocumentChangeSender>(channel.first);
+    auto synchronous = store.connection->with<int>(path, [](sqlite3* db) -> Result<int> {
+      sqlite3_stmt* statement = nullptr;
+      sqlite3_prepare_v2(db, "PRAGMA synchronous", -1, &statement, nullptr);
+      const int value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+      sqlite3_finalize(statement);
+      return value;
+    });
+    const bool full = synchronous.ok() && synchronous.value() == 2;
+    const bool written = write_persisted_app_state("before the kill", store, sender).ok() &&
+                         write_persisted_app_state("answered", store, sender).ok();
+    const char verdict = full && written ? 'y' : 'n';
+    (void)!write(answered[1], &verdict, 1);
+    pause();
+    _exit(0);
+  }
+  close(answered[1]);
+  char verdict = 0;
+  ASSERT_EQ(read(answered[0], &verdict, 1), 1);
+  close(answered[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(verdict, 'y') << "the writer's connection runs with synchronous = FULL and both writes were answered";
+
+  auto db = open_state_db(path);
+  ASSERT_TRUE(db.ok()) << db.error();
+  EXPECT_EQ(read_state_row(db.value().get()).value(), std::optional<std::string>("answered"));
 }
 
 TEST(DocumentRevision, NamesTheExactText) {

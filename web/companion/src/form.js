@@ -64,12 +64,14 @@ export const INVALID_AMOUNT_MESSAGE = "Montant invalide (ex. 150, 1 500,50 ou 2*
 
 const hasInvalidAmount = (/** @type {Row} */ row) => !readPrice(row.amountText).isValid;
 
+const rowSubtotal = (/** @type {Row} */ row) => round2(parseAmount(row.amountText) * positiveQuantity(row.qty));
+
 /**
  * @param {Row} row
  * @param {number} index
  */
 function rowMarkup(row, index) {
-  const subtotal = round2(parseAmount(row.amountText) * positiveQuantity(row.qty));
+  const subtotal = rowSubtotal(row);
   const invalid = hasInvalidAmount(row);
   return html`<article class="line-row" data-row-id="${row.id}">
   <div class="line-head"><span>Ligne ${index + 1}</span>
@@ -256,6 +258,13 @@ function showAmountMessage(row) {
   if (message) message.hidden = !invalid;
 }
 
+// Keeps the row's own subtotal in step with what is typed, without redrawing the row.
+/** @param {Row} row */
+function showRowSubtotal(row) {
+  const subtotal = drawnRow(row.id)?.querySelector(".line-total");
+  if (subtotal) subtotal.textContent = `Sous-total: ${formatMoney(rowSubtotal(row))}`;
+}
+
 /**
  * @param {string} rowId
  * @param {string} field
@@ -276,6 +285,7 @@ export function updateRowField(rowId, field, value) {
     row.amountText = value;
     showAmountMessage(row);
   }
+  if (field === "qty" || field === "amount") showRowSubtotal(row);
   updateTotalsPreview();
 }
 

@@ -175,6 +175,16 @@ describe("the line rows", () => {
     expect(app.form.rows[0].qty).toBe(1);
   });
 
+  it("show their own subtotal as the amount and quantity are typed", () => {
+    const rowId = app.form.rows[0].id;
+    const subtotal = () => elements.lineRows.querySelector(".line-total").textContent;
+    updateRowField(rowId, "amount", "2*200+50");
+    expect(subtotal()).toMatch(/^Sous-total: 450,00 MAD$/);
+    updateRowField(rowId, "qty", "2");
+    expect(subtotal()).toMatch(/^Sous-total: 900,00 MAD$/);
+    expect(elements.totalValue.textContent).toMatch(/^900,00 MAD$/);
+  });
+
   it("keep the focus and caret of the field being typed in across a redraw", () => {
     const input = elements.lineRows.querySelector('[data-field="amount"]');
     input.focus();

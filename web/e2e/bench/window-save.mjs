@@ -3,16 +3,20 @@
 // Each save changes the text's length (the business name grows or shrinks), as a real edit
 // does. Beside it: the CPU the window's main thread spends per save, and the waits of a call
 // answered by that thread while saves run (a bound on how long it was busy in one stretch).
+// The window's main thread is also watched from inside (QUORIX_TELU_MAIN_LOOP_PROBE: a 1 ms timer
+// on its loop writes down every stretch it could not run): the longest stretch while the saves
+// run, in wall time and in the thread's CPU time.
 // Three runs, each a fresh application, for each document: the ~1 MiB sample, and the business
-// two years in (3,000 invoices) and at 10,000 (business-document.mjs), each figure printed
-// beside the document's size so a reader sees how the save grows. The comparison, run after each window closes: a bare
+// at 1,000 invoices, two years in (3,000), at 10,000 and at 20,000 (business-document.mjs), each
+// figure printed beside the document's size so a reader sees how the save grows; last, the
+// growth per MB from 1,000 to 20,000 invoices beside the bare upsert's. The comparison, run after each window closes: a bare
 // SQLite upsert of the same text, changed the same way, on the same database file
 // (store_bench --document --database), when the store_bench binary is given.
 // Leaves out: the front end's own serialisation of the document (see the vitest bench); the
 // page's texts are made before the timed saves.
 // Usage (under a display): node window-save.mjs [store_bench binary]
 import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import { inPage, launchApp, makeProfile } from "../harness.mjs";
@@ -21,9 +25,24 @@ import { sampleDocument } from "./sample-document.mjs";
 import { mainThreadCpuMs, median, spread } from "./stats.mjs";
 
 const SAVES = 30;
+const LARGE_SAVES = 10; // a document over 4 MB: every text is made in the page before the saves
 const INVOICES = 1280; // about 1 MiB of text
 const STRETCH_GOAL_MS = 5;
+const MAIN_STRETCH_GOAL_MS = 8;
 const RATIO_GOAL = 2;
+
+// The probe's stretches (end in CLOCK_MONOTONIC ms, length, CPU) that ended between two
+// instants of process.hrtime (the same clock on Linux).
+function stretchesBetween(file, from, to) {
+  if (!existsSync(file)) return [];
+  return readFileSync(file, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => line.split(" ").map(Number))
+    .filter(([end]) => end >= from && end <= to)
+    .map(([, wall, cpu]) => ({ wall, cpu }));
+}
+const monotonicMs = () => Number(process.hrtime.bigint()) / 1e6;
 
 // The page's saves: texts made first (the edit as store_bench's), then saved one after the
 // other while a probe keeps calling the main thread. Answers the save times and probe waits.
@@ -56,10 +75,11 @@ const SAVE_IN_PAGE = `
   await probe;
   return { times, waits, last: texts[texts.length - 1] };`;
 
-async function oneRun(storeBench, document) {
+async function oneRun(storeBench, document, saves) {
   const profile = makeProfile();
+  const probeFile = join(profile.home, "main-loop-probe.txt");
   try {
-    const app = await launchApp(profile);
+    const app = await launchApp(profile, { QUORIX_TELU_MAIN_LOOP_PROBE: probeFile });
     let result;
     try {
       await app.driver.manage().setTimeouts({ script: 300_000 }); // a loaded machine is slow, not wrong
@@ -67,8 +87,10 @@ async function oneRun(storeBench, document) {
       await inPage(app.driver, `window.benchDoc = arguments[0]; window.benchEdits = 0;`, document);
       await inPage(app.driver, SAVE_IN_PAGE, 3); // warm-up
       const cpuBefore = mainThreadCpuMs(pid);
-      const { times, waits, last } = await inPage(app.driver, SAVE_IN_PAGE, SAVES);
-      const cpuPerSave = (mainThreadCpuMs(pid) - cpuBefore) / SAVES;
+      const from = monotonicMs();
+      const { times, waits, last } = await inPage(app.driver, SAVE_IN_PAGE, saves);
+      const stretches = stretchesBetween(probeFile, from, monotonicMs());
+      const cpuPerSave = (mainThreadCpuMs(pid) - cpuBefore) / saves;
       result = {
         bytes: Buffer.byteLength(last),
         saveMs: median(times),
@@ -76,6 +98,9 @@ async function oneRun(storeBench, document) {
         longestWait: Math.max(...waits),
         waitsOver: waits.filter((w) => w > STRETCH_GOAL_MS).length,
         probes: waits.length,
+        stretchWall: Math.max(0, ...stretches.map((t) => t.wall)),
+        stretchCpu: Math.max(0, ...stretches.map((t) => t.cpu)),
+        stretchesOver: stretches.filter((t) => t.wall > MAIN_STRETCH_GOAL_MS).length,
         last,
       };
     } finally {
@@ -104,19 +129,22 @@ function bareUpsertMs(storeBench, profile, text) {
 
 const documents = [
   { document: sampleDocument({ invoices: INVOICES }), name: `${INVOICES} sample invoices` },
-  ...[3000, 10000].map((invoices) => {
+  ...[1000, 3000, 10000, 20000].map((invoices) => {
     const document = businessDocument({ invoices });
     return { document, name: describeDocument(document) };
   }),
 ];
+const growth = [];
 for (const { document, name } of documents) {
   const runs = [];
-  for (let i = 0; i < 3; i++) runs.push(await oneRun(process.argv[2], document));
+  const saves = JSON.stringify(document).length > 4_000_000 ? LARGE_SAVES : SAVES;
+  for (let i = 0; i < 3; i++) runs.push(await oneRun(process.argv[2], document, saves));
+  if (name !== `${INVOICES} sample invoices`) growth.push(runs);
   console.log(
     `Save of a ${runs[0].bytes}-byte document (${name}) from the page (each save changes the text's length),`,
   );
   console.log(
-    `${SAVES} saves per run, 3 runs (median of each run); load ${loadavg()[0].toFixed(1)} moves every figure:`,
+    `${saves} saves per run, 3 runs (median of each run); load ${loadavg()[0].toFixed(1)} moves every figure:`,
   );
   console.log(`  page call to reply:                    ${spread(runs.map((r) => r.saveMs))} ms`);
   console.log(
@@ -131,10 +159,32 @@ for (const { document, name } of documents) {
   console.log(
     `  main-thread calls waiting over ${STRETCH_GOAL_MS} ms:   ${runs.map((r) => `${r.waitsOver} of ${r.probes}`).join(", ")}`,
   );
+  console.log(
+    `  longest main-loop stretch (probe):     ${spread(runs.map((r) => r.stretchWall))} ms wall, ${spread(
+      runs.map((r) => r.stretchCpu),
+    )} ms CPU (goal at most ${MAIN_STRETCH_GOAL_MS}); over it: ${runs.map((r) => r.stretchesOver).join(", ")}`,
+  );
   if (process.argv[2]) {
     const bare = runs.map((r) => r.bare.median);
     console.log(`  bare SQLite upsert, same text and file: ${spread(bare, 2)} ms (median of each run)`);
     const ratios = runs.map((r) => r.saveMs / r.bare.median);
     console.log(`  ratio save / bare (each run):           ${spread(ratios, 2)} (goal at most ${RATIO_GOAL})`);
   }
+}
+// Growth from the smallest business document to the largest: milliseconds per MB of text added,
+// run by run (the n-th run of one size beside the n-th of the other).
+if (process.argv[2] && growth.length >= 2) {
+  const small = growth[0];
+  const large = growth[growth.length - 1];
+  const perMb = (pick) => small.map((s, i) => (pick(large[i]) - pick(s)) / ((large[i].bytes - s.bytes) / 1e6));
+  const save = perMb((r) => r.saveMs);
+  const bare = perMb((r) => r.bare.median);
+  console.log(`Growth from ${small[0].bytes} to ${large[0].bytes} bytes, per MB added (3 runs):`);
+  console.log(`  save from the page: ${spread(save, 2)} ms/MB; bare upsert: ${spread(bare, 2)} ms/MB`);
+  console.log(
+    `  ratio (each run): ${spread(
+      save.map((v, i) => v / bare[i]),
+      2,
+    )} (goal at most ${RATIO_GOAL})`,
+  );
 }

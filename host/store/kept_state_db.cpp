@@ -1,0 +1,33 @@
+#include "store/kept_state_db.hpp"
+
+namespace quorix_telu {
+
+namespace {
+
+// Whether the file the connection opened is no longer the one at its path (deleted, renamed or
+// replaced): SQLite compares the two.
+bool file_has_moved(sqlite3* db) {
+  int moved = 0;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return true;
+  return moved != 0;
+}
+
+}  // namespace
+
+void KeptStateDb::close() {
+  std::lock_guard lock(mutex_);
+  db_.reset();
+}
+
+Result<sqlite3*> KeptStateDb::connection_to(const std::filesystem::path& path) {
+  if (db_ && (path_ != path || file_has_moved(db_.get()))) db_.reset();
+  if (!db_) {
+    auto opened = open_state_db(path);
+    if (!opened) return Error{opened.error()};
+    db_ = std::move(opened.value());
+    path_ = path;
+  }
+  return db_.get();
+}
+
+}  // namespace quorix_telu
