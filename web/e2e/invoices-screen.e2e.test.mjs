@@ -179,7 +179,10 @@ describe("the invoices screen", () => {
 
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await driver.wait(async () => (await driver.findElements(By.css(".invoice-detail-shell"))).length === 0, 5_000);
-    assert.equal(await driver.executeScript("return document.activeElement.dataset.invoiceId"), rowId);
+    assert.equal(
+      await driver.executeScript("return document.activeElement.closest('[data-invoice-id]')?.dataset.invoiceId"),
+      rowId,
+    );
 
     // Deep in the list, the lowest row in the window: the view moves just enough to show the
     // detail, and the row stays in view. Then the keys alone: the row above, Enter.
@@ -229,7 +232,7 @@ describe("the invoices screen", () => {
   /** Whether the row and the detail are whole inside the window, and the detail right under the row. */
   function placement(row) {
     return driver.executeScript(
-      `const row = arguments[0].getBoundingClientRect();
+      `const row = (arguments[0].closest(".dt-row") ?? arguments[0]).getBoundingClientRect();
        const shell = document.querySelector(".invoice-detail-shell");
        const detail = shell ? shell.getBoundingClientRect() : null;
        const inView = (box) => box.top >= 0 && box.bottom <= innerHeight;

@@ -11,7 +11,7 @@ export interface UndoToast {
 }
 
 export const LINE_REMOVED = "Ligne supprimée";
-const UNDO_HINT = "Alt+T puis Tab pour atteindre « Annuler ».";
+const UNDO_HINT = "Alt+T puis Tab, Tab pour atteindre « Annuler ».";
 /** Long enough to reach the toast with the keyboard. */
 const UNDO_TOAST_MS = 10_000;
 
@@ -36,6 +36,9 @@ export function removeLineByKey(
     action: {
       label: "Annuler",
       onClick: () => {
+        // The toasts hand the focus back to where it was before Alt+T as soon as it leaves them:
+        // leave them first, so that the line put back keeps the focus given to it below.
+        if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
         session.restoreRow(removed, index);
         focusLine(removed.id);
       },

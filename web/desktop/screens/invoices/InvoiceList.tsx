@@ -283,7 +283,12 @@ const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
       className={isDetail ? "dt-row selected" : "dt-row"}
       style={{ gridTemplateColumns: columns, height: ROW_HEIGHT }}
       data-invoice-id={invoice.id}
-      onClick={(event) => onOpen(invoice.id, event.currentTarget)}
+      onClick={(event) => {
+        // A click anywhere on the row leaves the focus on its button (the actions' cell keeps its
+        // clicks), so that the arrows and Escape go on from this row.
+        rowControlOf(event.currentTarget)?.focus({ preventScroll: true });
+        onOpen(invoice.id, event.currentTarget);
+      }}
     >
       <div className="dt-cell">
         {/* Its click (a key's too) reaches the row, which opens the detail. */}

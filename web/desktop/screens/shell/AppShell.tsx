@@ -45,9 +45,9 @@ export function AppShell({ children }: { children: ReactNode }) {
   return (
     <div className="min-h-screen">
       <nav className="app-nav">
-        <Link href="/" className="app-brand" aria-label="Quorix Telu" onClick={(event) => follow(event, brand)}>
-          <span className="app-brand-title">Quorix</span>
-          <span className="app-brand-subtitle">Telu</span>
+        <Link href="/" className="app-brand" onClick={(event) => follow(event, brand)}>
+          {/* The space is not drawn (the names are stacked) but gives the link its spoken name. */}
+          <span className="app-brand-title">Quorix</span> <span className="app-brand-subtitle">Telu</span>
         </Link>
         <div className="app-nav-links">
           {navigationItems.map((item) => {
