@@ -24,12 +24,13 @@ export interface InvoicePaperProps {
   onStartNewInvoice(): void;
 }
 
-function paperStyle(palette: PaperPalette, paperSize: unknown): CSSProperties {
+function frameStyle(paperSize: unknown): CSSProperties {
+  return { flex: "1 1 0", minWidth: 0, maxWidth: paperMaxWidth(paperSize) };
+}
+
+function paperStyle(palette: PaperPalette): CSSProperties {
   const variant = palette.layoutVariant;
   return {
-    flex: "1 1 0",
-    minWidth: 0,
-    maxWidth: paperMaxWidth(paperSize),
     background: palette.paperBg,
     padding: variant === "cachet" ? "0 52px 44px" : "44px 52px",
     border: variant === "vintage" ? `1px solid ${palette.separator}` : undefined,
@@ -83,122 +84,127 @@ export function InvoicePaper(props: InvoicePaperProps) {
   );
 
   return (
-    <div className="inv-paper" style={paperStyle(palette, settings.paperSize)}>
-      {variant === "vintage" && (
-        <>
-          <span aria-hidden="true" style={cornerMark(palette, "top-left")} />
-          <span aria-hidden="true" style={cornerMark(palette, "bottom-right")} />
-          <div
-            style={{
-              textAlign: "center",
-              textTransform: "uppercase",
-              letterSpacing: "0.4em",
-              fontSize: 12,
-              color: palette.headerText,
-              borderTop: `1px solid ${palette.separator}`,
-              borderBottom: `1px solid ${palette.separator}`,
-              padding: "6px 0",
-              marginBottom: 24,
-            }}
-          >
-            Facture
-          </div>
-        </>
-      )}
-      {variant === "minimal" && <div style={{ height: 2, background: "#0A0A0A", marginBottom: 28 }} />}
+    // The paper's shadow is cast by thin boxes along its edges (see `.paper-frame` in the page theme).
+    <div className="paper-frame" style={frameStyle(settings.paperSize)}>
+      <div className="dt-frame-sides" aria-hidden="true" />
+      <div className="dt-frame-ends" aria-hidden="true" />
+      <div className="inv-paper" style={paperStyle(palette)}>
+        {variant === "vintage" && (
+          <>
+            <span aria-hidden="true" style={cornerMark(palette, "top-left")} />
+            <span aria-hidden="true" style={cornerMark(palette, "bottom-right")} />
+            <div
+              style={{
+                textAlign: "center",
+                textTransform: "uppercase",
+                letterSpacing: "0.4em",
+                fontSize: 12,
+                color: palette.headerText,
+                borderTop: `1px solid ${palette.separator}`,
+                borderBottom: `1px solid ${palette.separator}`,
+                padding: "6px 0",
+                marginBottom: 24,
+              }}
+            >
+              Facture
+            </div>
+          </>
+        )}
+        {variant === "minimal" && <div style={{ height: 2, background: "#0A0A0A", marginBottom: 28 }} />}
 
-      <PaperHeader
-        settings={settings}
-        palette={palette}
-        displayedNumber={view.displayedNumber}
-        isSaved={view.savedInvoice !== undefined}
-        issueDate={snapshot.issueDate}
-        onIssueDate={session.setIssueDate}
-      />
-
-      <section style={{ margin: "28px 0 24px" }}>
-        <div style={sectionLabel(variant === "cachet" ? "#C4901A" : palette.accentColor)}>Facturer à</div>
-        <ClientBlock
-          session={session}
-          snapshot={snapshot}
-          client={view.chosenClient}
-          clients={document.clients}
+        <PaperHeader
+          settings={settings}
           palette={palette}
-          focusRequested={props.clientSearchFocus}
-          onFocused={props.onClientSearchFocused}
-          onNewClient={props.onNewClient}
+          displayedNumber={view.displayedNumber}
+          isSaved={view.savedInvoice !== undefined}
+          issueDate={snapshot.issueDate}
+          onIssueDate={session.setIssueDate}
         />
-      </section>
 
-      <section style={{ marginBottom: 18 }}>
-        <div style={sectionLabel(palette.accentColor)}>Items</div>
-        <ItemStrip
-          services={document.services}
-          invoices={document.invoices}
-          typed={typed}
-          onApply={applyItem}
-          onNewItem={props.onNewItem}
+        <section style={{ margin: "28px 0 24px" }}>
+          <div style={sectionLabel(variant === "cachet" ? "#C4901A" : palette.accentColor)}>Facturer à</div>
+          <ClientBlock
+            session={session}
+            snapshot={snapshot}
+            client={view.chosenClient}
+            clients={document.clients}
+            palette={palette}
+            focusRequested={props.clientSearchFocus}
+            onFocused={props.onClientSearchFocused}
+            onNewClient={props.onNewClient}
+          />
+        </section>
+
+        <section style={{ marginBottom: 18 }}>
+          <div style={sectionLabel(palette.accentColor)}>Items</div>
+          <ItemStrip
+            services={document.services}
+            invoices={document.invoices}
+            typed={typed}
+            onApply={applyItem}
+            onNewItem={props.onNewItem}
+          />
+        </section>
+
+        <ServiceNames services={document.services} />
+        <LinesTable
+          rows={view.summary.rows}
+          palette={palette}
+          onDescription={session.setRowDescription}
+          onDescriptionFocus={setTypingRowId}
+          onAmount={session.setRowAmountText}
+          onRemove={session.removeRow}
         />
-      </section>
 
-      <ServiceNames services={document.services} />
-      <LinesTable
-        rows={view.summary.rows}
-        palette={palette}
-        onDescription={session.setRowDescription}
-        onDescriptionFocus={setTypingRowId}
-        onAmount={session.setRowAmountText}
-        onRemove={session.removeRow}
-      />
+        {alert && (
+          <div
+            className="inv-inline-alert"
+            role="status"
+            style={view.correctionsNeeded ? alertColours.warning : alertColours.notice}
+          >
+            {alert}
+          </div>
+        )}
 
-      {alert && (
-        <div
-          className="inv-inline-alert"
-          role="status"
-          style={view.correctionsNeeded ? alertColours.warning : alertColours.notice}
+        <button
+          type="button"
+          onClick={session.addRow}
+          className="flex items-center gap-1.5"
+          style={{
+            border: `1px dashed ${palette.separatorColor}`,
+            background: "transparent",
+            padding: "7px 12px",
+            fontSize: 13,
+            color: "#786D5D",
+            cursor: "pointer",
+            marginTop: 10,
+          }}
         >
-          {alert}
-        </div>
-      )}
+          <Plus size={14} aria-hidden="true" /> Ajouter ligne
+        </button>
 
-      <button
-        type="button"
-        onClick={session.addRow}
-        className="flex items-center gap-1.5"
-        style={{
-          border: `1px dashed ${palette.separatorColor}`,
-          background: "transparent",
-          padding: "7px 12px",
-          fontSize: 13,
-          color: "#786D5D",
-          cursor: "pointer",
-          marginTop: 10,
-        }}
-      >
-        <Plus size={14} aria-hidden="true" /> Ajouter ligne
-      </button>
+        <TotalBox total={view.summary.total} palette={palette} />
 
-      <TotalBox total={view.summary.total} palette={palette} />
+        <section style={{ marginTop: 24 }}>
+          <div style={sectionLabel(palette.accentColor)}>Note</div>
+          <textarea
+            className="inv-field"
+            rows={2}
+            value={snapshot.notes}
+            placeholder="Conditions de paiement, remarques…"
+            onChange={(event) => session.setNotes(event.target.value)}
+            style={{ resize: "vertical" }}
+          />
+        </section>
 
-      <section style={{ marginTop: 24 }}>
-        <div style={sectionLabel(palette.accentColor)}>Note</div>
-        <textarea
-          className="inv-field"
-          rows={2}
-          value={snapshot.notes}
-          placeholder="Conditions de paiement, remarques…"
-          onChange={(event) => session.setNotes(event.target.value)}
-          style={{ resize: "vertical" }}
+        <PaperFooter
+          settings={settings}
+          palette={palette}
+          snapshot={snapshot}
+          view={view}
+          onStartNewInvoice={props.onStartNewInvoice}
         />
-      </section>
-
-      <PaperFooter
-        settings={settings}
-        palette={palette}
-        snapshot={snapshot}
-        view={view}
-        onStartNewInvoice={props.onStartNewInvoice}
-      />
+      </div>
     </div>
   );
 }
