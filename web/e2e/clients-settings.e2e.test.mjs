@@ -166,7 +166,8 @@ describe("clients and settings screens", () => {
       .findElement(By.xpath("//div[starts-with(normalize-space(), 'Code appairage:')]/strong"))
       .getText();
     assert.match(code, /^\d{6}$/);
-    const qr = await driver.findElement(By.css(".lan-qr svg"));
+    // The QR code's library is loaded on first use.
+    const qr = await driver.wait(until.elementLocated(By.css(".lan-qr svg")), 10_000);
     const primary = await driver
       .findElement(By.xpath("//div[starts-with(normalize-space(), 'URL locale:')]/strong"))
       .getText();

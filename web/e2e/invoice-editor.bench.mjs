@@ -2,12 +2,22 @@
 // clients: a real key press in a line's price until the updated preview total is painted, and
 // opening a stored invoice for editing until its paper is painted. Each figure is given twice:
 // until the page holds the new content (the script's work) and until the next frame is painted
-// (which adds the web view's style, layout and painting).
+// (which adds the web view's style, layout and painting). Beside them, the CPU time the web
+// process's main thread spends per key press and per opening, which a busy machine moves less
+// than it moves the elapsed times.
 // Run: QT_APP_BINARY=build/host/shell/quorix-telu web/e2e/with-display.sh node web/e2e/invoice-editor.bench.mjs
 import { By, Key, until } from "selenium-webdriver";
 import { largeDocument, openWithDocument } from "./documents.mjs";
 import { inPage, launchApp, makeProfile } from "./harness.mjs";
-import { PAINTED, idleFrames, median, summary, timeKeyPresses } from "./bench/stats.mjs";
+import {
+  PAINTED,
+  idleFrames,
+  mainThreadCpuMs,
+  median,
+  summary,
+  timeKeyPresses,
+  webProcessPid,
+} from "./bench/stats.mjs";
 
 const KEY_GOAL_MS = 16;
 const OPEN_GOAL_MS = 100;
@@ -74,8 +84,13 @@ try {
       )) === 1000,
     20_000,
   );
+  const webPid = webProcessPid(app.appPid());
+  let cpuBefore = mainThreadCpuMs(webPid);
   const keyPresses = await timePriceKeys(driver);
+  const cpuPerKey = (mainThreadCpuMs(webPid) - cpuBefore) / keyPresses.keys;
+  cpuBefore = mainThreadCpuMs(webPid);
   const openings = await timeOpenings(driver);
+  const cpuPerOpening = (mainThreadCpuMs(webPid) - cpuBefore) / OPENINGS;
   const results = {
     document: "1,000 invoices, 300 clients",
     goals: { priceKeyToPaintedTotalMs: KEY_GOAL_MS, openInvoiceForEditingMs: OPEN_GOAL_MS },
@@ -84,6 +99,11 @@ try {
     openInvoiceToPaperShownMs: summary(openings.shown),
     openInvoiceToPaintedPaperMs: summary(openings.painted),
     idleFrameMs: summary(await idleFrames(driver, inPage)),
+    webProcessCpuMs: {
+      perKeyPress: Math.round(cpuPerKey * 10) / 10,
+      perOpening: Math.round(cpuPerOpening * 10) / 10,
+      note: "the key press's includes choosing the client and typing the line; the opening's leaving for the clients screen",
+    },
   };
   console.log(JSON.stringify(results, null, 2));
   const over = [];

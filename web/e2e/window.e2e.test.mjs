@@ -68,7 +68,7 @@ describe("the main window", () => {
     assert.doesNotMatch(fonts.body, /Segoe/);
   });
 
-  test("the policy admits the bundle by its one hash and refuses inline scripts and web fonts", async () => {
+  test("the policy admits the bundle's scripts by their hashes and refuses inline scripts and web fonts", async () => {
     const { driver } = app;
     await driver.get(`${APP_ORIGIN}/`);
     await waitForFrame(driver);
@@ -92,14 +92,18 @@ describe("the main window", () => {
       .map((d) => d.trim())
       .find((d) => d.startsWith("script-src "));
     const hashes = scriptSrc.split(" ").filter((s) => s.startsWith("'sha256-"));
-    assert.equal(hashes.length, 1, scriptSrc);
+    assert.ok(hashes.length >= 1, scriptSrc);
     assert.ok(scriptSrc.startsWith("script-src 'self' "), scriptSrc);
     if (webDist) {
-      const bundle = readdirSync(join(webDist, "assets")).find((name) => name.endsWith(".js"));
-      const digest = createHash("sha256")
-        .update(readFileSync(join(webDist, "assets", bundle)))
-        .digest("base64");
-      assert.equal(hashes[0], `'sha256-${digest}'`);
+      // The entry and each part loaded later (the pairing QR code's library), one hash each.
+      const scripts = readdirSync(join(webDist, "assets")).filter((name) => name.endsWith(".js"));
+      const digests = scripts.map(
+        (name) =>
+          `'sha256-${createHash("sha256")
+            .update(readFileSync(join(webDist, "assets", name)))
+            .digest("base64")}'`,
+      );
+      assert.deepEqual([...hashes].sort(), digests.sort());
     }
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { invoice, line } from "../store/document/testSupport";
 import type { Service } from "../store/document/types";
-import { completesTypedLine, itemsByRecency, matchingItems, stripItems } from "./itemChoice";
+import { completesTypedLine, itemsByRecency, itemsByRecencyKept, matchingItems, stripItems } from "./itemChoice";
 
 const item = (name: string, createdAt = "2025-01-01T00:00:00.000Z"): Service => ({
   id: `srv-${name}`,
@@ -26,6 +26,24 @@ describe("the items the strip shows", () => {
       invoice({ id: "b", createdAt: "2025-03-01T09:00:00.000Z", lineItems: [line(50, "Audit"), line(9, "Câble")] }),
     ];
     expect(names(itemsByRecency(services, invoices))).toEqual(["Déplacement", "Enduit", "Câble", "Audit", "Fusible"]);
+  });
+
+  it("keeps the ranking while the arrays are the same, and ranks again when the invoices change", () => {
+    const services = [item("Audit"), item("Câble")];
+    const invoices = [invoice({ id: "a", createdAt: "2026-03-01T09:00:00.000Z", lineItems: [line(50, "Audit")] })];
+    const first = itemsByRecencyKept(services, invoices);
+    expect(itemsByRecencyKept(services, invoices)).toBe(first);
+    expect(names(first)).toEqual(["Audit", "Câble"]);
+    const later = [
+      ...invoices,
+      invoice({ id: "b", createdAt: "2026-04-01T09:00:00.000Z", lineItems: [line(9, "Câble")] }),
+    ];
+    expect(names(itemsByRecencyKept(services, later))).toEqual(["Câble", "Audit"]);
+    expect(names(itemsByRecencyKept([...services, item("Enduit", "2026-05-01T00:00:00.000Z")], later))).toEqual([
+      "Enduit",
+      "Câble",
+      "Audit",
+    ]);
   });
 
   it.each([

@@ -31,6 +31,18 @@ export function itemsByRecency(services: readonly Service[], invoices: readonly 
   return ranked.map((entry) => entry.service);
 }
 
+// The ranking reads every line of every invoice; the editor is opened again and again on the
+// same document, so the last ranking is kept (one, for the arrays it was made from).
+let lastRanking: { services: readonly Service[]; invoices: readonly Invoice[]; ranked: Service[] } | null = null;
+
+/** `itemsByRecency`, given again without work while the document's items and invoices are the same. */
+export function itemsByRecencyKept(services: readonly Service[], invoices: readonly Invoice[]): Service[] {
+  if (lastRanking?.services !== services || lastRanking.invoices !== invoices) {
+    lastRanking = { services, invoices, ranked: itemsByRecency(services, invoices) };
+  }
+  return lastRanking.ranked;
+}
+
 /**
  * The items whose name holds the text, those that start with it first, then those with a word
  * that starts with it, each group in the given order. An empty text matches nothing.

@@ -1,7 +1,7 @@
 import { Plus } from "lucide-react";
 import { memo, useCallback, useMemo, useRef, useState } from "react";
 import type { Invoice, Service } from "../../store/document/types";
-import { itemsByRecency, stripItems } from "../itemChoice";
+import { itemsByRecencyKept, stripItems } from "../itemChoice";
 import { ItemChip } from "./ItemChip";
 import { ItemPicker } from "./ItemPicker";
 
@@ -24,7 +24,7 @@ const PICKER_ID = "inv-item-picker";
 export const ItemStrip = memo(function ItemStrip({ services, invoices, typed, onApply, onNewItem }: ItemStripProps) {
   const [pickerOpen, setPickerOpen] = useState(false);
   const toggle = useRef<HTMLButtonElement>(null);
-  const byRecency = useMemo(() => itemsByRecency(services, invoices), [services, invoices]);
+  const byRecency = useMemo(() => itemsByRecencyKept(services, invoices), [services, invoices]);
   const shown = useMemo(() => stripItems(byRecency, typed), [byRecency, typed]);
 
   const closePicker = useCallback((byKey: boolean) => {

@@ -63,7 +63,12 @@ describe("LAN panel", () => {
     expect(screen.getByText("100001")).toBeTruthy();
     expect(screen.getByText(/http:\/\/10\.0\.0\.5:8787 \(eth0\)/)).toBeTruthy();
     expect(screen.getByText("Attention: vérifiez que les appareils sont sur le même Wi-Fi.")).toBeTruthy();
-    const qr = document.querySelector(".lan-qr svg")!;
+    // The QR code's library is loaded on first use.
+    const qr = await waitFor(() => {
+      const svg = document.querySelector(".lan-qr svg");
+      expect(svg).not.toBeNull();
+      return svg!;
+    });
     expect(qr.getAttribute("data-pairing-url")).toBe("http://192.168.1.20:8787/?code=100001");
     expect(qr.getAttribute("width")).toBe("172");
     expect(panel.button("Désactiver").disabled).toBe(false);

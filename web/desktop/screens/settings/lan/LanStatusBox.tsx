@@ -1,5 +1,4 @@
 // The LAN server's state, addresses, pairing code and QR code, as the last status reply says.
-import { QRCodeSVG } from "qrcode.react";
 import type { LanServerStatus } from "../../../store/document/types";
 import {
   buildPairingUrl,
@@ -10,6 +9,7 @@ import {
   refusedPairingsText,
   type LanState,
 } from "./lanStatus";
+import { PairingQrCode } from "./PairingQrCode";
 
 const stateLabels: Record<LanState, { text: string; color: string }> = {
   active: { text: "Actif", color: "#2A4E27" },
@@ -110,14 +110,7 @@ export function LanStatusBox({ status, onCopy, now = Date.now() }: LanStatusBoxP
             textAlign: "center",
           }}
         >
-          <QRCodeSVG
-            value={pairingUrl}
-            size={172}
-            marginSize={4}
-            data-pairing-url={pairingUrl}
-            role="img"
-            aria-label={`Code QR du compagnon mobile : ${pairingUrl}`}
-          />
+          <PairingQrCode url={pairingUrl} />
           <div style={{ fontSize: 12, color: "#7A7060" }}>Scannez pour ouvrir et préremplir le code</div>
         </div>
       )}
