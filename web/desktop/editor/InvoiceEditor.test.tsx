@@ -6,7 +6,7 @@ import { hostBridge } from "../store/host/bridge";
 import { RETRY_DELAYS_MS } from "../store/documentSync";
 import { createFakeHost } from "../store/host/fakeHost";
 import { createFakeShell } from "../store/host/fakeShell";
-import { serializeAppState } from "../store/persistence";
+import { serializeAppState } from "../store/documentText";
 import { createMemoryStore, type MemoryStore } from "../store/memoryStore";
 import { client, createTestEnv, documentWith, invoice, line } from "../store/document/testSupport";
 import type { AppState } from "../store/document/types";

@@ -7,7 +7,7 @@ import { createAppStore } from "./appStore";
 import { hostBridge } from "./host/bridge";
 import type { Timers } from "./documentSync";
 import { createFakeHost } from "./host/fakeHost";
-import { serializeAppState } from "./persistence";
+import { serializeAppState } from "./documentText";
 import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY } from "./webCopy";
 import {
   CONFIRM_REPLACE_LABEL,

@@ -5,8 +5,8 @@ import type { HostBridge } from "./host/bridge";
 import type { DocumentEnv } from "./document/env";
 import { createDocumentSync, type RecoveryOffer, type SyncView, type Timers } from "./documentSync";
 import type { ChangeArgs, ChangeName, ChangeResult } from "./namedChanges";
-import type { StorageLike } from "./persistence";
-import type { Persistence } from "./persistenceState";
+import type { StorageLike } from "./documentText";
+import type { Persistence } from "./saveStatus";
 import { buildReminderSnapshot } from "./document/reminders";
 import type { ServiceRevision } from "./document/rules";
 import type {

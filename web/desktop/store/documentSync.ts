@@ -28,8 +28,8 @@ import {
   type NamedChange,
   type WrittenChange,
 } from "./namedChanges";
-import { loadStoredText, serializeAppState, type StorageLike } from "./persistence";
-import { BLOCKED_REASONS, frenchReason, type BlockedCause, type Persistence } from "./persistenceState";
+import { loadStoredText, serializeAppState, type StorageLike } from "./documentText";
+import { BLOCKED_REASONS, frenchReason, type BlockedCause, type Persistence } from "./saveStatus";
 import { replayChanges, runRecorded, type RecordedChange } from "./replay";
 import { sameJson } from "./sameJson";
 import type { AppState } from "./document/types";

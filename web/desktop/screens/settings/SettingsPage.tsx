@@ -4,7 +4,7 @@ import { toast } from "sonner";
 import { printTemplateList } from "../../print/registry";
 import type { Settings } from "../../store/document/types";
 import { useAppStore } from "../../store/useAppStore";
-import type { Toasts } from "../toasts";
+import type { Toasts } from "../shared/toasts";
 import { LanCompanionPanel, type LanCompanionPanelProps } from "./lan/LanCompanionPanel";
 import {
   editSetting,
@@ -16,7 +16,7 @@ import {
   shownPaperSize,
   shownTemplateId,
 } from "./settingsForm";
-import { useLeaveGuard } from "../shell/leaveGuard";
+import { useLeaveGuard } from "../shared/leaveGuard";
 import { ReminderDaysField } from "./ReminderDaysField";
 import { useWorkingCopy } from "./useWorkingCopy";
 
