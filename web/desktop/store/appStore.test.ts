@@ -9,7 +9,7 @@ import {
 } from "./appStore";
 import { hostBridge } from "./host/bridge";
 import { createDefaultAppState } from "./document/defaults";
-import { RETRY_DELAYS_MS, type Timers } from "./documentSync";
+import { RETRY_DELAYS_MS, type Timers } from "./retrySchedule";
 import { createFakeHost, type FakeHost } from "./host/fakeHost";
 import { serializeAppState, type StorageLike } from "./documentText";
 import { noticeText } from "./saveStatus";
