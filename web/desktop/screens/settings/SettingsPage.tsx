@@ -2,6 +2,7 @@
 import type { ReactNode } from "react";
 import { toast } from "sonner";
 import { printTemplateList } from "../../print/registry";
+import { PAPER_SIZES } from "../../store/document/paperSizes";
 import type { Settings } from "../../store/document/types";
 import { useAppStore } from "../../store/useAppStore";
 import type { Toasts } from "../shared/toasts";
@@ -12,7 +13,6 @@ import {
   hasUnsavedChanges,
   isTicked,
   LANGUAGES,
-  PAPER_SIZES,
   shownPaperSize,
   shownTemplateId,
 } from "./settingsForm";
