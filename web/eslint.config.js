@@ -1,7 +1,7 @@
 // Lint rules for the desktop page, the phone companion and the tests (`npx eslint .` here; a test
 // of `make test`). Imports name the file that defines what they use, never a folder index, and
 // the rooms import one way: screens -> editor -> print -> store; inside the store, the store
-// object -> host -> document.
+// object -> host -> document. Screens do not import each other.
 import js from "@eslint/js";
 import importPlugin from "eslint-plugin-import";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -19,6 +19,14 @@ const roomZones = [
   { target: "./desktop/store", from: "./desktop/editor" },
   { target: "./desktop/store", from: "./desktop/screens" },
   { target: "./desktop/editor", from: "./desktop/screens" },
+  // Each screen is its own folder: what two screens use lives in screens/shared, and only the
+  // application shell (screens/shell) puts the screens together.
+  ...["clients", "invoices", "settings", "shared"].map((screen) => ({
+    target: `./desktop/screens/${screen}`,
+    from: "./desktop/screens",
+    except: [...new Set([`./${screen}`, "./shared"])],
+    message: "Screens do not import each other: move what they share to screens/shared.",
+  })),
   // The phone's page is served alone; of the desktop it shares these two platform-free modules.
   { target: "./companion", from: "./desktop", except: ["./editor/priceExpression.ts", "./print/html.ts"] },
   // No folder index: an import leads straight to the file that defines the name.
@@ -26,7 +34,12 @@ const roomZones = [
 ];
 
 /** Tests may set up a whole page and its host, so only these rules hold for them. */
-const testZones = roomZones.filter((zone) => zone.target === "./companion" || zone.message);
+const testZones = roomZones.filter(
+  (zone) =>
+    zone.target === "./companion" ||
+    zone.message === "Import the file that defines the name." ||
+    zone.target.startsWith("./desktop/screens/"),
+);
 
 export default tseslint.config(
   { ignores: ["**/dist/**", "**/node_modules/**"] },

@@ -3,10 +3,10 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { createAppStore } from "../store/appStore";
 import { hostBridge } from "../store/host/bridge";
-import { RETRY_DELAYS_MS } from "../store/documentSync";
+import { RETRY_DELAYS_MS } from "../store/retrySchedule";
 import { createFakeHost } from "../store/host/fakeHost";
 import { createFakeShell } from "../store/host/fakeShell";
-import { serializeAppState } from "../store/persistence";
+import { serializeAppState } from "../store/documentText";
 import { createMemoryStore, type MemoryStore } from "../store/memoryStore";
 import { client, createTestEnv, documentWith, invoice, line } from "../store/document/testSupport";
 import type { AppState } from "../store/document/types";

@@ -6,8 +6,8 @@ import { clientSearchTexts, searchKeyOf } from "../store/document/searchFold";
 import type { AppState, Client, Invoice, Service, Settings } from "../store/document/types";
 import { previewInvoiceNumber, type EvaluatedRow, type EditorRow, type RowSummary } from "./editorModel";
 import type { EditorSnapshot } from "./editorSession";
-import { deriveSaveState, type SaveState } from "./saveState";
-import type { Persistence } from "../store/persistenceState";
+import { deriveSaveState, type SaveState } from "./saveIndicator";
+import type { Persistence } from "../store/saveStatus";
 
 export interface EditorView {
   summary: RowSummary;

@@ -1,6 +1,7 @@
 // The live preview's colours: the chosen design's palette, with the fixed colours of the
 // "cachet" arrangement, and the paper's width for the paper size.
 import { getPrintTemplate, type PrintTemplatePreview } from "../print/registry";
+import { isPaperSize, type PaperSize } from "../store/document/paperSizes";
 import type { Settings } from "../store/document/types";
 
 export interface PaperPalette extends PrintTemplatePreview {
@@ -32,8 +33,8 @@ export function paperPalette(settings: Settings): PaperPalette {
 }
 
 /** A5 and Letter narrow the paper; A4 (and anything else) takes the free width. */
+const PAPER_MAX_WIDTH: Record<PaperSize, number | undefined> = { A4: undefined, A5: 760, Letter: 940 };
+
 export function paperMaxWidth(paperSize: unknown): number | undefined {
-  if (paperSize === "A5") return 760;
-  if (paperSize === "Letter") return 940;
-  return undefined;
+  return isPaperSize(paperSize) ? PAPER_MAX_WIDTH[paperSize] : undefined;
 }

@@ -1,20 +1,19 @@
 // Paper sizes of printed invoices. Letter is kept in whole millimetres.
+import { DEFAULT_PAPER_SIZE, isPaperSize, type PaperSize } from "../store/document/paperSizes";
 
 export interface PaperDimensions {
-  cssSize: "A4" | "A5" | "Letter";
+  cssSize: PaperSize;
   width: string;
   height: string;
 }
 
-const A4: PaperDimensions = Object.freeze({ cssSize: "A4", width: "210mm", height: "297mm" });
-
-const PAPER_SIZES: ReadonlyMap<string, PaperDimensions> = new Map([
-  ["A4", A4],
-  ["A5", Object.freeze<PaperDimensions>({ cssSize: "A5", width: "148mm", height: "210mm" })],
-  ["Letter", Object.freeze<PaperDimensions>({ cssSize: "Letter", width: "216mm", height: "279mm" })],
-]);
+const DIMENSIONS: Readonly<Record<PaperSize, PaperDimensions>> = Object.freeze({
+  A4: Object.freeze<PaperDimensions>({ cssSize: "A4", width: "210mm", height: "297mm" }),
+  A5: Object.freeze<PaperDimensions>({ cssSize: "A5", width: "148mm", height: "210mm" }),
+  Letter: Object.freeze<PaperDimensions>({ cssSize: "Letter", width: "216mm", height: "279mm" }),
+});
 
 /** The dimensions of a paper size name, compared exactly; anything else is A4. */
 export function paperDimensions(paperSize?: unknown): PaperDimensions {
-  return (typeof paperSize === "string" && PAPER_SIZES.get(paperSize)) || A4;
+  return DIMENSIONS[isPaperSize(paperSize) ? paperSize : DEFAULT_PAPER_SIZE];
 }

@@ -5,8 +5,8 @@ import { afterNextPaint } from "./host/afterPaint";
 import { hostBridge } from "./host/bridge";
 import { getCopy, type CopyDictionary } from "./document/copy";
 import { systemEnv } from "./document/env";
-import { browserStorage } from "./persistence";
-import type { Persistence } from "./persistenceState";
+import { browserStorage } from "./documentText";
+import type { Persistence } from "./saveStatus";
 import { getShell } from "./host/shell";
 import type { AppState } from "./document/types";
 

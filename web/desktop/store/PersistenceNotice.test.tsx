@@ -5,9 +5,9 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { AppStoreProvider } from "./AppStoreProvider";
 import { createAppStore } from "./appStore";
 import { hostBridge } from "./host/bridge";
-import type { Timers } from "./documentSync";
+import type { Timers } from "./retrySchedule";
 import { createFakeHost } from "./host/fakeHost";
-import { serializeAppState } from "./persistence";
+import { serializeAppState } from "./documentText";
 import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY } from "./webCopy";
 import {
   CONFIRM_REPLACE_LABEL,

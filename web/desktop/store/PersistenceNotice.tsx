@@ -3,7 +3,7 @@
 // loaded, and what to do with a previous session's unsaved changes.
 import { useContext, useState } from "react";
 import { AppStoreContext, AppStoreInstanceContext } from "./AppStoreProvider";
-import { noticeText } from "./persistenceState";
+import { noticeText } from "./saveStatus";
 
 export const REPLACE_STORED_LABEL = "Remplacer les données enregistrées par celles affichées";
 export const CONFIRM_REPLACE_LABEL = "Confirmer le remplacement";

@@ -9,10 +9,10 @@ import {
 } from "./appStore";
 import { hostBridge } from "./host/bridge";
 import { createDefaultAppState } from "./document/defaults";
-import { RETRY_DELAYS_MS, type Timers } from "./documentSync";
+import { RETRY_DELAYS_MS, type Timers } from "./retrySchedule";
 import { createFakeHost, type FakeHost } from "./host/fakeHost";
-import { serializeAppState, type StorageLike } from "./persistence";
-import { noticeText } from "./persistenceState";
+import { serializeAppState, type StorageLike } from "./documentText";
+import { noticeText } from "./saveStatus";
 import { textHash } from "./textHash";
 import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY } from "./webCopy";
 import { client, createTestEnv, documentWith, invoice, line, type TestEnv } from "./document/testSupport";

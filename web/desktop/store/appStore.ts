@@ -3,10 +3,12 @@
 // thin layer over it.
 import type { HostBridge } from "./host/bridge";
 import type { DocumentEnv } from "./document/env";
-import { createDocumentSync, type RecoveryOffer, type SyncView, type Timers } from "./documentSync";
+import { createDocumentSync, type SyncView } from "./documentSync";
+import type { RecoveryOffer } from "./previousRun";
+import type { Timers } from "./retrySchedule";
 import type { ChangeArgs, ChangeName, ChangeResult } from "./namedChanges";
-import type { StorageLike } from "./persistence";
-import type { Persistence } from "./persistenceState";
+import type { StorageLike } from "./documentText";
+import type { Persistence } from "./saveStatus";
 import { buildReminderSnapshot } from "./document/reminders";
 import type { ServiceRevision } from "./document/rules";
 import type {

@@ -6,7 +6,7 @@
 import { bench, describe } from "vitest";
 import * as actions from "./document/actions";
 import { migrateAppState } from "./document/migrate";
-import { serializeAppState } from "./persistence";
+import { serializeAppState } from "./documentText";
 import { buildReminderSnapshot } from "./document/reminders";
 import { sameJson } from "./sameJson";
 import { createTestEnv, largeDocument } from "./document/testSupport";

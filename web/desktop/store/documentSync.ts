@@ -14,54 +14,23 @@
 // never written over without the user's word.
 //
 // Web storage keeps a copy of the document shown and, written down, the changes the host has not
-// taken (webCopy.ts): a change is described there before it is sent, and the copy's text, costly
-// for a large document, is written once the frame is drawn.
+// taken (webCopyKeeper.ts): a change is described there before it is sent. What a previous run
+// left there is decided on with the first answer (previousRun.ts); the delays between attempts are
+// retrySchedule.ts's.
 import type { Notice } from "./document/actions";
 import type { HostBridge, StoredDocumentRead } from "./host/bridge";
 import { createDefaultAppState } from "./document/defaults";
 import type { DocumentEnv } from "./document/env";
-import {
-  changesNotIn,
-  readWrittenChanges,
-  runOf,
-  writtenChange,
-  type NamedChange,
-  type WrittenChange,
-} from "./namedChanges";
-import { loadStoredText, serializeAppState, type StorageLike } from "./persistence";
-import { BLOCKED_REASONS, frenchReason, type BlockedCause, type Persistence } from "./persistenceState";
+import { changesNotIn, runOf, writtenChange, type NamedChange, type WrittenChange } from "./namedChanges";
+import { loadStoredText, serializeAppState, type StorageLike } from "./documentText";
+import { createPreviousRun, replaceWith, type RecoveryOffer, type StoredLoad } from "./previousRun";
+import { createRetrySchedule, globalTimers, type Timers } from "./retrySchedule";
+import { BLOCKED_REASONS, frenchReason, type BlockedCause, type Persistence } from "./saveStatus";
 import { replayChanges, runRecorded, type RecordedChange } from "./replay";
 import { sameJson } from "./sameJson";
 import type { AppState } from "./document/types";
-import {
-  createWebCopyWriter,
-  loadWebStorageText,
-  readStartCopy,
-  type Described,
-  type Kept,
-  type StartCopy,
-  type WebCopyDescription,
-} from "./webCopy";
-
-/** Delays between attempts after a failed read or write; the last one repeats. */
-export const RETRY_DELAYS_MS = [1000, 2000, 4000, 8000, 15000, 30000] as const;
-
-export interface Timers {
-  setTimeout(run: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-}
-
-const globalTimers: Timers = {
-  setTimeout: (run, ms) => setTimeout(run, ms),
-  clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-};
-
-/**
- * A previous session's unsaved changes wait for the user's choice, after another writer stored a
- * newer document: "changes" are applied to it again; a "document" (an older session kept only its
- * copy) can only replace it, dropping what the other writer changed.
- */
-export type RecoveryOffer = "changes" | "document";
+import type { Described } from "./webCopy";
+import { createWebCopyKeeper, defaultAfterFrame } from "./webCopyKeeper";
 
 export interface SyncView {
   hydrated: boolean;
@@ -112,53 +81,9 @@ export interface DocumentSync {
   discardCopy(): void;
 }
 
-// The task after the next frame is drawn (WebKitGTK has no idle callback); a hidden window draws
-// no frame, so a timer runs it anyway.
-function defaultAfterFrame(run: () => void): void {
-  let ran = false;
-  const once = () => {
-    if (ran) return;
-    ran = true;
-    run();
-  };
-  if (typeof requestAnimationFrame !== "function") {
-    setTimeout(once, 0);
-    return;
-  }
-  requestAnimationFrame(() => setTimeout(once, 0));
-  setTimeout(once, 250);
-}
-
-/**
- * What a previous session left in web storage. Its text is read at start; it is hashed and loaded
- * as a document only when needed (it is offered, or nothing can be loaded from the host), so a
- * start whose copy is not needed parses the document once.
- */
-interface StartState {
-  copy: StartCopy;
-  /** Its changes the host had not taken (none when it had none); null when they are not known. */
-  changes: RecordedChange[] | null;
-  /** The copy as a document; only a copy that is the one described unless `anyCopy`. */
-  state(anyCopy?: boolean): AppState | null;
-}
-
-function startStateOf(copy: StartCopy, env: DocumentEnv): StartState {
-  let loaded: AppState | null | undefined;
-  const load = () => (loaded === undefined ? (loaded = copy.text ? loadWebStorageText(copy.text, env) : null) : loaded);
-  const description = copy.description;
-  const changes = !description || description.saved ? [] : readWrittenChanges(description.changes);
-  return { copy, changes, state: (anyCopy = false) => (anyCopy || copy.described() ? load() : null) };
-}
-
 interface Base {
   state: AppState;
   revision: string;
-}
-
-/** A stored text loaded, with the value it was parsed to. */
-interface StoredLoad {
-  state: AppState;
-  raw: unknown;
 }
 
 interface Blocked {
@@ -168,19 +93,16 @@ interface Blocked {
   revision: string | null;
 }
 
-const replaceWith = (state: AppState, seq: number): RecordedChange => ({
-  seq,
-  run: () => ({ state, result: undefined, notices: [] }),
-  times: [],
-  ids: [],
-});
-
 export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   const { bridge, storage, env, events } = deps;
-  const timers = deps.timers ?? globalTimers;
-  const afterFrame = deps.afterFrame ?? defaultAfterFrame;
   const schedule = deps.schedule ?? queueMicrotask;
-  const copyWriter = storage ? createWebCopyWriter(storage) : null;
+  const retry = createRetrySchedule(deps.timers ?? globalTimers);
+  const previousRun = createPreviousRun(storage, env);
+  const webCopy = createWebCopyKeeper(storage, deps.afterFrame ?? defaultAfterFrame, {
+    describe,
+    text: () => textOf(shown),
+    onKeptChanged: () => events.onChange(view(), false),
+  });
 
   let hydrated = false;
   let shown: AppState = createDefaultAppState();
@@ -191,9 +113,6 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   let confirmedSeq = 0;
   let blocked: Blocked | null = null;
   let failure: string | null = null;
-  let failures = 0;
-  let retryTimer: unknown = null;
-  let retryAt = 0;
   let busy = false;
   let reloadWanted = true;
   let reloadFromPhone = false;
@@ -201,14 +120,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   let live = false;
   let session = 0;
   let pumpQueued = false;
-  let start: StartState | null = null;
-  let startDescription: WebCopyDescription | null = null; // kept once the copy itself is let go
-  let decided = false;
   let shownFromCopy = false;
-  let recovery: { kind: "changes"; changes: RecordedChange[] } | { kind: "document"; state: AppState } | null = null;
-  let kept: Kept = copyWriter ? { copy: true, changes: true } : { copy: false, changes: false };
-  let copyTextStale = false;
-  let copyQueued = false;
   let written: { state: AppState; text: string } | null = null;
   let idleWaiters: Array<() => void> = [];
   let savedWaiters: Array<{ seq: number; resolve: () => void }> = [];
@@ -220,8 +132,13 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     if (blocked) return { status: "blocked", reason: blocked.reason, cause: blocked.cause, shownFromCopy };
     if (!hydrated) return { status: "saving" };
     if (failure !== null && needsWrite()) {
-      const retryInMs = retryTimer ? Math.max(0, retryAt - Date.now()) : null;
-      return { status: "failed", reason: failure, retryInMs, keptOnComputer: kept.copy || kept.changes };
+      const kept = webCopy.kept();
+      return {
+        status: "failed",
+        reason: failure,
+        retryInMs: retry.remainingMs(),
+        keptOnComputer: kept.copy || kept.changes,
+      };
     }
     return needsWrite() || busy ? { status: "saving" } : { status: "saved" };
   }
@@ -230,7 +147,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     hydrated,
     state: shown,
     persistence: persistence(),
-    recovery: recovery?.kind ?? null,
+    recovery: previousRun.offer(),
   });
 
   // One serialisation per document, shared by the host's write and the web-storage copy.
@@ -241,7 +158,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
 
   // A previous session's changes still undecided come first; null when any cannot be written down.
   function writtenChanges(): WrittenChange[] | null {
-    const carried = decided || !start ? [] : start.changes;
+    const carried = previousRun.carriedChanges();
     const mine = pending.map(writtenChange);
     if (!carried || mine.some((change) => change === null)) return null;
     return [...(carried.map(writtenChange) as WrittenChange[]), ...(mine as WrittenChange[])];
@@ -249,36 +166,14 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
 
   function describe(): Described {
     return {
-      revision: base?.revision ?? blocked?.revision ?? startDescription?.revision ?? "",
+      revision: base?.revision ?? blocked?.revision ?? previousRun.revision() ?? "",
       saved: canWrite() && !needsWrite(),
       changes: writtenChanges(),
     };
   }
 
-  // The description goes at once (it is small, and it holds the changes not saved); a new text
-  // waits for the frame, and meanwhile the description names no copy.
-  function keepWebCopy(shownChanged: boolean): void {
-    if (!copyWriter) return;
-    if (shownChanged) copyTextStale = true;
-    kept = copyWriter.describe(describe(), !copyTextStale);
-    if (!copyTextStale || copyQueued) return;
-    copyQueued = true;
-    afterFrame(() => {
-      const before = kept.copy || kept.changes;
-      writeCopyNow();
-      if ((kept.copy || kept.changes) !== before) events.onChange(view(), false);
-    });
-  }
-
-  function writeCopyNow(): void {
-    if (!copyQueued || !copyWriter) return;
-    copyQueued = false;
-    copyTextStale = false;
-    kept = copyWriter.write(describe(), textOf(shown));
-  }
-
   function publish(shownChanged: boolean): void {
-    if (hydrated) keepWebCopy(shownChanged);
+    if (hydrated) webCopy.keep(shownChanged);
     events.onChange(view(), shownChanged);
     settleWaiters();
   }
@@ -291,9 +186,9 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       if (waiter.seq <= confirmedSeq) waiter.resolve();
       else savedWaiters.push(waiter);
     }
-    const moreToDo = live && !retryTimer && (reloadWanted || (canWrite() && needsWrite()) || overwriteAllowed);
+    const moreToDo = live && !retry.waiting() && (reloadWanted || (canWrite() && needsWrite()) || overwriteAllowed);
     if (!busy && !moreToDo && idleWaiters.length > 0) {
-      writeCopyNow(); // the window may close next
+      webCopy.writeNow(); // the window may close next
       const idle = idleWaiters;
       idleWaiters = [];
       for (const resolve of idle) resolve();
@@ -301,19 +196,10 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   }
 
   function scheduleRetry(): void {
-    const delay = RETRY_DELAYS_MS[Math.min(failures, RETRY_DELAYS_MS.length - 1)] as number;
-    failures += 1;
-    retryAt = Date.now() + delay;
     const mine = session;
-    retryTimer = timers.setTimeout(() => {
-      retryTimer = null;
+    retry.schedule(() => {
       if (mine === session) pump();
-    }, delay);
-  }
-
-  function cancelRetry(): void {
-    if (retryTimer) timers.clearTimeout(retryTimer);
-    retryTimer = null;
+    });
   }
 
   // Written back only when loading changed the content: a phone's text has other key order and
@@ -330,42 +216,18 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   // What to show while the stored document cannot be used: this session's changes on the copy.
   function showFallback(): void {
     if (hydrated) return;
-    const copy = start?.state() ?? null;
+    const copy = previousRun.copyState();
     shownFromCopy = copy !== null;
     shown = replayChanges(copy ?? createDefaultAppState(), pending, env).state;
     hydrated = true;
   }
 
-  // What the previous session had not saved, on the stored document: put on top when nobody wrote
-  // since that session's base, else offered to the user. Answers the changes put on top.
-  function recoverUnsaved(left: StartState, read: { text: string; revision: string }): RecordedChange[] {
-    const description = left.copy.description;
-    if (!description || description.saved) return [];
-    const sameRevision = description.revision === read.revision;
-    if (left.changes) {
-      if (left.changes.length > 0 && !sameRevision) recovery = { kind: "changes", changes: left.changes };
-      return sameRevision ? left.changes : [];
-    }
-    // Only the copy itself was kept: it can replace the stored document, not be applied to it.
-    const unsaved = left.copy.text !== read.text ? left.state() : null;
-    if (unsaved && !sameRevision) recovery = { kind: "document", state: unsaved };
-    return unsaved && sameRevision ? [replaceWith(unsaved, 0)] : [];
-  }
-
   // The first usable answer decides about what a previous session left in web storage.
   function decideStart(read: StoredDocumentRead & { kind: "stored" | "none" }, loaded: StoredLoad | null): void {
-    decided = true;
-    const left = start;
-    start = null; // decided: the copy's text and document are not needed any more
-    if (read.kind === "none" || !loaded) {
-      // Nothing stored: the copy, described or not (there is nothing newer), or the defaults.
-      setBase({ state: left?.state(true) ?? createDefaultAppState(), revision: read.revision }, null);
-      return;
-    }
-    const recovered = left ? recoverUnsaved(left, read) : [];
-    pending.unshift(...recovered);
-    setBase({ state: loaded.state, revision: read.revision }, loaded);
-    if (recovered.length > 0) events.onRecovered();
+    const decision = previousRun.decide(read, loaded);
+    pending.unshift(...decision.recovered);
+    setBase({ state: decision.state, revision: read.revision }, decision.stored);
+    if (decision.recovered.length > 0) events.onRecovered();
   }
 
   function onRead(answer: StoredDocumentRead): void {
@@ -397,8 +259,8 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     const stored = loaded && "state" in loaded ? loaded : null;
     blocked = null;
     failure = null;
-    failures = 0;
-    if (!decided) decideStart(answer, stored);
+    retry.reset();
+    if (!previousRun.isDecided()) decideStart(answer, stored);
     else if (!base || base.revision !== answer.revision) {
       setBase({ state: stored?.state ?? base?.state ?? shown, revision: answer.revision }, stored);
     }
@@ -434,12 +296,11 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       base = { state: sent, revision: answer.revision };
       baseNeedsWrite = false;
       blocked = null;
-      decided = true;
-      start = null;
+      previousRun.settle();
       pending = pending.slice(count);
       confirmedSeq = Math.max(confirmedSeq, upTo);
       failure = null;
-      failures = 0;
+      retry.reset();
       publish(false);
     } else if (answer.kind === "stale") {
       // Someone wrote since our base: read it, apply our changes to it, write that.
@@ -453,7 +314,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   }
 
   function pump(): void {
-    if (!live || busy || retryTimer) return;
+    if (!live || busy || retry.waiting()) return;
     let step: Promise<void> | null = null;
     if (overwriteAllowed && blocked?.revision) {
       overwriteAllowed = false;
@@ -504,33 +365,29 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       session += 1;
       live = true;
       busy = false;
-      cancelRetry();
+      retry.cancel();
       reloadWanted = true;
-      if (!decided && !start) {
-        const copy = readStartCopy(storage);
-        startDescription = copy?.description ?? null;
-        if (copy) start = startStateOf(copy, env);
-      }
+      previousRun.readAtStart();
       pump();
     },
     stop() {
       live = false;
       session += 1;
-      cancelRetry();
-      writeCopyNow();
+      retry.cancel();
+      webCopy.writeNow();
       settleWaiters();
     },
     phoneWrote() {
       reloadWanted = true;
       reloadFromPhone = true;
-      cancelRetry(); // a new document is there: read it now rather than at the next retry
+      retry.cancel(); // a new document is there: read it now rather than at the next retry
       queuePump();
     },
     flush() {
       return new Promise<void>((resolve) => {
         idleWaiters.push(resolve);
         queueMicrotask(() => {
-          if (canWrite()) cancelRetry();
+          if (canWrite()) retry.cancel();
           pump();
           settleWaiters();
         });
@@ -545,13 +402,12 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     replaceStored() {
       if (!blocked?.revision) return;
       overwriteAllowed = true;
-      cancelRetry();
+      retry.cancel();
       queuePump();
     },
     restoreCopy() {
-      const offer = recovery;
+      const offer = previousRun.takeOffer();
       if (!offer) return;
-      recovery = null;
       if (offer.kind === "document") {
         seq += 1;
         pending.push(replaceWith(offer.state, seq));
@@ -567,8 +423,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       queuePump();
     },
     discardCopy() {
-      if (!recovery) return;
-      recovery = null;
+      if (!previousRun.takeOffer()) return;
       publish(false);
     },
   };

@@ -1,7 +1,7 @@
 // A document store over an in-memory host, for component tests of the screens.
 import { createAppStore, type AppStore } from "./appStore";
 import type { HostBridge } from "./host/bridge";
-import { serializeAppState } from "./persistence";
+import { serializeAppState } from "./documentText";
 import { createTestEnv, type TestEnv } from "./document/testSupport";
 import type { AppState } from "./document/types";
 

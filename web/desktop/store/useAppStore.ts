@@ -1,6 +1,6 @@
 import { useContext } from "react";
 import { AppStoreContext, type AppStoreValue } from "./AppStoreProvider";
-import type { Persistence } from "./persistenceState";
+import type { Persistence } from "./saveStatus";
 
 export function useAppStore(): AppStoreValue {
   const value = useContext(AppStoreContext);

@@ -9,7 +9,7 @@ import { logFailure } from "./host/log";
 import { migrateAppState } from "./document/migrate";
 import type { AppState } from "./document/types";
 import type { WrittenChange } from "./namedChanges";
-import type { StorageLike } from "./persistence";
+import type { StorageLike } from "./documentText";
 import { textHash } from "./textHash";
 
 export const WEB_STORAGE_KEY = "pelmacori.app.v1";

@@ -7,6 +7,7 @@ import { printTemplateList } from "../../print/registry";
 import { buildWhatsappMessage } from "../../store/document/whatsappMessage";
 import { openWhatsapp } from "../../store/host/bridge";
 import { useAppStore } from "../../store/useAppStore";
+import { DEFAULT_PAPER_SIZE, PAPER_SIZES } from "../../store/document/paperSizes";
 import type { AppState } from "../../store/document/types";
 import type { EditorSession, EditorSnapshot } from "../editorSession";
 import { needsAttention, railSaveLine, readinessLine, type EditorView } from "../editorView";
@@ -23,8 +24,6 @@ export interface EditorRailProps {
   whatsappFocus: number;
   shortcutActions: Record<ShortcutAction, () => void>;
 }
-
-const PAPER_SIZES = ["A4", "A5", "Letter"];
 
 export function EditorRail(props: EditorRailProps) {
   const { session, snapshot, view, document } = props;
@@ -124,7 +123,7 @@ export function EditorRail(props: EditorRailProps) {
       <select
         className="rail-select"
         aria-label="Format papier"
-        value={settings.paperSize || "A4"}
+        value={settings.paperSize || DEFAULT_PAPER_SIZE}
         onChange={(event) => saveSettings({ paperSize: event.target.value })}
       >
         {PAPER_SIZES.map((size) => (

@@ -6,7 +6,7 @@ import { useAppStore } from "../../store/useAppStore";
 import { PaperTable } from "../shared/PaperTable";
 import { useAmountColumn, widestAmountText } from "../shared/useAmountColumn";
 import { WindowedRows } from "../shared/WindowedRows";
-import type { Toasts } from "../toasts";
+import type { Toasts } from "../shared/toasts";
 import { deleteClientWithCheck, saveClientForm } from "./clientActions";
 import { ClientFormModal } from "./ClientFormModal";
 import { CLIENT_ROW_HEIGHT, ClientRow, clientGridColumns } from "./ClientRow";

@@ -1,6 +1,6 @@
 // What the clients screen's buttons do, apart from drawing: saving the form and deleting.
 import type { ActionResult, Client, ClientInput } from "../../store/document/types";
-import type { Toasts } from "../toasts";
+import type { Toasts } from "../shared/toasts";
 import { blockedDeletionMessage, canSaveClientForm, clientInputOf, shownText, type ClientForm } from "./clientsQuery";
 
 export interface ClientStoreActions {

@@ -10,8 +10,8 @@ import { textOf } from "../../store/document/values";
 import { saveAttachmentFile } from "../../store/host/attachments";
 import { openWhatsapp } from "../../store/host/bridge";
 import { useAppStore } from "../../store/useAppStore";
-import { PaymentDialog } from "../payment/PaymentDialog";
-import type { PaymentSubmission } from "../payment/paymentForm";
+import { PaymentDialog } from "./payment/PaymentDialog";
+import type { PaymentSubmission } from "./payment/paymentForm";
 import { BulkBar } from "./BulkBar";
 import {
   NOTHING_TO_MARK,
@@ -25,7 +25,7 @@ import { FilterBar } from "./FilterBar";
 import { InvoiceDetailPanel } from "./InvoiceDetailPanel";
 import { InvoiceList, rowControlOf } from "./InvoiceList";
 import { cachedWidestTotal } from "./queryCache";
-import { recordPayment } from "./recordPayment";
+import { recordPayment } from "./payment/recordPayment";
 import { sendInvoiceWhatsapp } from "./sendWhatsapp";
 import { useInvoicesView } from "./useInvoicesView";
 

@@ -3,7 +3,7 @@
 import { bench, describe } from "vitest";
 import * as actions from "../../store/document/actions";
 import { migrateAppState } from "../../store/document/migrate";
-import { serializeAppState } from "../../store/persistence";
+import { serializeAppState } from "../../store/documentText";
 import { createTestEnv, largeDocument } from "../../store/document/testSupport";
 import type { AppState, PaymentInput } from "../../store/document/types";
 import { markSelectedPaid } from "./bulkActions";

@@ -2,7 +2,7 @@
 import type { Client, Invoice, WhatsappLink } from "../../store/document/types";
 import { textOf } from "../../store/document/values";
 import { buildWhatsappMessage } from "../../store/document/whatsappMessage";
-import type { Toasts } from "../toasts";
+import type { Toasts } from "../shared/toasts";
 
 export const WHATSAPP_OPENED = "WhatsApp ouvert";
 export const WHATSAPP_FAILED = "Impossible";

@@ -9,7 +9,7 @@ import { createMemoryStore } from "../../store/memoryStore";
 import { createAppStore } from "../../store/appStore";
 import { hostBridge } from "../../store/host/bridge";
 import { createFakeHost } from "../../store/host/fakeHost";
-import { serializeAppState } from "../../store/persistence";
+import { serializeAppState } from "../../store/documentText";
 import { fakeLanBridge } from "./lan/lanTestSupport";
 import { SettingsPage } from "./SettingsPage";
 

@@ -2,9 +2,10 @@
 import type { ReactNode } from "react";
 import { toast } from "sonner";
 import { printTemplateList } from "../../print/registry";
+import { PAPER_SIZES } from "../../store/document/paperSizes";
 import type { Settings } from "../../store/document/types";
 import { useAppStore } from "../../store/useAppStore";
-import type { Toasts } from "../toasts";
+import type { Toasts } from "../shared/toasts";
 import { LanCompanionPanel, type LanCompanionPanelProps } from "./lan/LanCompanionPanel";
 import {
   editSetting,
@@ -12,11 +13,10 @@ import {
   hasUnsavedChanges,
   isTicked,
   LANGUAGES,
-  PAPER_SIZES,
   shownPaperSize,
   shownTemplateId,
 } from "./settingsForm";
-import { useLeaveGuard } from "../shell/leaveGuard";
+import { useLeaveGuard } from "../shared/leaveGuard";
 import { ReminderDaysField } from "./ReminderDaysField";
 import { useWorkingCopy } from "./useWorkingCopy";
 

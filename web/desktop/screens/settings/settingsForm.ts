@@ -1,7 +1,6 @@
 // Rules of the settings screen's working copy: what each control shows and what an edit stores.
+import { DEFAULT_PAPER_SIZE } from "../../store/document/paperSizes";
 import type { Settings } from "../../store/document/types";
-
-export const PAPER_SIZES = ["A4", "A5", "Letter"] as const;
 
 export const LANGUAGES = [
   { value: "fr", label: "Français" },
@@ -29,7 +28,7 @@ export function fieldText(value: unknown): string {
 }
 
 export function shownPaperSize(settings: Settings): string {
-  return fieldText(settings.paperSize) || "A4";
+  return fieldText(settings.paperSize) || DEFAULT_PAPER_SIZE;
 }
 
 export function shownTemplateId(settings: Settings): string {

@@ -5,7 +5,7 @@ import { requestNewInvoice } from "../../editor/newInvoiceRequest";
 import { useAppStore } from "../../store/useAppStore";
 import { joinClassNames } from "./joinClassNames";
 import { LeaveDialog } from "./LeaveDialog";
-import { LeaveGuardProvider, type LeaveGuard } from "./leaveGuard";
+import { LeaveGuardProvider, type LeaveGuard } from "../shared/leaveGuard";
 import { isNavigationItemActive, navigationItems, pageLanguageTag, type NavigationItem } from "./navigation";
 
 const brand: NavigationItem = { label: "Quorix Telu", target: "/" };

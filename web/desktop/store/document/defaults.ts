@@ -1,3 +1,4 @@
+import { DEFAULT_PAPER_SIZE } from "./paperSizes";
 import type { AppState, Settings } from "./types";
 
 export const DEFAULT_FOOTER_NOTE = "Paiement à réception de facture. Merci pour votre confiance.";
@@ -16,7 +17,7 @@ export const defaultSettings: Readonly<Settings> = Object.freeze({
   theme: "light",
   paperMode: true,
   tamponStyle: false,
-  paperSize: "A4",
+  paperSize: DEFAULT_PAPER_SIZE,
   printTemplateId: "template-1",
   footerNote: DEFAULT_FOOTER_NOTE,
   showIce: true,

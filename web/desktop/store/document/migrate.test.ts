@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createDefaultAppState, DEFAULT_FOOTER_NOTE } from "./defaults";
 import { migrateAppState, migrateClient, migrateService } from "./migrate";
-import { serializeAppState } from "../persistence";
+import { serializeAppState } from "../documentText";
 import { createTestEnv, largeDocument } from "./testSupport";
 
 const env = createTestEnv("2026-03-05T10:00:00.000Z");

@@ -3,6 +3,7 @@
 import { createDefaultAppState, DEFAULT_FOOTER_NOTE, defaultSettings } from "./defaults";
 import type { DocumentEnv } from "./env";
 import { timestampNow } from "./env";
+import { DEFAULT_PAPER_SIZE } from "./paperSizes";
 import { noteDocumentList, rememberServices, setTotalsOfNewInvoice, sortInvoices } from "./rules";
 import type { AppState, Client, Invoice, LineItem, Service, Settings } from "./types";
 import { isPlainObject, readNumber, safeMerge, withoutUndefined, type PlainObject } from "./values";
@@ -84,7 +85,7 @@ function migrateInvoice(raw: unknown, env: DocumentEnv): Invoice {
 function migrateSettings(raw: unknown): Settings {
   const stored = isPlainObject(raw) ? raw : {};
   const settings = safeMerge<Settings>(defaultSettings, stored);
-  settings.paperSize = isEmpty(stored.paperSize) ? "A4" : (stored.paperSize as string);
+  settings.paperSize = isEmpty(stored.paperSize) ? DEFAULT_PAPER_SIZE : (stored.paperSize as string);
   settings.printTemplateId = isEmpty(stored.printTemplateId) ? "template-1" : (stored.printTemplateId as string);
   settings.footerNote = isMissing(stored.footerNote) ? DEFAULT_FOOTER_NOTE : (stored.footerNote as string);
   settings.showIce = isMissing(stored.showIce) ? true : (stored.showIce as boolean);

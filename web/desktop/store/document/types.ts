@@ -1,6 +1,6 @@
 // The application-state document and the records inside it. Keys are the JSON keys.
+import type { PaperSize } from "./paperSizes";
 
-export type PaperSize = "A4" | "A5" | "Letter";
 export type PrintTemplateId = "template-1" | "vintage-atelier" | "pro-minimal" | "cachet-marocain";
 export type Language = "fr" | "darija";
 export type PaymentMethod = "cash" | "transfer";

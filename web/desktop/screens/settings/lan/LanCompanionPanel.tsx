@@ -1,8 +1,8 @@
 // The settings screen's group that starts, stops and shows the LAN companion server.
 import { toast } from "sonner";
 import { getLanServerStatus, startLanServer, stopLanServer } from "../../../store/host/bridge";
-import { browserStorage } from "../../../store/persistence";
-import type { Toasts } from "../../toasts";
+import { browserStorage } from "../../../store/documentText";
+import type { Toasts } from "../../shared/toasts";
 import { copyText, pageCopyDeps } from "./copyText";
 import type { LanBridge } from "./lanPanelActions";
 import { LanStatusBox } from "./LanStatusBox";

@@ -1,5 +1,5 @@
 // Copies a text for the user: the clipboard first, then the page's copy command.
-import type { Toasts } from "../../toasts";
+import type { Toasts } from "../../shared/toasts";
 
 export interface CopyDeps {
   clipboard: Pick<Clipboard, "writeText"> | undefined;

@@ -1,7 +1,7 @@
 // The LAN panel's buttons as plain functions over the panel's state, the host bridge and toasts.
 // The PIN lives only in the panel's state and is handed to the bridge's start call alone.
 import type { LanServerStatus } from "../../../store/document/types";
-import type { Toasts } from "../../toasts";
+import type { Toasts } from "../../shared/toasts";
 import { isPresent, isServerUp, pinToSend, portTextOf, portToSend } from "./lanStatus";
 import { LAN_PORT_STORAGE_KEY, writeStoredText, type TextStorage } from "./portStorage";
 

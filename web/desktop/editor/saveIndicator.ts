@@ -3,7 +3,7 @@
 import type { Invoice } from "../store/document/types";
 import { isSavableIssueDate, type RowSummary } from "./editorModel";
 import type { EditorSnapshot } from "./editorSession";
-import type { Persistence } from "../store/persistenceState";
+import type { Persistence } from "../store/saveStatus";
 
 export type SaveState =
   /** No client and nothing saved: nothing to say (the paper asks for a client). */

@@ -1,11 +1,11 @@
 import { describe, expect, it, vi } from "vitest";
-import * as actions from "../../store/document/actions";
-import { withTotals } from "../../store/document/rules";
-import { createFakeShell } from "../../store/host/fakeShell";
-import { client, createTestEnv, documentWith, invoice, line } from "../../store/document/testSupport";
-import type { AppState, PaymentInput } from "../../store/document/types";
-import { saveAttachmentFile } from "../../store/host/attachments";
-import type { PaymentSubmission } from "../payment/paymentForm";
+import * as actions from "../../../store/document/actions";
+import { withTotals } from "../../../store/document/rules";
+import { createFakeShell } from "../../../store/host/fakeShell";
+import { client, createTestEnv, documentWith, invoice, line } from "../../../store/document/testSupport";
+import type { AppState, PaymentInput } from "../../../store/document/types";
+import { saveAttachmentFile } from "../../../store/host/attachments";
+import type { PaymentSubmission } from "./paymentForm";
 import { PAYMENT_ADDED, PROOF_NOT_SAVED, recordPayment, type RecordPaymentDeps } from "./recordPayment";
 
 const png = new File([new Uint8Array([137, 80, 78, 71])], "Reçu mai.PNG", { type: "image/png" });

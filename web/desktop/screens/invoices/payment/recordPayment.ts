@@ -1,11 +1,17 @@
 // Records what the payment dialog collected: the proof image is saved first, so the payment can
 // carry it, then the store records the payment and the user hears how it went.
-import { roundMoney } from "../../store/document/money";
-import type { ActionResult, ImageAttachment, Invoice, PaymentInput, RefusalReason } from "../../store/document/types";
-import { textOf } from "../../store/document/values";
-import type { PickedFile, SavedAttachment } from "../../store/host/attachments";
-import type { PaymentSubmission } from "../payment/paymentForm";
-import type { Toasts } from "../toasts";
+import { roundMoney } from "../../../store/document/money";
+import type {
+  ActionResult,
+  ImageAttachment,
+  Invoice,
+  PaymentInput,
+  RefusalReason,
+} from "../../../store/document/types";
+import { textOf } from "../../../store/document/values";
+import type { PickedFile, SavedAttachment } from "../../../store/host/attachments";
+import type { PaymentSubmission } from "./paymentForm";
+import type { Toasts } from "../../shared/toasts";
 
 export const PAYMENT_ADDED = "Paiement ajouté";
 export const PROOF_NOT_SAVED = "Impossible d'enregistrer la capture : le paiement n'a pas été ajouté.";

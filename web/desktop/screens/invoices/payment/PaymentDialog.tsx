@@ -2,8 +2,8 @@
 // proof image. It only collects and checks; its owner records the payment.
 import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent } from "react";
 import { toast } from "sonner";
-import { ModalFrame } from "../../editor/dialogs/ModalFrame";
-import { formatAmount } from "../../print/format";
+import { ModalFrame } from "../../../editor/dialogs/ModalFrame";
+import { formatAmount } from "../../../print/format";
 import {
   buildSubmission,
   checkAmount,

@@ -1,6 +1,6 @@
 // The payment dialog's rules, apart from its drawing: what the typed amount means, when it may be
 // submitted, the quick-fill texts and which picked files are taken as proof.
-import { readNumber } from "../../store/document/values";
+import { readNumber } from "../../../store/document/values";
 
 export type PaymentMethodChoice = "cash" | "transfer";
 
