@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -178,21 +179,30 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
   return TRUE;
 }
 
-// Read on the command thread: the main thread never copies the document.
-std::string read_whole(GInputStream* stream) {
+// Read on the command thread: the main thread never copies the document. The text is sized
+// once from the declared length where there is one (growing and zero-filling a buffer of many MiB
+// cost more than the read).
+std::string read_whole(GInputStream* stream, std::size_t declared_size) {
   std::string text;
-  std::size_t filled = 0;
+  text.reserve(declared_size);
+  std::array<char, 64 * 1024> chunk;
   for (;;) {
-    if (text.size() - filled < 64 * 1024) text.resize(std::max<std::size_t>(256 * 1024, text.size() * 2));
-    gsize read = 0;
-    if (!g_input_stream_read_all(stream, text.data() + filled, text.size() - filled, &read, nullptr, nullptr)) {
+    GError* error = nullptr;
+    const gssize read = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, &error);
+    if (read < 0) {
+      g_clear_error(&error);
       throw std::runtime_error("the call's body could not be read");
     }
-    filled += read;
-    if (filled < text.size()) break;  // read_all stops short only at the end
+    if (read == 0) return text;
+    text.append(chunk.data(), static_cast<std::size_t>(read));
   }
-  text.resize(filled);
-  return text;
+}
+
+// The body's declared length, or 0.
+std::size_t declared_body_size(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const goffset length = headers ? soup_message_headers_get_content_length(headers) : 0;
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
 // A command call whose message (header line, then the document) is the body of a POST to the
@@ -213,10 +223,10 @@ void on_command_request(WebKitURISchemeRequest* request, void* user_data) {
   }
   g_object_ref(request);
   const PageBridge* bridge = self->bridge.get();
-  self->commands->post([bridge, request, body] {
+  self->commands->post([bridge, request, body, size = declared_body_size(request)] {
     PageReply answer;
     try {
-      answer = bridge->run_command(read_whole(body));
+      answer = bridge->run_command(read_whole(body, size));
     } catch (const std::exception& error) {
       answer = {false, std::string("Shell call failed: ") + error.what()};
     }
