@@ -106,6 +106,16 @@ describe("the main window", () => {
       assert.deepEqual([...hashes].sort(), digests.sort());
     }
   });
+
+  test("the page may connect to its command path only", async () => {
+    const outcome = await inPage(
+      app.driver,
+      `const attempt = (url, init) => fetch(url, init).then((r) => r.status, (e) => e.name);
+       return { page: await attempt("app://localhost/index.html"), command: await attempt("app://localhost/command") };`,
+    );
+    assert.equal(outcome.page, "TypeError"); // refused by the policy
+    assert.equal(outcome.command, 400); // reached the window, which takes POST calls only
+  });
 });
 
 describe("web storage", () => {

@@ -13,12 +13,13 @@ bool ends_with_ci(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && ascii::iequals(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// Fixed directives; script-src is added per page.
+// Fixed directives; script-src is added per page. The page connects to its command path only
+// (kCommandPath): nothing else of its origin, nothing elsewhere.
 constexpr std::string_view kFixedDirectives =
     "default-src 'self'; "
     "img-src 'self' asset: data: blob:; "
     "style-src 'self' 'unsafe-inline'; "
-    "connect-src 'none'";
+    "connect-src app://localhost/command";
 
 }  // namespace
 

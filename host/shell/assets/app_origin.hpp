@@ -12,6 +12,9 @@ namespace quorix_telu {
 inline constexpr const char* kAppScheme = "app";
 inline constexpr const char* kAppOrigin = "app://localhost";
 inline constexpr const char* kFileScheme = "asset";
+// The page's command calls that carry a document in a POST body; the only address of the
+// origin that the page's policy lets it connect to.
+inline constexpr std::string_view kCommandPath = "/command";
 
 struct AppOriginReply {
   int status = 200;

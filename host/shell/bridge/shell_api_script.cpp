@@ -22,10 +22,15 @@ constexpr const char* kScript = R"JS((() => {
     });
   // The write sends a header line and then the document's text as it stands (the host puts it
   // back as the argument "appStateJson"): a text of many MiB is never escaped into the message.
-  const writeDocument = (args) => {
+  // It goes as the body of a POST to the command path, which reaches the host as bytes; the host
+  // answers 200 and the reply's JSON, or another status and the refusal.
+  const writeDocument = async (args) => {
     const { appStateJson, ...rest } = args;
     const header = JSON.stringify({ cmd: "write_persisted_app_state", args: rest, textArg: "appStateJson" });
-    return handlers.command.postMessage(header + "\n" + appStateJson).then((reply) => JSON.parse(reply));
+    const response = await fetch("app://localhost/command", { method: "POST", body: header + "\n" + appStateJson });
+    const reply = await response.text();
+    if (!response.ok) throw new Error(reply);
+    return JSON.parse(reply);
   };
   // The page's first command is the read of the document: it is sent now, while the page's own
   // script still loads, and handed over when the first command the page makes is that read.

@@ -7,7 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -52,6 +54,7 @@ struct MainWindow::Internals {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::shared_ptr<EventTarget> event_target = std::make_shared<EventTarget>();
+  AppSchemeRoutes scheme_routes;
   std::unique_ptr<PageBridge> bridge;
   // Declared after the bridge, so they finish their queues and end before the bridge goes.
   std::unique_ptr<CommandThread> commands = std::make_unique<CommandThread>();
@@ -174,6 +177,66 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
                      return bridge->run_command(call.get());
                    });
   return TRUE;
+}
+
+// Read on the command thread: the main thread never copies the document. The text is sized
+// once from the declared length where there is one (growing and zero-filling a buffer of many MiB
+// cost more than the read).
+std::string read_whole(GInputStream* stream, std::size_t declared_size) {
+  std::string text;
+  text.reserve(declared_size);
+  std::array<char, 64 * 1024> chunk;
+  for (;;) {
+    GError* error = nullptr;
+    const gssize read = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, &error);
+    if (read < 0) {
+      g_clear_error(&error);
+      throw std::runtime_error("the call's body could not be read");
+    }
+    if (read == 0) return text;
+    text.append(chunk.data(), static_cast<std::size_t>(read));
+  }
+}
+
+// The body's declared length, or 0.
+std::size_t declared_body_size(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const goffset length = headers ? soup_message_headers_get_content_length(headers) : 0;
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+// A command call whose message (header line, then the document) is the body of a POST to the
+// command path: the document reaches the command thread as bytes, never turned into a script
+// value and back on the main thread. Same queue as the "command" channel, so calls keep their order.
+void on_command_request(WebKitURISchemeRequest* request, void* user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  auto refuse = [request](const char* text) { answer_command_request(request, {false, text}); };
+  if (webkit_uri_scheme_request_get_web_view(request) != self->view || !from_app_page(self)) {
+    return refuse("Calls are only accepted from the application's page");
+  }
+  if (!self->bridge) return refuse("The application is not ready yet");
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!method || std::strcmp(method, "POST") != 0 || !body) {
+    if (body) g_object_unref(body);
+    return refuse("Malformed shell call");
+  }
+  g_object_ref(request);
+  const PageBridge* bridge = self->bridge.get();
+  self->commands->post([bridge, request, body, size = declared_body_size(request)] {
+    PageReply answer;
+    try {
+      answer = bridge->run_command(read_whole(body, size));
+    } catch (const std::exception& error) {
+      answer = {false, std::string("Shell call failed: ") + error.what()};
+    }
+    // The request and its body are WebKit's: released on the main thread.
+    post_to_main_thread([request, body, answer = std::move(answer)] {
+      answer_command_request(request, answer);
+      g_object_unref(body);
+      g_object_unref(request);
+    });
+  });
 }
 
 // The page names the paper of the print it is about to start.
@@ -369,7 +432,8 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   self->app_data_dir = app_data_dir;
 
   self->web_context = create_web_context(app_data_dir);
-  register_app_scheme(self->web_context, context.assets);
+  self->scheme_routes = {context.assets, on_command_request, self};
+  register_app_scheme(self->web_context, &self->scheme_routes);
   register_file_scheme(self->web_context, &self->app_data_dir);
   if (self->options.automation) {
     webkit_web_context_set_automation_allowed(self->web_context, TRUE);

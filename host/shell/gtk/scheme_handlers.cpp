@@ -56,10 +56,11 @@ void answer_print_font(WebKitURISchemeRequest* request) {
 }
 
 void on_app_request(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto* assets = static_cast<const AssetTable*>(user_data);
+  const auto* routes = static_cast<const AppSchemeRoutes*>(user_data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (path && path == kPrintFontPath) return answer_print_font(request);
-  AppOriginReply reply = serve_app_path(*assets, path ? path : "/");
+  if (path && path == kCommandPath && routes->command) return routes->command(request, routes->command_data);
+  AppOriginReply reply = serve_app_path(*routes->assets, path ? path : "/");
   SoupMessageHeaders* headers = new_headers();
   soup_message_headers_replace(headers, "Content-Type", reply.content_type.c_str());
   if (!reply.content_security_policy.empty()) {
@@ -132,8 +133,17 @@ void on_file_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const AssetTable* assets) {
-  webkit_web_context_register_uri_scheme(context, kAppScheme, on_app_request, const_cast<AssetTable*>(assets), nullptr);
+void answer_command_request(WebKitURISchemeRequest* request, const PageReply& answer) {
+  SoupMessageHeaders* headers = new_headers();
+  soup_message_headers_replace(headers, "Content-Type",
+                               answer.ok ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
+  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  respond(request, answer.ok ? 200 : 400, answer.ok ? "OK" : "Bad Request", answer.body, headers);
+}
+
+void register_app_scheme(WebKitWebContext* context, const AppSchemeRoutes* routes) {
+  webkit_web_context_register_uri_scheme(context, kAppScheme, on_app_request, const_cast<AppSchemeRoutes*>(routes),
+                                         nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), kAppScheme);
 }
 

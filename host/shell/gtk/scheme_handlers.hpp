@@ -6,12 +6,26 @@
 
 #include <filesystem>
 
+#include "page_channel.hpp"
 #include "shell/assets/embedded_assets.hpp"
 
 namespace quorix_telu {
 
-// Both tables and the folder must outlive the context.
-void register_app_scheme(WebKitWebContext* context, const AssetTable* assets);
+// What the "app" scheme answers: the embedded files, and the page's command calls that carry a
+// document in their body (POST to kCommandPath), handed to `command` on the main thread, which
+// must finish the request (answer_command_request).
+struct AppSchemeRoutes {
+  const AssetTable* assets = nullptr;
+  void (*command)(WebKitURISchemeRequest* request, void* data) = nullptr;
+  void* command_data = nullptr;
+};
+
+// Both tables, the routes and the folder must outlive the context.
+void register_app_scheme(WebKitWebContext* context, const AppSchemeRoutes* routes);
 void register_file_scheme(WebKitWebContext* context, const std::filesystem::path* app_data_dir);
+
+// Main thread: finishes a command call with its reply, 200 and the reply's text, or 400 and the
+// refusal (the page rejects the call with that text).
+void answer_command_request(WebKitURISchemeRequest* request, const PageReply& answer);
 
 }  // namespace quorix_telu

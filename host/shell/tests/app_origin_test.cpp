@@ -66,6 +66,8 @@ TEST(AppOrigin, PagesCarryThePolicyWithSelfAndTheScriptHashesOnly) {
   EXPECT_NE(policy.find("default-src 'self'"), std::string::npos);
   EXPECT_NE(policy.find("img-src 'self' asset: data: blob:"), std::string::npos);
   EXPECT_NE(policy.find("style-src 'self' 'unsafe-inline'"), std::string::npos);
+  // The page connects to its command path and nowhere else.
+  EXPECT_NE(policy.find("connect-src app://localhost/command;"), std::string::npos) << policy;
   EXPECT_TRUE(serve_app_path(fake.table(), "/assets/index-abc.js").content_security_policy.empty());
 }
 

@@ -73,7 +73,8 @@ const SAVE_IN_PAGE = `
   }
   probing = false;
   await probe;
-  return { times, waits, last: texts[texts.length - 1] };`;
+  window.benchLast = texts[texts.length - 1];
+  return { times, waits };`;
 
 async function oneRun(storeBench, document, saves) {
   const profile = makeProfile();
@@ -88,9 +89,12 @@ async function oneRun(storeBench, document, saves) {
       await inPage(app.driver, SAVE_IN_PAGE, 3); // warm-up
       const cpuBefore = mainThreadCpuMs(pid);
       const from = monotonicMs();
-      const { times, waits, last } = await inPage(app.driver, SAVE_IN_PAGE, saves);
+      const { times, waits } = await inPage(app.driver, SAVE_IN_PAGE, saves);
       const stretches = stretchesBetween(probeFile, from, monotonicMs());
       const cpuPerSave = (mainThreadCpuMs(pid) - cpuBefore) / saves;
+      // Taken after the measure: the window's main thread hands WebDriver a script's result,
+      // which for a text of many MiB holds it far longer than any save.
+      const last = await inPage(app.driver, `return window.benchLast;`);
       result = {
         bytes: Buffer.byteLength(last),
         saveMs: median(times),
