@@ -20,8 +20,8 @@ debian_packages=(
   # the window's glyphs (the invoice list's print and WhatsApp buttons are emoji)
   fonts-noto-color-emoji
   clang-14 libclang-rt-14-dev
-  # the C++ sources' formatting, checked by make test
-  clang-format
+  # the C++ sources' formatting and clang-tidy's checks, run by make test
+  clang-format clang-tidy-14
   # front end and browser tests
   webkit2gtk-driver chromium xdotool
   # checks of printed and generated PDF files

@@ -19,7 +19,7 @@ std::string os_error_text(int code) {
   return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
 }
 
-void run_reminder_thread(ReminderEngineState state, AppHandlePtr app) {
+void run_reminder_thread(const ReminderEngineState& state, AppHandlePtr app) {
   try {
     reminder_loop(state, system_reminder_environment(std::move(app)));
   } catch (const std::exception& error) {

@@ -28,7 +28,7 @@ std::string normalize_whatsapp_phone(std::string_view phone) {
   const std::string_view number = filtered;
   if (number.rfind("+212", 0) == 0) return std::string(drop_leading(number, '+'));
   if (number.rfind("212", 0) == 0) return std::string(number);
-  if (number.rfind("0", 0) == 0) return "212" + std::string(drop_leading(number, '0'));
+  if (number.rfind('0', 0) == 0) return "212" + std::string(drop_leading(number, '0'));
   return std::string(drop_leading(number, '+'));
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The channel on which every written document is announced: a "state_changed" notice naming who
-// wrote it. The LAN server's event streams and the window's listeners follow it; the store only
-// sends.
+// wrote it ("desktop_save" or "lan_put"). The store's two writes send it once the write is
+// committed; the host makes the channel at start and the LAN server's state holds its sending
+// side. Only a running LAN server listens (its preparer makes the phone's copy, then passes the
+// notice on to the phones' event streams); with no server the notices are dropped. The window is
+// not told through it: a phone's write tells the page itself.
 
 #include <memory>
 #include <string>

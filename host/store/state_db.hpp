@@ -1,7 +1,10 @@
 #pragma once
-// The single-row document table and the connection discipline shared by every reader and
-// writer of `pelmacori.db`: one statement per step, all statements prepared, bound, stepped
-// once and finalized before the connection closes.
+// The single-row document table and the statements every reader and writer runs on it. Each
+// function works on a connection its caller holds: the window's commands on the one they keep
+// open (kept_state_db.hpp), the LAN server's document reader on one of its own that it keeps
+// too, the start-up, a phone's write and the invoice summaries on one opened for the call. Each
+// call prepares, binds and steps its statements and finalizes them before it answers, so a kept
+// connection holds no statement, and no read open, between calls.
 //
 // The file's layout: 64 KiB pages, so a document of a few MiB sits in a few dozen overflow
 // pages rather than hundreds, and a write-ahead log, so a save writes each changed page once
