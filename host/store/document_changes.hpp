@@ -1,7 +1,7 @@
 #pragma once
 // The channel on which every written document is announced: a "state_changed" notice naming who
-// wrote it. The LAN server's event streams and the window's listeners follow it; the store only
-// sends.
+// wrote it. The store holds the channel and sends on it once per write; the window, the phone's
+// copy and the phones' event streams each follow it with a receiver of their own.
 
 #include <memory>
 #include <string>
@@ -10,8 +10,15 @@
 
 namespace quorix_telu {
 
+// How many notices a listener may fall behind before it misses some.
+inline constexpr std::size_t kDocumentChangeCapacity = 256;
+
 using DocumentChangeSender = BroadcastSender<std::string>;
+using DocumentChangeReceiver = BroadcastReceiver<std::string>;
 using DocumentChanges = std::shared_ptr<DocumentChangeSender>;
+
+// A channel nobody listens to yet: a notice reaches only those that subscribe before it is sent.
+DocumentChanges make_document_changes(std::size_t capacity = kDocumentChangeCapacity);
 
 // Puts a change notice ("state_changed" with `source` and the time) on the channel; nothing when
 // there is no channel. Never fails: the write it reports has already succeeded.
