@@ -66,7 +66,7 @@ PageReply write_document(const CommandCall& call) {
   if (!text) return rejected(text.error());
   auto base = call.args.optional_text("baseRevision");
   if (!base) return rejected(base.error());
-  auto written = write_persisted_app_state(text.value(), call.states.store, call.states.lan.events, base.value());
+  auto written = write_persisted_app_state(text.value(), call.states.store, base.value());
   if (!written) return rejected(written.error());
   return resolved(document_write_json(written.value()));
 }

@@ -24,7 +24,7 @@ struct HostStates {
   LanServerState lan;
 };
 
-// Creates the three shared states and the LAN event channel, in start-up order.
+// Creates the three shared states, in start-up order; the LAN server's holds the same store.
 HostStates create_host_states();
 
 // The per-user application-data folder ($XDG_DATA_HOME or ~/.local/share, joined with the

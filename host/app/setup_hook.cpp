@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/host.hpp"
+#include "app/window_changes.hpp"
 #include "reminders/reminder_engine.hpp"
 #include "store/database_check.hpp"
 #include "store/state_db.hpp"
@@ -39,8 +40,7 @@ Result<void> run_setup(const std::filesystem::path& app_data_dir, const AppHandl
   if (auto ready = init_state_db(db_path); !ready) return ready;
   step = SetupStep::shared_states;
   if (auto stored = set_state_db_path(states.store, db_path); !stored) return stored;
-  if (auto stored = set_lan_db_path(states.lan, db_path); !stored) return stored;
-  if (auto stored = set_lan_app_handle(states.lan, app); !stored) return stored;
+  follow_changes_in_window(states.store.changes, app);
   step = SetupStep::reminder_thread;
   try {
     std::thread(run_reminder_thread, states.reminders, app).detach();

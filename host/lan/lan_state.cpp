@@ -5,33 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/document_changes.hpp"
-
 namespace quorix_telu {
 
-LanServerState LanServerState::create(LanEventSender events) {
+LanServerState LanServerState::create(AppStateStore store) {
   LanServerState state;
   state.status = make_shared_guarded<LanServerStatus>();
   state.auth = make_shared_guarded<LanAuth>();
-  state.db_path = make_shared_guarded<std::optional<std::filesystem::path>>();
-  state.app_handle = make_shared_guarded<AppHandlePtr>();
   state.control = make_shared_guarded<std::shared_ptr<LanServerControl>>();
-  state.events = std::make_shared<LanEventSender>(std::move(events));
+  state.store = std::move(store);
   return state;
-}
-
-Result<void> set_lan_db_path(const LanServerState& state, std::filesystem::path path) {
-  auto held = state.db_path->lock();
-  if (!held) return Error{"Unable to lock LAN DB path"};
-  **held = std::move(path);
-  return success();
-}
-
-Result<void> set_lan_app_handle(const LanServerState& state, AppHandlePtr app) {
-  auto held = state.app_handle->lock();
-  if (!held) return Error{"Unable to lock LAN app handle"};
-  **held = std::move(app);
-  return success();
 }
 
 Result<LanServerStatus> get_lan_server_status(const LanServerState& state) {
@@ -78,10 +60,6 @@ std::string lan_status_reply_body(const LanServerStatus& status) {
   // Texts in the status come from the system (adapter names may not be UTF-8): replace
   // rather than throw.
   return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-void broadcast_state_changed(const LanServerState& state, const std::string& source) {
-  announce_document_change(state.events, source);
 }
 
 std::uint64_t unix_millis_now() {

@@ -1,6 +1,7 @@
 #pragma once
 // The LAN server's shared state: every field is shared by all copies of the state and sits
-// behind its own lock, except `events`, the sending side of the change-notice channel.
+// behind its own lock, except `store`, the document store the desktop holds too (its database
+// path and the channel on which it announces every write).
 
 #include <cstdint>
 #include <filesystem>
@@ -9,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app_handle.hpp"
 #include "result.hpp"
+#include "store/app_state_store.hpp"
 #include "sync/broadcast_channel.hpp"
 #include "sync/guarded.hpp"
 
 namespace quorix_telu {
 
-inline constexpr std::size_t kLanEventCapacity = 256;
 inline constexpr std::uint16_t kDefaultLanPort = 8787;
 
 struct LanUrl {
@@ -58,24 +58,17 @@ using LanEventReceiver = BroadcastReceiver<std::string>;
 struct LanServerState {
   Shared<LanServerStatus> status;
   Shared<LanAuth> auth;
-  Shared<std::optional<std::filesystem::path>> db_path;
-  Shared<AppHandlePtr> app_handle;                    // null until the setup hook runs
   Shared<std::shared_ptr<LanServerControl>> control;  // null while no server runs
-  std::shared_ptr<LanEventSender> events;
+  AppStateStore store;
 
-  // A fresh state holding `events` as its channel sender.
-  static LanServerState create(LanEventSender events);
+  // A fresh state over `store`.
+  static LanServerState create(AppStateStore store);
 };
 
-Result<void> set_lan_db_path(const LanServerState& state, std::filesystem::path path);
-Result<void> set_lan_app_handle(const LanServerState& state, AppHandlePtr app);
 Result<LanServerStatus> get_lan_server_status(const LanServerState& state);
 
 // The JSON text of the three LAN commands' reply.
 std::string lan_status_reply_body(const LanServerStatus& status);
-
-// Puts a change notice ("state_changed" with `source`) on the LAN event channel. Never fails.
-void broadcast_state_changed(const LanServerState& state, const std::string& source);
 
 // Unix time in milliseconds; 0 before 1970.
 std::uint64_t unix_millis_now();

@@ -6,8 +6,9 @@
 
 namespace quorix_telu {
 
-AppStateStore AppStateStore::create() {
-  return AppStateStore{make_shared_guarded<std::optional<std::filesystem::path>>(), std::make_shared<KeptStateDb>()};
+AppStateStore AppStateStore::create(std::size_t change_capacity) {
+  return AppStateStore{make_shared_guarded<std::optional<std::filesystem::path>>(), std::make_shared<KeptStateDb>(),
+                       make_document_changes(change_capacity)};
 }
 
 Result<void> set_state_db_path(const AppStateStore& store, std::filesystem::path path) {
@@ -24,18 +25,19 @@ Result<std::filesystem::path> state_db_path(const AppStateStore& store) {
   return std::filesystem::path(***held);
 }
 
-Result<DocumentWrite> store_document(const std::filesystem::path& db_path, const std::string& text,
-                                     const std::optional<std::string>& expected_revision,
-                                     const DocumentChanges& changes, const std::string& source) {
+Result<DocumentWrite> store_document(const AppStateStore& store, const std::string& text,
+                                     const std::optional<std::string>& expected_revision, const std::string& source) {
+  auto db_path = state_db_path(store);
+  if (!db_path) return Error{db_path.error()};
   DocumentWrite outcome;
   {
-    auto db = open_state_db(db_path);
+    auto db = open_state_db(db_path.value());
     if (!db) return Error{db.error()};
     auto written = write_state_document(db.value().get(), text, unix_seconds_text(), expected_revision);
     if (!written) return Error{written.error()};
     outcome = std::move(written.value());
   }  // closed before the notice goes out: a reader it wakes finds the file free
-  if (outcome.written) announce_document_change(changes, source);
+  if (outcome.written) announce_document_change(store.changes, source);
   return outcome;
 }
 
@@ -48,7 +50,6 @@ Result<StoredDocument> read_persisted_app_state(const AppStateStore& store) {
 }
 
 Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
-                                                const DocumentChanges& changes,
                                                 const std::optional<std::string>& expected_revision) {
   auto path = state_db_path(store);
   if (!path) return Error{path.error()};
@@ -56,7 +57,7 @@ Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_jso
     return write_state_document(db, app_state_json, unix_seconds_text(), expected_revision);
   });
   if (!written) return Error{written.error()};
-  if (written.value().written) announce_document_change(changes, "desktop_save");
+  if (written.value().written) announce_document_change(store.changes, "desktop_save");
   return written;
 }
 

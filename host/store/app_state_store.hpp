@@ -1,7 +1,7 @@
 #pragma once
-// The desktop's side of the document store: where the database lives, the two commands that
-// read and replace the stored document (on the window's kept connection), and the one write
-// every writer goes through.
+// The document store: where the database lives, the channel that announces every write, the
+// two commands that read and replace the stored document (on the window's kept connection), and
+// the one write every writer goes through. The desktop and the LAN server share one store.
 
 #include <filesystem>
 #include <memory>
@@ -19,8 +19,9 @@ namespace quorix_telu {
 struct AppStateStore {
   Shared<std::optional<std::filesystem::path>> db_path;  // unset until the setup hook runs
   std::shared_ptr<KeptStateDb> connection;               // the two commands', shared by every copy
+  DocumentChanges changes;                               // where every write is announced
 
-  static AppStateStore create();
+  static AppStateStore create(std::size_t change_capacity = kDocumentChangeCapacity);
 };
 
 Result<void> set_state_db_path(const AppStateStore& store, std::filesystem::path path);
@@ -31,11 +32,10 @@ Result<std::filesystem::path> state_db_path(const AppStateStore& store);
 // The one write of the document, for the desktop's command and a phone's PUT alike (this form
 // on a connection of its own, opened and closed around the write): stores `text` exactly as
 // given (only while the stored revision is `expected_revision`, when one is given) and, once
-// stored, announces the change with `source` on `changes`. A write refused for a stale revision
-// changes nothing and announces nothing.
-Result<DocumentWrite> store_document(const std::filesystem::path& db_path, const std::string& text,
-                                     const std::optional<std::string>& expected_revision,
-                                     const DocumentChanges& changes, const std::string& source);
+// stored, announces the change with `source` on the store's channel. A write refused for a stale
+// revision changes nothing and announces nothing.
+Result<DocumentWrite> store_document(const AppStateStore& store, const std::string& text,
+                                     const std::optional<std::string>& expected_revision, const std::string& source);
 
 // Closes the commands' kept connection; a later command opens it again.
 void close_state_db(const AppStateStore& store);
@@ -46,7 +46,6 @@ Result<StoredDocument> read_persisted_app_state(const AppStateStore& store);
 // Stores `app_state_json` exactly as given, as a "desktop_save" on the kept connection: see
 // store_document.
 Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
-                                                const DocumentChanges& changes,
                                                 const std::optional<std::string>& expected_revision = std::nullopt);
 
 }  // namespace quorix_telu

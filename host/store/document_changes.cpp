@@ -2,10 +2,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 namespace quorix_telu {
+
+DocumentChanges make_document_changes(std::size_t capacity) {
+  auto channel = make_broadcast_channel<std::string>(capacity);
+  return std::make_shared<DocumentChangeSender>(std::move(channel.first));
+}  // the first receiver goes here
 
 void announce_document_change(const DocumentChanges& changes, const std::string& source) {
   if (!changes) return;

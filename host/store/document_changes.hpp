@@ -1,10 +1,8 @@
 #pragma once
 // The channel on which every written document is announced: a "state_changed" notice naming who
-// wrote it ("desktop_save" or "lan_put"). The store's two writes send it once the write is
-// committed; the host makes the channel at start and the LAN server's state holds its sending
-// side. Only a running LAN server listens (its preparer makes the phone's copy, then passes the
-// notice on to the phones' event streams); with no server the notices are dropped. The window is
-// not told through it: a phone's write tells the page itself.
+// wrote it ("desktop_save" or "lan_put"). The store holds the channel and sends on it once per
+// committed write; the window (every notice but its own saves), the phone's copy and, through it,
+// the phones' event streams each follow it with a receiver of their own.
 
 #include <memory>
 #include <string>
@@ -13,8 +11,15 @@
 
 namespace quorix_telu {
 
+// How many notices a listener may fall behind before it misses some.
+inline constexpr std::size_t kDocumentChangeCapacity = 256;
+
 using DocumentChangeSender = BroadcastSender<std::string>;
+using DocumentChangeReceiver = BroadcastReceiver<std::string>;
 using DocumentChanges = std::shared_ptr<DocumentChangeSender>;
+
+// A channel nobody listens to yet: a notice reaches only those that subscribe before it is sent.
+DocumentChanges make_document_changes(std::size_t capacity = kDocumentChangeCapacity);
 
 // Puts a change notice ("state_changed" with `source` and the time) on the channel; nothing when
 // there is no channel. Never fails: the write it reports has already succeeded.

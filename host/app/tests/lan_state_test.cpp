@@ -12,9 +12,8 @@ namespace {
 
 TEST(LanState, StartsStoppedWithNoListenerOnTheChannel) {
   HostStates states = create_host_states();
-  EXPECT_EQ(states.lan.events->receiver_count(), 0u);
+  EXPECT_EQ(states.lan.store.changes->receiver_count(), 0u);
   EXPECT_EQ(**states.lan.control->lock(), nullptr);
-  EXPECT_EQ(**states.lan.app_handle->lock(), nullptr);
   const LanAuth auth = **states.lan.auth->lock();
   EXPECT_EQ(auth.pair_code, "");
   EXPECT_EQ(auth.pin, "");
@@ -43,28 +42,19 @@ TEST(LanState, ReplyBodyKeepsTheKeyOrderAndWritesAbsentValuesAsNull) {
       R"("pairingBlockedUntil":1700000030000,"failedPairings":5})");
 }
 
-TEST(LanState, SettersAndReaderFailOnBrokenLocks) {
+TEST(LanState, StatusReaderFailsOnABrokenLock) {
   HostStates states = create_host_states();
-  auto app = std::make_shared<testing::FakeApp>();
-  ASSERT_TRUE(set_lan_db_path(states.lan, "/x/pelmacori.db").ok());
-  ASSERT_TRUE(set_lan_app_handle(states.lan, app).ok());
-  EXPECT_EQ(**states.lan.app_handle->lock(), app);
-
-  states.lan.db_path->break_lock();
-  states.lan.app_handle->break_lock();
   states.lan.status->break_lock();
-  EXPECT_EQ(set_lan_db_path(states.lan, "/y").error(), "Unable to lock LAN DB path");
-  EXPECT_EQ(set_lan_app_handle(states.lan, app).error(), "Unable to lock LAN app handle");
   EXPECT_EQ(get_lan_server_status(states.lan).error(), "Unable to lock LAN status");
 }
 
 TEST(LanState, ChangeNoticeReachesSubscribersOnlyAndCarriesTheTime) {
   HostStates states = create_host_states();
-  broadcast_state_changed(states.lan, "desktop_save");  // nobody listens: dropped
+  announce_document_change(states.store.changes, "desktop_save");  // nobody listens: dropped
 
-  LanEventReceiver stream = states.lan.events->subscribe();
+  LanEventReceiver stream = states.lan.store.changes->subscribe();
   const auto before = unix_millis_now();
-  broadcast_state_changed(states.lan, "lan_put");
+  announce_document_change(states.store.changes, "lan_put");
   const auto after = unix_millis_now();
 
   auto got = stream.try_recv();
@@ -83,8 +73,8 @@ TEST(LanState, CopiesShareEveryField) {
   HostStates copy = states;
   (*copy.lan.status->lock())->port = 9999;
   EXPECT_EQ(get_lan_server_status(states.lan).value().port, 9999);
-  LanEventReceiver stream = states.lan.events->subscribe();
-  broadcast_state_changed(copy.lan, "desktop_save");
+  LanEventReceiver stream = states.lan.store.changes->subscribe();
+  announce_document_change(copy.store.changes, "desktop_save");
   EXPECT_EQ(stream.try_recv().status, LanEventReceiver::Status::message);
 }
 

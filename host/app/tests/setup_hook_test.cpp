@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "app/host.hpp"
 #include "app/tests/fake_app.hpp"
@@ -75,11 +76,30 @@ TEST_F(SetupHook, FirstStartCreatesAPrivateFolderTheDatabaseAndItsTable) {
   auto path = state_db_path(commands_copy.store);
   ASSERT_TRUE(path.ok());
   EXPECT_EQ(path.value(), app_dir / "pelmacori.db");
-  EXPECT_EQ(**commands_copy.lan.db_path->lock(), std::optional<std::filesystem::path>(app_dir / "pelmacori.db"));
-  EXPECT_EQ(**commands_copy.lan.app_handle->lock(), app);
+  EXPECT_EQ(state_db_path(commands_copy.lan.store).value(), app_dir / "pelmacori.db");
   EXPECT_EQ(command_dispatcher("read_persisted_app_state", nlohmann::json::object(), commands_copy, app).body,
             "{\"revision\":\"\",\"stored\":false}\n");
   EXPECT_FALSE(get_lan_server_status(commands_copy.lan).value().enabled);
+}
+
+// The window follows the store's channel: it hears of a phone's write, sent from the writer's
+// thread, and never of its own save.
+TEST_F(SetupHook, TheWindowHearsOfEveryWriteButItsOwn) {
+  ASSERT_TRUE(setup_hook(dir / "app", app, states).ok());
+  ASSERT_TRUE(
+      command_dispatcher("write_persisted_app_state", nlohmann::json::parse(R"({"appStateJson":"mine"})"), states, app)
+          .ok);
+  EXPECT_TRUE(app->events.empty());
+
+  for (const char* text : {"phone 1", "phone 2"}) {
+    auto written = store_document(states.lan.store, text, std::nullopt, "lan_put");
+    ASSERT_TRUE(written && written.value().written);
+  }
+  ASSERT_EQ(app->events.size(), 2u);
+  for (const auto& [event, payload] : app->events) {
+    EXPECT_EQ(event, "desktop-app-state-changed");
+    EXPECT_TRUE(std::regex_match(payload, std::regex(R"(\{"source":"lan_put","at":[1-9][0-9]*\})"))) << payload;
+  }
 }
 
 TEST_F(SetupHook, ExistingFolderKeepsItsDocument) {
@@ -114,8 +134,7 @@ TEST_F(SetupHook, FolderThatCannotBeCreatedFailsBeforeAnyPathIsStored) {
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(done.error(), "Not a directory (os error 20)");
   EXPECT_EQ(state_db_path(states.store).error(), "State database is not initialized");
-  EXPECT_FALSE((*states.lan.db_path->lock())->has_value());
-  EXPECT_EQ(**states.lan.app_handle->lock(), nullptr);
+  EXPECT_EQ(states.store.changes->receiver_count(), 0u);  // the window follows nothing yet
 }
 
 std::string file_bytes(const std::filesystem::path& path) {
@@ -186,8 +205,6 @@ TEST_F(SetupHook, ADamagedDatabaseFailsAtItsOwnStepAndIsLeftAsItWas) {
 TEST_F(SetupHook, BrokenLocksFailWithTheirOwnTexts) {
   const std::pair<std::function<void(HostStates&)>, std::string> cases[] = {
       {[](HostStates& s) { s.store.db_path->break_lock(); }, "Unable to lock state DB path"},
-      {[](HostStates& s) { s.lan.db_path->break_lock(); }, "Unable to lock LAN DB path"},
-      {[](HostStates& s) { s.lan.app_handle->break_lock(); }, "Unable to lock LAN app handle"},
   };
   for (const auto& [breaker, text] : cases) {
     HostStates fresh = create_host_states();

@@ -80,9 +80,9 @@ KeptStateReader& kept_state_reader() {
 }
 
 std::optional<std::filesystem::path> lan_db_path(const LanServerState& state) {
-  auto held = state.db_path->lock();
-  if (!held) return std::nullopt;
-  return **held;
+  auto path = state_db_path(state.store);
+  if (!path) return std::nullopt;
+  return std::move(path.value());
 }
 
 // The stored row's text; nothing on any store failure, an empty optional text for no row.
@@ -114,22 +114,6 @@ std::optional<std::string> header_list(const HttpRequest& request, std::string_v
 }
 
 HttpResponse stale_revision() { return HttpResponse::text(409, std::string(kStaleRevisionText)); }
-
-void tell_desktop(const LanServerState& state) {
-  AppHandlePtr app;
-  {
-    auto held = state.app_handle->lock();
-    if (!held) return;
-    app = **held;
-  }
-  if (!app) return;
-  const std::string payload = "{\"source\":\"lan_put\",\"at\":" + std::to_string(unix_millis_now()) + "}";
-  try {
-    (void)app->emit_event("desktop-app-state-changed", payload);
-  } catch (...) {
-    // The document is stored and the phone answered either way.
-  }
-}
 
 }  // namespace
 
@@ -205,15 +189,13 @@ HttpResponse handle_put_lan_state(const LanServerState& state, ServedRevisions& 
 
   DocumentWrite outcome;
   try {
-    auto path = lan_db_path(state);
-    if (!path) return HttpResponse::empty(500);
     // The stored text is already compact and sorted: it is its own reply to the next GET. Kept
     // before the write so the GET a notice wakes finds it; an entry for text never stored is
     // never found, as entries are keyed on the stored text's revision.
     sorted_text_cache().remember(document_revision(*text), text);
     // The desktop's write goes through the same call, so either writer's write moves the
     // revision the other one checks; the check and the write are one transaction.
-    auto written = store_document(*path, *text, *expected, state.events, "lan_put");
+    auto written = store_document(state.store, *text, *expected, "lan_put");
     if (!written) return HttpResponse::empty(500);
     outcome = std::move(written.value());
   } catch (...) {
@@ -221,7 +203,6 @@ HttpResponse handle_put_lan_state(const LanServerState& state, ServedRevisions& 
   }
   if (!outcome.written) return stale_revision();
   served.record(token, outcome.revision);
-  tell_desktop(state);
   HttpResponse reply = HttpResponse::json(kSavedReply);
   reply.headers.emplace_back("ETag", revision_etag(outcome.revision));
   return reply;

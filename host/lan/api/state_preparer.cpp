@@ -15,8 +15,8 @@ LanEventSender channel_like(const LanEventSender& events) {
 
 StatePreparer::StatePreparer(LanServerState state)
     : state_(std::move(state)),
-      receiver_(state_.events->subscribe()),
-      notices_(channel_like(*state_.events)),
+      receiver_(state_.store.changes->subscribe()),
+      notices_(channel_like(*state_.store.changes)),
       thread_([this] { run(); }) {}
 
 StatePreparer::~StatePreparer() {

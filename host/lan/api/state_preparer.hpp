@@ -26,7 +26,7 @@ class StatePreparer {
   StatePreparer(const StatePreparer&) = delete;
   StatePreparer& operator=(const StatePreparer&) = delete;
 
-  // The notices passed on, for the phones' event streams: the texts of `state.events`, each
+  // The notices passed on, for the phones' event streams: the texts of the store's channel, each
   // once the copy of what it announces is made, and as many kept for a slow stream.
   const LanEventSender& notices() const { return notices_; }
 

@@ -31,14 +31,12 @@ int main(int argc, char** argv) {
   auto db_path = dir / "pelmacori.db";
   if (!init_state_db(db_path)) return 1;
 
-  auto [sender, first] = make_broadcast_channel<std::string>(kLanEventCapacity);
-  auto state = LanServerState::create(std::move(sender));
   auto store = AppStateStore::create();
   (void)set_state_db_path(store, db_path);
-  (void)set_lan_db_path(state, db_path);
+  auto state = LanServerState::create(store);
 
   const auto document = bench::sample_document();
-  if (!write_persisted_app_state(document, store, state.events)) return 1;
+  if (!write_persisted_app_state(document, store)) return 1;
   std::ofstream(argv[1], std::ios::binary) << write_json(nlohmann::json::parse(document));
 
   const std::string token = "BenchToken0000000000000000000000000000000";

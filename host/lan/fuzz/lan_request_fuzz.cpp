@@ -45,10 +45,9 @@ std::uint16_t start_server() {
   const auto db = dir / "pelmacori.db";
   if (!init_state_db(db)) std::abort();
 
-  auto [sender, first] = make_broadcast_channel<std::string>(kLanEventCapacity);
   // Never destroyed: the server's threads run until the process ends.
-  auto* state = g_state = new LanServerState(LanServerState::create(std::move(sender)));
-  (void)set_lan_db_path(*state, db);
+  auto* state = g_state = new LanServerState(LanServerState::create(AppStateStore::create()));
+  (void)set_state_db_path(state->store, db);
   {
     auto auth = state->auth->lock();
     (*auth)->pair_code = "123456";

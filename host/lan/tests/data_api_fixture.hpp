@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/window_changes.hpp"
 #include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"
 #include "lan/lan_state.hpp"
@@ -45,7 +46,7 @@ class RecordingDesktop : public AppHandle {
 inline const std::string kTestToken = "Tk0aZ9testtokenForTheLanDataApi0000000001";
 
 struct DataServerOptions {
-  std::size_t channel_capacity = kLanEventCapacity;
+  std::size_t channel_capacity = kDocumentChangeCapacity;
   bool with_desktop = true;
   bool with_db_path = true;
   bool paired = true;
@@ -62,12 +63,10 @@ class DataServer {
     db_path = dir_ / "pelmacori.db";
     if (!init_state_db(db_path)) throw std::runtime_error("init_state_db");
 
-    auto [sender, first] = make_broadcast_channel<std::string>(options.channel_capacity);
-    state = LanServerState::create(std::move(sender));
-    store = AppStateStore::create();
-    (void)set_state_db_path(store, db_path);
-    if (options.with_db_path) (void)set_lan_db_path(state, db_path);
-    if (options.with_desktop) (void)set_lan_app_handle(state, desktop);
+    store = AppStateStore::create(options.channel_capacity);
+    if (options.with_db_path) (void)set_state_db_path(store, db_path);
+    state = LanServerState::create(store);
+    if (options.with_desktop) follow_changes_in_window(store.changes, desktop);
 
     if (options.paired) (**state.auth->lock()).token = kTestToken;
     // The server core with the real route table, on an ephemeral loopback port.
@@ -97,7 +96,7 @@ class DataServer {
 
   // A write as the desktop makes it: the text unchanged, then a "desktop_save" notice.
   void desktop_write(const std::string& text) {
-    auto written = write_persisted_app_state(text, store, state.events);
+    auto written = write_persisted_app_state(text, store);
     ASSERT_TRUE(written) << written.error();
   }
 

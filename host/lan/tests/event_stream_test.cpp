@@ -53,7 +53,7 @@ TEST(LanEvents, SendsGreetingThenEveryNoticeVerbatimToEveryStream) {
   EventStreamClient second(server.port, "/api/lan/events?token=" + kTestToken);
   ASSERT_TRUE(second.next());  // its own greeting
 
-  auto witness = server.state.events->subscribe();
+  auto witness = server.state.store.changes->subscribe();
   server.desktop_write(R"({"from":"desktop"})");
   auto desktop_notice = sent_text(witness);
   EXPECT_NE(desktop_notice.find("\"source\":\"desktop_save\""), std::string::npos);
@@ -118,7 +118,7 @@ TEST(LanEvents, KeepaliveFillsSilenceAndEachMessageRestartsIt) {
 
   // Notices closer together than the interval leave no room for a comment.
   for (int i = 0; i < 8; ++i) {
-    broadcast_state_changed(server.state, "desktop_save");
+    announce_document_change(server.state.store.changes, "desktop_save");
     auto block = client.next();
     ASSERT_TRUE(block);
     EXPECT_NE(*block, kKeepalive);
@@ -138,9 +138,9 @@ TEST(LanEvents, StreamThatFellBehindGetsALagNoticeAndStaysOpen) {
   // on the threads and the kernel's buffers; those it took arrive whole. It may fall behind
   // more than once, but each time it says so and skips to the oldest kept.
   const std::string large(3 * 1024 * 1024 + 512 * 1024, 'l');
-  server.state.events->send(large);
-  server.state.events->send(large);
-  for (int i = 0; i < 10; ++i) server.state.events->send("n" + std::to_string(i));
+  server.state.store.changes->send(large);
+  server.state.store.changes->send(large);
+  for (int i = 0; i < 10; ++i) server.state.store.changes->send("n" + std::to_string(i));
 
   std::optional<std::string> block;
   int large_ones = 0;
@@ -162,7 +162,7 @@ TEST(LanEvents, StreamThatFellBehindGetsALagNoticeAndStaysOpen) {
   EXPECT_TRUE(std::is_sorted(small.begin(), small.end())) << ::testing::PrintToString(small);
   EXPECT_EQ(std::vector<std::string>(small.end() - 4, small.end()), (std::vector<std::string>{"n6", "n7", "n8", "n9"}));
 
-  server.state.events->send("after");
+  server.state.store.changes->send("after");
   EXPECT_EQ(sse_data(slow.next().value_or("")), "after");
 }
 
@@ -184,13 +184,14 @@ TEST(LanEventsReliability, StalledReaderNeitherHoldsUpOthersNorGrowsWithoutBound
   const auto resident_before = resident_bytes();
   const std::string chunk(1024 * 1024, 'c');
   for (int i = 0; i < 200; ++i) {
-    server.state.events->send(chunk + std::to_string(i));
+    server.state.store.changes->send(chunk + std::to_string(i));
     auto block = live.next();
     ASSERT_TRUE(block) << i;
     EXPECT_EQ(sse_data(*block), chunk + std::to_string(i));
   }
-  // The document preparer alone follows the store's channel; the streams follow what it passes on.
-  EXPECT_EQ(server.state.events->receiver_count(), 1u);
+  // The window and the document preparer follow the store's channel; the streams follow what the
+  // preparer passes on.
+  EXPECT_EQ(server.state.store.changes->receiver_count(), 2u);
   EXPECT_LT(resident_bytes(), resident_before + 120u * 1024 * 1024);
 }
 

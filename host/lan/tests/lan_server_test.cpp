@@ -16,10 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Connection;
 
-LanServerState fresh_state() {
-  auto [sender, first_receiver] = make_broadcast_channel<std::string>(kLanEventCapacity);
-  return LanServerState::create(std::move(sender));
-}
+LanServerState fresh_state() { return LanServerState::create(AppStateStore::create()); }
 
 nlohmann::json json_of(const std::optional<testing::Reply>& reply) { return nlohmann::json::parse(reply->body); }
 
@@ -239,7 +236,7 @@ TEST_F(LanServerTest, APairingEndsTheStreamsOfTheTokenItReplaces) {
   const std::string second = pair_ok();
   testing::EventStreamClient current(port_, "/api/lan/events?token=" + second);
   ASSERT_TRUE(current.next());
-  broadcast_state_changed(state_, "desktop_save");
+  announce_document_change(state_.store.changes, "desktop_save");
   const auto notice = current.next();
   ASSERT_TRUE(notice);
   EXPECT_NE(notice->find("desktop_save"), std::string::npos);
@@ -249,7 +246,7 @@ TEST_F(LanServerTest, APairingEndsTheStreamsOfTheTokenItReplaces) {
   }
   // A failed pairing changes no token: the current stream stays open.
   EXPECT_EQ(pair(R"({"code":")" + code() + R"(","pin":"9999"})")->status, 401);
-  broadcast_state_changed(state_, "desktop_save");
+  announce_document_change(state_.store.changes, "desktop_save");
   EXPECT_TRUE(current.next());
 }
 

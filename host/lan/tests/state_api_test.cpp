@@ -25,7 +25,7 @@ std::string nested_arrays(int levels) {
 
 // Every notice a subscriber taken now will see.
 struct NoticeLog {
-  explicit NoticeLog(const LanServerState& state) : receiver(state.events->subscribe()) {}
+  explicit NoticeLog(const LanServerState& state) : receiver(state.store.changes->subscribe()) {}
   std::vector<std::string> drain() {
     std::vector<std::string> out;
     for (;;) {
@@ -365,11 +365,15 @@ TEST(LanStateGet, ANoticeReachesThePhoneOnlyOnceItsCopyIsMade) {
   EventStreamClient phone(server.port, "/api/lan/events?token=" + kTestToken);
   ASSERT_TRUE(phone.next());  // the greeting
   {
-    // The copy cannot be made while the server's database path is held; the desktop's save
-    // goes through a path of its own.
-    auto held = server.state.db_path->lock();
+    // The copy cannot be made while the store's database path is held; the save is written and
+    // announced here by hand, as the store would.
+    auto held = server.state.store.db_path->lock();
     ASSERT_TRUE(held);
-    server.desktop_write(R"({"b":1,"a":[true,null]})");
+    auto db = open_state_db(server.db_path);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(
+        write_state_document(db.value().get(), R"({"b":1,"a":[true,null]})", unix_seconds_text(), std::nullopt));
+    announce_document_change(server.state.store.changes, "desktop_save");
     EXPECT_EQ(phone.next(std::chrono::milliseconds(300)), std::nullopt);
   }
   const auto notice = phone.next();

@@ -108,8 +108,7 @@ TEST(LanStatusPage, BrokenStatusLockAnswers500Empty) {
 }
 
 TEST(LanStatusPage, RunningServerShowsItsStatusButNeverTheToken) {
-  auto [sender, first_receiver] = make_broadcast_channel<std::string>(kLanEventCapacity);
-  LanServerState state = LanServerState::create(std::move(sender));
+  LanServerState state = LanServerState::create(AppStateStore::create());
   const auto port = testing::free_port();
   auto started = start_lan_server("Zq7pin", port, state);
   ASSERT_TRUE(started.ok()) << started.error();

@@ -42,6 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/window_changes.hpp"
 #include "lan/api/lan_random.hpp"
 #include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"
@@ -116,11 +117,10 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 }
 
 // A desktop save of the document in `path`.
-nlohmann::ordered_json write_document(const std::filesystem::path& path, const AppStateStore& store,
-                                      const LanServerState& state) {
+nlohmann::ordered_json write_document(const std::filesystem::path& path, const AppStateStore& store) {
   const auto text = read_file(path);
   if (!text) return {{"error", "cannot read " + path.string()}};
-  auto written = write_persisted_app_state(*text, store, state.events);
+  auto written = write_persisted_app_state(*text, store);
   if (!written) return {{"error", written.error()}};
   return {{"written", true}};
 }
@@ -175,14 +175,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto [sender, first] = make_broadcast_channel<std::string>(kLanEventCapacity);
-  auto state = LanServerState::create(std::move(sender));
   auto store = AppStateStore::create();
   (void)set_state_db_path(store, db_path);
-  (void)set_lan_db_path(state, db_path);
-  (void)set_lan_app_handle(state, std::make_shared<PrintingDesktop>());
+  auto state = LanServerState::create(store);
+  follow_changes_in_window(store.changes, std::make_shared<PrintingDesktop>());
   if (options->state) {
-    if (auto written = write_document(*options->state, store, state); written.contains("error")) {
+    if (auto written = write_document(*options->state, store); written.contains("error")) {
       std::cerr << "lan_dev_server: " << written["error"].get<std::string>() << "\n";
       cleanup();
       return 1;
@@ -207,7 +205,7 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.starts_with("write ")) {
-      print_line(write_document(line.substr(6), store, state));
+      print_line(write_document(line.substr(6), store));
     } else if (!line.empty()) {
       print_line({{"error", "unknown command: " + line}});
     }

@@ -78,13 +78,11 @@ struct BenchDb {
 // The desktop's checked write: it replaces only the revision it last wrote.
 class DesktopWriter {
  public:
-  explicit DesktopWriter(const std::filesystem::path& path)
-      : store_(AppStateStore::create()),
-        changes_(std::make_shared<DocumentChangeSender>(make_broadcast_channel<std::string>(16).first)) {
+  explicit DesktopWriter(const std::filesystem::path& path) : store_(AppStateStore::create()) {
     if (!set_state_db_path(store_, path).ok()) std::abort();
   }
   bool write(const std::string& text) {
-    auto written = write_persisted_app_state(text, store_, changes_, revision_);
+    auto written = write_persisted_app_state(text, store_, revision_);
     if (!written.ok() || !written.value().written) return false;
     revision_ = written.value().revision;
     return true;
@@ -93,7 +91,6 @@ class DesktopWriter {
 
  private:
   AppStateStore store_;
-  DocumentChanges changes_;
   std::string revision_{kNoDocumentRevision};
 };
 

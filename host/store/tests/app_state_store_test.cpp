@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,10 +22,7 @@ namespace {
 using testing::TempDir;
 
 struct StoreFixture : ::testing::Test {
-  StoreFixture()
-      : store(AppStateStore::create()),
-        channel(make_broadcast_channel<std::string>(16)),
-        changes(std::make_shared<DocumentChangeSender>(channel.first)) {}
+  StoreFixture() : store(AppStateStore::create(16)) { notices_seen.emplace(store.changes->subscribe()); }
 
   void init() {
     ASSERT_TRUE(init_state_db(path).ok());
@@ -33,15 +31,14 @@ struct StoreFixture : ::testing::Test {
 
   int notices() {
     int count = 0;
-    while (channel.second.try_recv().status == BroadcastReceiver<std::string>::Status::message) ++count;
+    while (notices_seen->try_recv().status == DocumentChangeReceiver::Status::message) ++count;
     return count;
   }
 
   TempDir dir;
   std::filesystem::path path = dir / "pelmacori.db";
   AppStateStore store;
-  std::pair<DocumentChangeSender, BroadcastReceiver<std::string>> channel;
-  DocumentChanges changes;
+  std::optional<DocumentChangeReceiver> notices_seen;
 };
 
 TEST_F(StoreFixture, ReadBeforeAnyWriteIsNull) {
@@ -55,7 +52,7 @@ TEST_F(StoreFixture, ReadBeforeAnyWriteIsNull) {
 TEST_F(StoreFixture, WriteThenReadReturnsTheTextUnchanged) {
   init();
   for (const std::string text : {"{\"version\":1}", "", "not json at all"}) {
-    ASSERT_TRUE(write_persisted_app_state(text, store, changes).ok());
+    ASSERT_TRUE(write_persisted_app_state(text, store).ok());
     auto read = read_persisted_app_state(store);
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read.value().text, std::optional<std::string>(text));
@@ -66,7 +63,7 @@ TEST_F(StoreFixture, CommandsBeforeThePathIsSetOpenNothing) {
   auto read = read_persisted_app_state(store);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error(), "State database is not initialized");
-  auto write = write_persisted_app_state("{}", store, changes);
+  auto write = write_persisted_app_state("{}", store);
   ASSERT_FALSE(write.ok());
   EXPECT_EQ(write.error(), "State database is not initialized");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -78,7 +75,7 @@ TEST_F(StoreFixture, BrokenPathLockFailsEveryStep) {
   EXPECT_EQ(set_state_db_path(store, path).error(), "Unable to lock state DB path");
   EXPECT_EQ(state_db_path(store).error(), "Unable to lock state DB path");
   EXPECT_EQ(read_persisted_app_state(store).error(), "Unable to lock state DB path");
-  EXPECT_EQ(write_persisted_app_state("{}", store, changes).error(), "Unable to lock state DB path");
+  EXPECT_EQ(write_persisted_app_state("{}", store).error(), "Unable to lock state DB path");
 }
 
 TEST_F(StoreFixture, PathSetThroughOneCopyIsSeenThroughAnother) {
@@ -91,8 +88,8 @@ TEST_F(StoreFixture, PathSetThroughOneCopyIsSeenThroughAnother) {
 
 TEST_F(StoreFixture, EverySuccessfulWritePutsOneDesktopNoticeOnTheChannel) {
   init();
-  ASSERT_TRUE(write_persisted_app_state("{}", store, changes).ok());
-  auto got = channel.second.try_recv();
+  ASSERT_TRUE(write_persisted_app_state("{}", store).ok());
+  auto got = notices_seen->try_recv();
   ASSERT_EQ(got.status, BroadcastReceiver<std::string>::Status::message);
   const auto json = *got.message;
   EXPECT_EQ(json.rfind("{\"at\":", 0), 0u) << json;
@@ -102,16 +99,16 @@ TEST_F(StoreFixture, EverySuccessfulWritePutsOneDesktopNoticeOnTheChannel) {
 
 TEST_F(StoreFixture, WriteWithoutAnyListenerStillStores) {
   init();
-  { BroadcastReceiver<std::string> released = std::move(channel.second); }
-  ASSERT_TRUE(write_persisted_app_state("alone", store, changes).ok());
+  notices_seen.reset();
+  ASSERT_TRUE(write_persisted_app_state("alone", store).ok());
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("alone"));
 }
 
 TEST_F(StoreFixture, TwoWritesLeaveOneRowWithTheLaterTextAndTime) {
   init();
   const auto before = std::stoull(unix_seconds_text());
-  ASSERT_TRUE(write_persisted_app_state("one", store, changes).ok());
-  ASSERT_TRUE(write_persisted_app_state("two", store, changes).ok());
+  ASSERT_TRUE(write_persisted_app_state("one", store).ok());
+  ASSERT_TRUE(write_persisted_app_state("two", store).ok());
   const auto after = std::stoull(unix_seconds_text());
 
   auto db = open_state_db(path);
@@ -129,14 +126,14 @@ TEST_F(StoreFixture, TwoWritesLeaveOneRowWithTheLaterTextAndTime) {
 
 TEST_F(StoreFixture, DeletedFileIsNotRecreatedWithItsTable) {
   init();
-  ASSERT_TRUE(write_persisted_app_state("before", store, changes).ok());
+  ASSERT_TRUE(write_persisted_app_state("before", store).ok());
   notices();
   std::filesystem::remove(path);
 
   auto read = read_persisted_app_state(store);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().rfind("no such table: app_state_store", 0), 0u) << read.error();
-  auto write = write_persisted_app_state("after", store, changes);
+  auto write = write_persisted_app_state("after", store);
   ASSERT_FALSE(write.ok());
   EXPECT_EQ(write.error().rfind("no such table: app_state_store", 0), 0u) << write.error();
   EXPECT_EQ(notices(), 0);
@@ -146,7 +143,7 @@ TEST_F(StoreFixture, DeletedFileIsNotRecreatedWithItsTable) {
 // with SQLite's busy message and leaves the stored document as it was.
 TEST_F(StoreFixture, WriteLockHeldPastTheBusyTimeoutFailsTheWrite) {
   init();
-  ASSERT_TRUE(write_persisted_app_state("earlier", store, changes).ok());
+  ASSERT_TRUE(write_persisted_app_state("earlier", store).ok());
   notices();
 
   sqlite3* holder = nullptr;
@@ -154,7 +151,7 @@ TEST_F(StoreFixture, WriteLockHeldPastTheBusyTimeoutFailsTheWrite) {
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
   const auto started = std::chrono::steady_clock::now();
-  auto write = write_persisted_app_state("later", store, changes);
+  auto write = write_persisted_app_state("later", store);
   const auto waited = std::chrono::steady_clock::now() - started;
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
@@ -173,7 +170,7 @@ TEST_F(StoreFixture, KeptConnectionWritesAreSeenAtOnceByAnotherConnection) {
   auto reader = open_state_db(path);
   ASSERT_TRUE(reader.ok()) << reader.error();
   for (const std::string text : {"first", "second, longer than the first"}) {
-    ASSERT_TRUE(write_persisted_app_state(text, store, changes).ok());
+    ASSERT_TRUE(write_persisted_app_state(text, store).ok());
     EXPECT_EQ(read_state_row(reader.value().get()).value(), std::optional<std::string>(text));
   }
   EXPECT_TRUE(std::filesystem::exists(dir / "pelmacori.db-wal"));  // the log stays while the connection does
@@ -188,8 +185,6 @@ TEST_F(StoreFixture, AnsweredWriteSurvivesAKillOfTheWriter) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto channel = make_broadcast_channel<std::string>(4);
-    auto sender = std::make_shared<DocumentChangeSender>(channel.first);
     auto synchronous = store.connection->with<int>(path, [](sqlite3* db) -> Result<int> {
       sqlite3_stmt* statement = nullptr;
       sqlite3_prepare_v2(db, "PRAGMA synchronous", -1, &statement, nullptr);
@@ -198,8 +193,8 @@ TEST_F(StoreFixture, AnsweredWriteSurvivesAKillOfTheWriter) {
       return value;
     });
     const bool full = synchronous.ok() && synchronous.value() == 2;
-    const bool written = write_persisted_app_state("before the kill", store, sender).ok() &&
-                         write_persisted_app_state("answered", store, sender).ok();
+    const bool written =
+        write_persisted_app_state("before the kill", store).ok() && write_persisted_app_state("answered", store).ok();
     const char verdict = full && written ? 'y' : 'n';
     (void)!write(answered[1], &verdict, 1);
     pause();
@@ -232,17 +227,17 @@ TEST(DocumentRevision, NamesTheExactText) {
 // without touching the row or announcing anything.
 TEST_F(StoreFixture, CheckedWriteIsRefusedOnceAnotherWriterMovedTheRevision) {
   init();
-  auto first = write_persisted_app_state("desktop 1", store, changes, std::string(kNoDocumentRevision));
+  auto first = write_persisted_app_state("desktop 1", store, std::string(kNoDocumentRevision));
   ASSERT_TRUE(first.ok()) << first.error();
   ASSERT_TRUE(first.value().written);
   EXPECT_EQ(first.value().revision, document_revision("desktop 1"));
   ASSERT_EQ(read_persisted_app_state(store).value().revision, first.value().revision);
 
-  auto phone = store_document(path, "phone", std::nullopt, changes, "lan_put");
+  auto phone = store_document(store, "phone", std::nullopt, "lan_put");
   ASSERT_TRUE(phone.ok() && phone.value().written);
   ASSERT_EQ(notices(), 2);
 
-  auto stale = write_persisted_app_state("desktop 2", store, changes, first.value().revision);
+  auto stale = write_persisted_app_state("desktop 2", store, first.value().revision);
   ASSERT_TRUE(stale.ok()) << stale.error();
   EXPECT_FALSE(stale.value().written);
   EXPECT_EQ(stale.value().revision, document_revision("phone"));
@@ -250,21 +245,21 @@ TEST_F(StoreFixture, CheckedWriteIsRefusedOnceAnotherWriterMovedTheRevision) {
   EXPECT_EQ(notices(), 0);
 
   // Expecting nothing stored while a row exists is stale too; the current revision writes.
-  EXPECT_FALSE(write_persisted_app_state("x", store, changes, std::string(kNoDocumentRevision)).value().written);
-  EXPECT_TRUE(write_persisted_app_state("desktop 2", store, changes, stale.value().revision).value().written);
+  EXPECT_FALSE(write_persisted_app_state("x", store, std::string(kNoDocumentRevision)).value().written);
+  EXPECT_TRUE(write_persisted_app_state("desktop 2", store, stale.value().revision).value().written);
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("desktop 2"));
 }
 
 // Many writers race from one read: the check and the write are one step, so exactly one wins.
 TEST_F(StoreFixture, OfWritersRacingFromOneReadExactlyOneWins) {
   init();
-  ASSERT_TRUE(write_persisted_app_state("base", store, changes).ok());
+  ASSERT_TRUE(write_persisted_app_state("base", store).ok());
   const std::string base = read_persisted_app_state(store).value().revision;
   std::atomic<int> won = 0, refused = 0, failed = 0;
   std::vector<std::thread> writers;
   for (int i = 0; i < 8; ++i) {
     writers.emplace_back([&, i] {
-      auto written = store_document(path, "writer " + std::to_string(i), base, changes, "desktop_save");
+      auto written = store_document(store, "writer " + std::to_string(i), base, "desktop_save");
       if (!written)
         ++failed;
       else if (written.value().written)
@@ -283,21 +278,21 @@ TEST_F(StoreFixture, OfWritersRacingFromOneReadExactlyOneWins) {
 // leaves no transaction behind: the next write succeeds once the lock is gone.
 TEST_F(StoreFixture, CheckedWriteBehindAHeldLockFailsAndLeavesNothingOpen) {
   init();
-  ASSERT_TRUE(write_persisted_app_state("earlier", store, changes).ok());
+  ASSERT_TRUE(write_persisted_app_state("earlier", store).ok());
   const std::string base = read_persisted_app_state(store).value().revision;
   notices();
 
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  auto blocked = write_persisted_app_state("later", store, changes, base);
+  auto blocked = write_persisted_app_state("later", store, base);
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error(), "database is locked");
   EXPECT_EQ(notices(), 0);
 
-  auto retried = write_persisted_app_state("later", store, changes, base);
+  auto retried = write_persisted_app_state("later", store, base);
   ASSERT_TRUE(retried.ok()) << retried.error();
   EXPECT_TRUE(retried.value().written);
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("later"));
