@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/host.hpp"
-#include "app/window_changes.hpp"
+#include "store/window_changes.hpp"
 #include "reminders/reminder_engine.hpp"
 #include "store/database_check.hpp"
 #include "store/state_db.hpp"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/window_changes.hpp"
+#include "store/window_changes.hpp"
 #include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"
 #include "lan/lan_state.hpp"

@@ -42,7 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/window_changes.hpp"
+#include "store/window_changes.hpp"
 #include "lan/api/lan_random.hpp"
 #include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"

@@ -1,4 +1,4 @@
-#include "app/window_changes.hpp"
+#include "store/window_changes.hpp"
 
 #include <chrono>
 #include <cstdint>
