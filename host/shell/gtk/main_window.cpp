@@ -1,71 +1,30 @@
 #include "shell/gtk/main_window.hpp"
 
-#include <dirent.h>
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "shell/assets/app_origin.hpp"
-#include "shell/bridge/command_thread.hpp"
 #include "shell/bridge/navigation_rules.hpp"
 #include "shell/bridge/shell_api_script.hpp"
+#include "shell/gtk/automation.hpp"
+#include "shell/gtk/close_wait.hpp"
+#include "shell/gtk/gpu_probe.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/main_window_internals.hpp"
 #include "shell/gtk/page_call.hpp"
 #include "shell/gtk/print_dialog.hpp"
 #include "shell/gtk/scheme_handlers.hpp"
+#include "shell/gtk/web_context.hpp"
 #include "shell/gtk/window_size.hpp"
 
 namespace quorix_telu {
-namespace {
-
-// Without a render node there is no GPU: software GL then costs memory and gains nothing.
-bool has_gpu_render_node() {
-  DIR* dir = opendir("/dev/dri");
-  if (!dir) return false;
-  bool found = false;
-  while (dirent* entry = readdir(dir)) {
-    if (std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
-  }
-  closedir(dir);
-  return found;
-}
-
-// Only the main thread touches the view; the sink hops there before looking at it.
-struct EventTarget {
-  WebKitWebView* view = nullptr;
-};
-
-}  // namespace
-
-struct MainWindow::Internals {
-  MainWindowOptions options;
-  std::filesystem::path app_data_dir;
-  WebKitWebContext* web_context = nullptr;
-  WebKitUserContentManager* content_manager = nullptr;
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
-  std::shared_ptr<EventTarget> event_target = std::make_shared<EventTarget>();
-  std::unique_ptr<PageBridge> bridge;
-  // Declared after the bridge, so they finish their queues and end before the bridge goes.
-  std::unique_ptr<CommandThread> commands = std::make_unique<CommandThread>();
-  std::unique_ptr<CommandThread> files = std::make_unique<CommandThread>();
-  bool view_handed_to_automation = false;
-  // While the page finishes its pending work before the window closes: the call's
-  // cancellable and the timer that closes the window anyway.
-  GCancellable* close_wait = nullptr;
-  guint close_timer = 0;
-  std::string next_print_paper = "A4";  // named by the page just before it prints
-  WindowSize wanted_size;               // the configuration's, before the screen is known
-  WindowSize smallest_size;
-};
-
 namespace {
 
 using Internals = MainWindow::Internals;
@@ -256,55 +215,6 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_load_uri(view, "app://localhost/");
 }
 
-// Closing asks the page to finish its pending work (its before-close handlers) and waits
-// for it, this long at most: a page that does not answer never keeps the window open.
-constexpr guint kBeforeCloseWaitMs = 2000;
-
-void stop_waiting_for_page(Internals* self) {
-  if (self->close_timer) g_source_remove(self->close_timer);
-  self->close_timer = 0;
-  if (self->close_wait) {
-    g_cancellable_cancel(self->close_wait);
-    g_clear_object(&self->close_wait);
-  }
-}
-
-void close_now(Internals* self) {
-  stop_waiting_for_page(self);
-  if (self->window) gtk_widget_destroy(self->window);
-}
-
-void on_page_ready_to_close(GObject* view, GAsyncResult* result, gpointer user_data) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value) g_object_unref(value);
-  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  if (error && !cancelled) g_warning("The page's work before closing failed: %s", error->message);
-  g_clear_error(&error);
-  // Cancelled: the window closed without waiting for this answer.
-  if (!cancelled) close_now(static_cast<Internals*>(user_data));
-}
-
-gboolean on_close_wait_over(gpointer user_data) {
-  auto* self = static_cast<Internals*>(user_data);
-  self->close_timer = 0;
-  g_warning("The page did not finish its work within %u ms; closing", kBeforeCloseWaitMs);
-  close_now(self);
-  return G_SOURCE_REMOVE;
-}
-
-void request_close(Internals* self) {
-  if (self->close_wait) return;  // already waiting for the page
-  if (!self->view) {
-    close_now(self);
-    return;
-  }
-  self->close_wait = g_cancellable_new();
-  webkit_web_view_call_async_javascript_function(self->view, kBeforeCloseCall, -1, nullptr, nullptr, nullptr,
-                                                 self->close_wait, on_page_ready_to_close, self);
-  self->close_timer = g_timeout_add(kBeforeCloseWaitMs, on_close_wait_over, self);
-}
-
 // The window's close button (the window manager's close request).
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer user_data) {
   request_close(static_cast<Internals*>(user_data));
@@ -322,42 +232,6 @@ void on_view_close(WebKitWebView* view, gpointer user_data) {
   }
 }
 
-WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer user_data) {
-  auto* self = static_cast<Internals*>(user_data);
-  if (self->view_handed_to_automation) return nullptr;  // one window only
-  self->view_handed_to_automation = true;
-  return self->view;
-}
-
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer user_data) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, "quorix-telu");
-  webkit_application_info_set_version(info, 0, 1, 0);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), user_data);
-}
-
-WebKitWebContext* create_web_context(const std::filesystem::path& app_data_dir) {
-  // The web view makes its storage folder (and so the application-data folder) before the
-  // setup hook runs: make the latter first, private to its owner. A failure here is the
-  // hook's to report.
-  g_mkdir_with_parents(app_data_dir.c_str(), 0700);
-  const std::string data_dir = (app_data_dir / "webview").string();
-  const std::string cache_dir =
-      (std::filesystem::path(g_get_user_cache_dir()) / "com.pelmacori.desktop" / "webview").string();
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
-  g_object_unref(data_manager);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  // The screens are French whatever the system's language: so are the web view's own controls
-  // (a date field reads day/month/year).
-  const gchar* const languages[] = {"fr-MA", "fr", nullptr};
-  webkit_web_context_set_preferred_languages(context, languages);
-  return context;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
@@ -371,10 +245,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   self->web_context = create_web_context(app_data_dir);
   register_app_scheme(self->web_context, context.assets);
   register_file_scheme(self->web_context, &self->app_data_dir);
-  if (self->options.automation) {
-    webkit_web_context_set_automation_allowed(self->web_context, TRUE);
-    g_signal_connect(self->web_context, "automation-started", G_CALLBACK(on_automation_started), self);
-  }
+  if (self->options.automation) allow_automation(self->web_context, self);
 
   self->content_manager = webkit_user_content_manager_new();
   g_signal_connect(self->content_manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_script_message),

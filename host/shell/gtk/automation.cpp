@@ -1,0 +1,31 @@
+#include "shell/gtk/automation.hpp"
+
+namespace quorix_telu {
+namespace {
+
+using Internals = MainWindow::Internals;
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer user_data) {
+  auto* self = static_cast<Internals*>(user_data);
+  if (self->view_handed_to_automation) return nullptr;  // one window only
+  self->view_handed_to_automation = true;
+  return self->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer user_data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "quorix-telu");
+  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), user_data);
+}
+
+}  // namespace
+
+void allow_automation(WebKitWebContext* context, MainWindow::Internals* self) {
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), self);
+}
+
+}  // namespace quorix_telu
