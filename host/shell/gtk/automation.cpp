@@ -3,13 +3,11 @@
 namespace quorix_telu {
 namespace {
 
-using Internals = MainWindow::Internals;
-
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer user_data) {
-  auto* self = static_cast<Internals*>(user_data);
-  if (self->view_handed_to_automation) return nullptr;  // one window only
-  self->view_handed_to_automation = true;
-  return self->view;
+  auto* target = static_cast<AutomationView*>(user_data);
+  if (target->handed_over) return nullptr;  // one window only
+  target->handed_over = true;
+  return target->view;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer user_data) {
@@ -23,9 +21,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-void allow_automation(WebKitWebContext* context, MainWindow::Internals* self) {
+void allow_automation(WebKitWebContext* context, AutomationView* target) {
   webkit_web_context_set_automation_allowed(context, TRUE);
-  g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), self);
+  g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), target);
 }
 
 }  // namespace quorix_telu

@@ -4,10 +4,15 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/gtk/main_window_internals.hpp"
-
 namespace quorix_telu {
 
-void allow_automation(WebKitWebContext* context, MainWindow::Internals* self);
+// The view a session is given, once: later sessions get none.
+struct AutomationView {
+  WebKitWebView* view = nullptr;  // set once the view exists, cleared when it goes
+  bool handed_over = false;
+};
+
+// `target` must outlive the context.
+void allow_automation(WebKitWebContext* context, AutomationView* target);
 
 }  // namespace quorix_telu

@@ -11,13 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/assets/app_origin.hpp"
+#include "shell/bridge/command_thread.hpp"
 #include "shell/bridge/navigation_rules.hpp"
 #include "shell/bridge/shell_api_script.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/close_wait.hpp"
 #include "shell/gtk/gpu_probe.hpp"
 #include "shell/gtk/main_thread.hpp"
-#include "shell/gtk/main_window_internals.hpp"
 #include "shell/gtk/page_call.hpp"
 #include "shell/gtk/print_dialog.hpp"
 #include "shell/gtk/scheme_handlers.hpp"
@@ -25,6 +25,34 @@
 #include "shell/gtk/window_size.hpp"
 
 namespace quorix_telu {
+namespace {
+
+// Only the main thread touches the view; the sink hops there before looking at it.
+struct EventTarget {
+  WebKitWebView* view = nullptr;
+};
+
+}  // namespace
+
+struct MainWindow::Internals {
+  MainWindowOptions options;
+  std::filesystem::path app_data_dir;
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content_manager = nullptr;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::shared_ptr<EventTarget> event_target = std::make_shared<EventTarget>();
+  std::unique_ptr<PageBridge> bridge;
+  // Declared after the bridge, so they finish their queues and end before the bridge goes.
+  std::unique_ptr<CommandThread> commands = std::make_unique<CommandThread>();
+  std::unique_ptr<CommandThread> files = std::make_unique<CommandThread>();
+  AutomationView automation;
+  CloseWait close_wait;
+  std::string next_print_paper = "A4";  // named by the page just before it prints
+  WindowSize wanted_size;               // the configuration's, before the screen is known
+  WindowSize smallest_size;
+};
+
 namespace {
 
 using Internals = MainWindow::Internals;
@@ -217,7 +245,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 // The window's close button (the window manager's close request).
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer user_data) {
-  request_close(static_cast<Internals*>(user_data));
+  auto* self = static_cast<Internals*>(user_data);
+  self->close_wait.request(self->window, self->view);
   return TRUE;  // the window goes once the page has answered or the wait is over
 }
 
@@ -226,9 +255,9 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer user_data) {
 void on_view_close(WebKitWebView* view, gpointer user_data) {
   auto* self = static_cast<Internals*>(user_data);
   if (webkit_web_view_is_controlled_by_automation(view)) {
-    close_now(self);
+    self->close_wait.close_now(self->window);
   } else {
-    request_close(self);
+    self->close_wait.request(self->window, self->view);
   }
 }
 
@@ -245,7 +274,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   self->web_context = create_web_context(app_data_dir);
   register_app_scheme(self->web_context, context.assets);
   register_file_scheme(self->web_context, &self->app_data_dir);
-  if (self->options.automation) allow_automation(self->web_context, self);
+  if (self->options.automation) allow_automation(self->web_context, &self->automation);
 
   self->content_manager = webkit_user_content_manager_new();
   g_signal_connect(self->content_manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_script_message),
@@ -276,6 +305,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
                                             "is-controlled-by-automation", self->options.automation, nullptr));
   g_object_unref(settings);
   self->event_target->view = self->view;
+  self->automation.view = self->view;
   g_signal_connect(self->view, "decide-policy", G_CALLBACK(on_decide_policy), self);
   g_signal_connect(self->view, "create", G_CALLBACK(on_create), self);
   g_signal_connect(self->view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
@@ -304,7 +334,8 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   g_signal_connect(self->window, "delete-event", G_CALLBACK(on_delete_event), self);
   g_signal_connect(self->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* internals = static_cast<Internals*>(data);
-                     stop_waiting_for_page(internals);
+                     internals->close_wait.stop();
+                     internals->automation.view = nullptr;
                      internals->event_target->view = nullptr;
                      internals->view = nullptr;
                      internals->window = nullptr;
