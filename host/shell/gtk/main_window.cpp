@@ -5,7 +5,6 @@
 #include <gdk/gdkx.h>
 #endif
 
-#include <algorithm>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -22,7 +21,7 @@
 #include "shell/gtk/print_dialog.hpp"
 #include "shell/gtk/scheme_handlers.hpp"
 #include "shell/gtk/web_context.hpp"
-#include "shell/gtk/window_size.hpp"
+#include "shell/gtk/window_placement.hpp"
 
 namespace quorix_telu {
 namespace {
@@ -49,60 +48,12 @@ struct MainWindow::Internals {
   AutomationView automation;
   CloseWait close_wait;
   std::string next_print_paper = "A4";  // named by the page just before it prints
-  WindowSize wanted_size;               // the configuration's, before the screen is known
-  WindowSize smallest_size;
+  WindowSizing sizing;                  // the configuration's, before the screen is known
 };
 
 namespace {
 
 using Internals = MainWindow::Internals;
-
-// The window manager's title bar is not known before the window is shown: room for a usual one.
-constexpr WindowSize kFrameBeforeMapping{0, 40};
-
-// Where the window manager most likely puts a new window.
-GdkMonitor* first_monitor(GdkDisplay* display) {
-  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-  return primary ? primary : gdk_display_get_monitor(display, 0);
-}
-
-WindowSize work_area_of(GdkMonitor* monitor) {
-  if (!monitor) return {};
-  GdkRectangle area{};
-  gdk_monitor_get_workarea(monitor, &area);
-  return {area.width, area.height};
-}
-
-void set_minimum_size(GtkWindow* window, WindowSize minimum) {
-  GdkGeometry hints{};
-  hints.min_width = minimum.width;
-  hints.min_height = minimum.height;
-  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-}
-
-// Shown, the window knows its monitor and its frame: it shrinks to fit that work area if the
-// room left before was not enough.
-gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer data) {
-  auto* self = static_cast<Internals*>(data);
-  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), data);
-  GdkWindow* surface = gtk_widget_get_window(widget);
-  if (!surface) return FALSE;
-  GtkWindow* window = GTK_WINDOW(widget);
-  GdkRectangle outer{};
-  gdk_window_get_frame_extents(surface, &outer);
-  int width = 0;
-  int height = 0;
-  gtk_window_get_size(window, &width, &height);
-  const WindowSize frame{std::max(0, outer.width - width), std::max(0, outer.height - height)};
-  const WindowSizes sizes =
-      fit_to_work_area(self->wanted_size, self->smallest_size,
-                       work_area_of(gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), surface)), frame);
-  set_minimum_size(window, sizes.minimum);
-  if (width > sizes.initial.width || height > sizes.initial.height) {
-    gtk_window_resize(window, std::min(width, sizes.initial.width), std::min(height, sizes.initial.height));
-  }
-  return FALSE;
-}
 
 bool from_app_page(const Internals* self) {
   const char* page_uri = self->view ? webkit_web_view_get_uri(self->view) : nullptr;
@@ -315,18 +266,12 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   g_signal_connect(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 
   const WindowConfig& config = context.window;
-  self->wanted_size = {config.width, config.height};
-  self->smallest_size = {config.min_width, config.min_height};
+  self->sizing = {{config.width, config.height}, {config.min_width, config.min_height}};
   self->window = gtk_application_window_new(application);
   GtkWindow* window = GTK_WINDOW(self->window);
   gtk_window_set_role(window, std::string(config.label).c_str());
   gtk_window_set_title(window, std::string(config.title).c_str());
-  const WindowSizes sizes =
-      fit_to_work_area(self->wanted_size, self->smallest_size,
-                       work_area_of(first_monitor(gtk_widget_get_display(self->window))), kFrameBeforeMapping);
-  gtk_window_set_default_size(window, sizes.initial.width, sizes.initial.height);
-  set_minimum_size(window, sizes.minimum);
-  g_signal_connect(self->window, "map-event", G_CALLBACK(on_first_map), self);
+  place_window(window, &self->sizing);
   GdkPixbuf* icon = icon_pixbuf(context.icon);
   gtk_window_set_icon(window, icon);
   g_object_unref(icon);
