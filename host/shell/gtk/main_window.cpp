@@ -1,6 +1,5 @@
 #include "shell/gtk/main_window.hpp"
 
-#include <dirent.h>
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -18,26 +17,18 @@
 #include "shell/bridge/command_thread.hpp"
 #include "shell/bridge/navigation_rules.hpp"
 #include "shell/bridge/shell_api_script.hpp"
+#include "shell/gtk/automation.hpp"
+#include "shell/gtk/close_wait.hpp"
+#include "shell/gtk/gpu_probe.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/page_call.hpp"
 #include "shell/gtk/print_dialog.hpp"
 #include "shell/gtk/scheme_handlers.hpp"
-#include "shell/gtk/window_size.hpp"
+#include "shell/gtk/web_context.hpp"
+#include "shell/gtk/window_placement.hpp"
 
 namespace quorix_telu {
 namespace {
-
-// Without a render node there is no GPU: software GL then costs memory and gains nothing.
-bool has_gpu_render_node() {
-  DIR* dir = opendir("/dev/dri");
-  if (!dir) return false;
-  bool found = false;
-  while (dirent* entry = readdir(dir)) {
-    if (std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
-  }
-  closedir(dir);
-  return found;
-}
 
 // Only the main thread touches the view; the sink hops there before looking at it.
 struct EventTarget {
@@ -59,66 +50,15 @@ struct MainWindow::Internals {
   // Declared after the bridge, so they finish their queues and end before the bridge goes.
   std::unique_ptr<CommandThread> commands = std::make_unique<CommandThread>();
   std::unique_ptr<CommandThread> files = std::make_unique<CommandThread>();
-  bool view_handed_to_automation = false;
-  // While the page finishes its pending work before the window closes: the call's
-  // cancellable and the timer that closes the window anyway.
-  GCancellable* close_wait = nullptr;
-  guint close_timer = 0;
+  AutomationView automation;
+  CloseWait close_wait;
   std::string next_print_paper = "A4";  // named by the page just before it prints
-  WindowSize wanted_size;               // the configuration's, before the screen is known
-  WindowSize smallest_size;
+  WindowSizing sizing;                  // the configuration's, before the screen is known
 };
 
 namespace {
 
 using Internals = MainWindow::Internals;
-
-// The window manager's title bar is not known before the window is shown: room for a usual one.
-constexpr WindowSize kFrameBeforeMapping{0, 40};
-
-// Where the window manager most likely puts a new window.
-GdkMonitor* first_monitor(GdkDisplay* display) {
-  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-  return primary ? primary : gdk_display_get_monitor(display, 0);
-}
-
-WindowSize work_area_of(GdkMonitor* monitor) {
-  if (!monitor) return {};
-  GdkRectangle area{};
-  gdk_monitor_get_workarea(monitor, &area);
-  return {area.width, area.height};
-}
-
-void set_minimum_size(GtkWindow* window, WindowSize minimum) {
-  GdkGeometry hints{};
-  hints.min_width = minimum.width;
-  hints.min_height = minimum.height;
-  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-}
-
-// Shown, the window knows its monitor and its frame: it shrinks to fit that work area if the
-// room left before was not enough.
-gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer data) {
-  auto* self = static_cast<Internals*>(data);
-  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), data);
-  GdkWindow* surface = gtk_widget_get_window(widget);
-  if (!surface) return FALSE;
-  GtkWindow* window = GTK_WINDOW(widget);
-  GdkRectangle outer{};
-  gdk_window_get_frame_extents(surface, &outer);
-  int width = 0;
-  int height = 0;
-  gtk_window_get_size(window, &width, &height);
-  const WindowSize frame{std::max(0, outer.width - width), std::max(0, outer.height - height)};
-  const WindowSizes sizes =
-      fit_to_work_area(self->wanted_size, self->smallest_size,
-                       work_area_of(gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), surface)), frame);
-  set_minimum_size(window, sizes.minimum);
-  if (width > sizes.initial.width || height > sizes.initial.height) {
-    gtk_window_resize(window, std::min(width, sizes.initial.width), std::min(height, sizes.initial.height));
-  }
-  return FALSE;
-}
 
 bool from_app_page(const Internals* self) {
   const char* page_uri = self->view ? webkit_web_view_get_uri(self->view) : nullptr;
@@ -319,58 +259,10 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_load_uri(view, "app://localhost/");
 }
 
-// Closing asks the page to finish its pending work (its before-close handlers) and waits
-// for it, this long at most: a page that does not answer never keeps the window open.
-constexpr guint kBeforeCloseWaitMs = 2000;
-
-void stop_waiting_for_page(Internals* self) {
-  if (self->close_timer) g_source_remove(self->close_timer);
-  self->close_timer = 0;
-  if (self->close_wait) {
-    g_cancellable_cancel(self->close_wait);
-    g_clear_object(&self->close_wait);
-  }
-}
-
-void close_now(Internals* self) {
-  stop_waiting_for_page(self);
-  if (self->window) gtk_widget_destroy(self->window);
-}
-
-void on_page_ready_to_close(GObject* view, GAsyncResult* result, gpointer user_data) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value) g_object_unref(value);
-  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  if (error && !cancelled) g_warning("The page's work before closing failed: %s", error->message);
-  g_clear_error(&error);
-  // Cancelled: the window closed without waiting for this answer.
-  if (!cancelled) close_now(static_cast<Internals*>(user_data));
-}
-
-gboolean on_close_wait_over(gpointer user_data) {
-  auto* self = static_cast<Internals*>(user_data);
-  self->close_timer = 0;
-  g_warning("The page did not finish its work within %u ms; closing", kBeforeCloseWaitMs);
-  close_now(self);
-  return G_SOURCE_REMOVE;
-}
-
-void request_close(Internals* self) {
-  if (self->close_wait) return;  // already waiting for the page
-  if (!self->view) {
-    close_now(self);
-    return;
-  }
-  self->close_wait = g_cancellable_new();
-  webkit_web_view_call_async_javascript_function(self->view, kBeforeCloseCall, -1, nullptr, nullptr, nullptr,
-                                                 self->close_wait, on_page_ready_to_close, self);
-  self->close_timer = g_timeout_add(kBeforeCloseWaitMs, on_close_wait_over, self);
-}
-
 // The window's close button (the window manager's close request).
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer user_data) {
-  request_close(static_cast<Internals*>(user_data));
+  auto* self = static_cast<Internals*>(user_data);
+  self->close_wait.request(self->window, self->view);
   return TRUE;  // the window goes once the page has answered or the wait is over
 }
 
@@ -379,46 +271,10 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer user_data) {
 void on_view_close(WebKitWebView* view, gpointer user_data) {
   auto* self = static_cast<Internals*>(user_data);
   if (webkit_web_view_is_controlled_by_automation(view)) {
-    close_now(self);
+    self->close_wait.close_now(self->window);
   } else {
-    request_close(self);
+    self->close_wait.request(self->window, self->view);
   }
-}
-
-WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer user_data) {
-  auto* self = static_cast<Internals*>(user_data);
-  if (self->view_handed_to_automation) return nullptr;  // one window only
-  self->view_handed_to_automation = true;
-  return self->view;
-}
-
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer user_data) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, "quorix-telu");
-  webkit_application_info_set_version(info, 0, 1, 0);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), user_data);
-}
-
-WebKitWebContext* create_web_context(const std::filesystem::path& app_data_dir) {
-  // The web view makes its storage folder (and so the application-data folder) before the
-  // setup hook runs: make the latter first, private to its owner. A failure here is the
-  // hook's to report.
-  g_mkdir_with_parents(app_data_dir.c_str(), 0700);
-  const std::string data_dir = (app_data_dir / "webview").string();
-  const std::string cache_dir =
-      (std::filesystem::path(g_get_user_cache_dir()) / "com.pelmacori.desktop" / "webview").string();
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
-  g_object_unref(data_manager);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  // The screens are French whatever the system's language: so are the web view's own controls
-  // (a date field reads day/month/year).
-  const gchar* const languages[] = {"fr-MA", "fr", nullptr};
-  webkit_web_context_set_preferred_languages(context, languages);
-  return context;
 }
 
 }  // namespace
@@ -435,10 +291,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   self->scheme_routes = {context.assets, on_command_request, self};
   register_app_scheme(self->web_context, &self->scheme_routes);
   register_file_scheme(self->web_context, &self->app_data_dir);
-  if (self->options.automation) {
-    webkit_web_context_set_automation_allowed(self->web_context, TRUE);
-    g_signal_connect(self->web_context, "automation-started", G_CALLBACK(on_automation_started), self);
-  }
+  if (self->options.automation) allow_automation(self->web_context, &self->automation);
 
   self->content_manager = webkit_user_content_manager_new();
   g_signal_connect(self->content_manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_script_message),
@@ -469,6 +322,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
                                             "is-controlled-by-automation", self->options.automation, nullptr));
   g_object_unref(settings);
   self->event_target->view = self->view;
+  self->automation.view = self->view;
   g_signal_connect(self->view, "decide-policy", G_CALLBACK(on_decide_policy), self);
   g_signal_connect(self->view, "create", G_CALLBACK(on_create), self);
   g_signal_connect(self->view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
@@ -478,18 +332,12 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   g_signal_connect(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 
   const WindowConfig& config = context.window;
-  self->wanted_size = {config.width, config.height};
-  self->smallest_size = {config.min_width, config.min_height};
+  self->sizing = {{config.width, config.height}, {config.min_width, config.min_height}};
   self->window = gtk_application_window_new(application);
   GtkWindow* window = GTK_WINDOW(self->window);
   gtk_window_set_role(window, std::string(config.label).c_str());
   gtk_window_set_title(window, std::string(config.title).c_str());
-  const WindowSizes sizes =
-      fit_to_work_area(self->wanted_size, self->smallest_size,
-                       work_area_of(first_monitor(gtk_widget_get_display(self->window))), kFrameBeforeMapping);
-  gtk_window_set_default_size(window, sizes.initial.width, sizes.initial.height);
-  set_minimum_size(window, sizes.minimum);
-  g_signal_connect(self->window, "map-event", G_CALLBACK(on_first_map), self);
+  place_window(window, &self->sizing);
   GdkPixbuf* icon = icon_pixbuf(context.icon);
   gtk_window_set_icon(window, icon);
   g_object_unref(icon);
@@ -497,7 +345,8 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   g_signal_connect(self->window, "delete-event", G_CALLBACK(on_delete_event), self);
   g_signal_connect(self->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* internals = static_cast<Internals*>(data);
-                     stop_waiting_for_page(internals);
+                     internals->close_wait.stop();
+                     internals->automation.view = nullptr;
                      internals->event_target->view = nullptr;
                      internals->view = nullptr;
                      internals->window = nullptr;
