@@ -150,9 +150,10 @@ SortedJsonText read_json_as_sorted_text(std::string_view text) {
 
 std::optional<std::string> stored_json_as_sorted_text(std::string_view text, std::string room) {
   // A text stored as the phone sent it (or as this server wrote it) is copied as it stands.
-  if (const auto length = compact_sorted_length(text)) {
-    // Only white space may follow a stored value.
-    if (text.find_first_not_of(" \t\r\n", *length) != std::string_view::npos) return std::nullopt;
+  // Anything but white space after the value is left to the full reader, which decides it as
+  // the library does (a NUL ends its input).
+  const auto length = compact_sorted_length(text);
+  if (length && text.find_first_not_of(" \t\r\n", *length) == std::string_view::npos) {
     room.assign(text.substr(0, *length));
     return room;
   }

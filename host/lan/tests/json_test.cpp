@@ -229,6 +229,9 @@ TEST(SortedJsonText, MatchesTheTreeOnTrickyDocuments) {
   expect_same_as_tree(std::string(200000, '{'));
   // White space around a stored value is allowed; anything else after it is not.
   for (const char* text : {" {\"a\":1}\n\t", "{\"a\":1} x", "{}{}", "[1] ,"}) expect_same_as_tree(text);
+  // The library's input ends at a NUL: a value followed by one and more bytes is taken as it does.
+  expect_same_as_tree(std::string("7\0\x19", 3));
+  expect_same_as_tree(std::string("{\"a\":1}\0junk", 12));
 }
 
 // The phone sends its document compact and sorted: such a text passes as it stands, escapes in
