@@ -2,7 +2,9 @@
 // (a business holds thousands of invoices: the page keeps only what is on screen), with the
 // actions that change the document (paid in full, delete, quick client), saved right after.
 import { html } from "../../desktop/print/html.ts";
-import { renderAfterSaveActions, renderClientSuggestions, renderFormFields } from "./form.js";
+import { renderAfterSaveActions } from "./after-save.js";
+import { renderClientSuggestions } from "./form-suggestions.js";
+import { renderFormFields } from "./form-view.js";
 import { clientsByName } from "./matching.js";
 import { lastOf } from "./memo.js";
 import { OUTPUT_ACTIONS, invoiceOutputs } from "./outputs.js";

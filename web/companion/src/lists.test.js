@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { normalizeState } from "./document.js";
-import { renderAll, setListsRenderer } from "./form.js";
+import { renderAll, setListsRenderer } from "./page-render.js";
 import {
   clientStats,
   markInvoicePaid,

@@ -5,7 +5,7 @@ import { fileURLToPath } from "node:url";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { html } from "../../desktop/print/html.ts";
 import { normalizeState } from "./document.js";
-import { renderAll, setListsRenderer } from "./form.js";
+import { renderAll, setListsRenderer } from "./page-render.js";
 import { renderLists } from "./lists.js";
 import { buildInvoicePrintHtml } from "./print.js";
 import { app } from "./state.js";

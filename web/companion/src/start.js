@@ -1,21 +1,17 @@
 // Start-up of the companion page: the element map, the controls' wiring, the interval and
 // the first session check.
+import { runAfterSaveAction } from "./after-save.js";
 import {
   addRow,
-  createInvoiceFromForm,
   duplicateInvoiceIntoForm,
   hydrateFormFromState,
   removeRow,
-  renderAll,
-  renderClientSuggestions,
-  renderInvoicePreview,
-  renderServiceSuggestions,
   resetForm,
-  runAfterSaveAction,
-  setListsRenderer,
-  tryApplyClientSuggestion,
   updateRowField,
-} from "./form.js";
+} from "./form-changes.js";
+import { renderClientSuggestions, renderServiceSuggestions, tryApplyClientSuggestion } from "./form-suggestions.js";
+import { renderInvoicePreview } from "./form-view.js";
+import { createInvoiceFromForm } from "./invoice-save.js";
 import { startKeeper } from "./keeper-link.js";
 import { startLiveSync, stopLiveSync } from "./live.js";
 import {
@@ -29,6 +25,7 @@ import {
   useClientInForm,
 } from "./lists.js";
 import { outputHandler } from "./outputs.js";
+import { renderAll, setListsRenderer } from "./page-render.js";
 import { pairAndConnect } from "./pairing.js";
 import {
   clearToken,

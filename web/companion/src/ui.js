@@ -1,4 +1,5 @@
 // The page's shell: the element map, tabs, toasts and the two status lines.
+import { isHtml } from "../../desktop/print/html.ts";
 import { app } from "./state.js";
 /** @import { Html } from "../../desktop/print/html.ts" */
 /** @import { PageElements, TabName } from "./types" */
@@ -87,6 +88,13 @@ export function lookupElements(root = document) {
 /** @type {WeakMap<Element, string>} */
 const givenMarkup = new WeakMap();
 
+// tsc checks the markup's type only where the caller is typed: a look-alike object, whose text
+// nothing escaped, is refused here as well.
+/** @param {unknown} markup */
+function requireHtml(markup) {
+  if (!isHtml(markup)) throw new TypeError("setMarkup takes only markup built by html``");
+}
+
 // The one way the page puts markup into an element: markup built by `html`, in which every
 // value was escaped unless it was itself built that way.
 /**
@@ -94,6 +102,7 @@ const givenMarkup = new WeakMap();
  * @param {Html} markup
  */
 export function setMarkup(element, markup) {
+  requireHtml(markup);
   if (givenMarkup.get(element) === markup.text) return;
   element.innerHTML = markup.text;
   givenMarkup.set(element, markup.text);
@@ -106,6 +115,7 @@ export function setMarkup(element, markup) {
  * @param {Html[]} entries  each the markup of exactly one element
  */
 export function setMarkupList(container, entries) {
+  entries.forEach(requireHtml);
   givenMarkup.delete(container);
   /** @type {Map<string, Element[]>} */
   const reusable = new Map();

@@ -1,11 +1,33 @@
 // Escape-by-default markup: a value enters a page escaped unless it is already markup.
 
-/** Markup that this module built or that was written as a fixed text in the source. */
+// Only this module holds the key, so only `html` and `fixedMarkup` can make markup.
+const MAKER: unique symbol = Symbol("Html maker");
+
+/**
+ * Markup that this module built or that was written as a fixed text in the source. Its private
+ * field makes the type nominal: an object of the same shape is not `Html`.
+ */
 export class Html {
-  constructor(readonly text: string) {}
-  toString(): string {
-    return this.text;
+  readonly #text: string;
+  constructor(maker: typeof MAKER, text: string) {
+    if (maker !== MAKER) throw new TypeError("Html is made only by html`` or fixedMarkup");
+    this.#text = text;
   }
+  get text(): string {
+    return this.#text;
+  }
+  toString(): string {
+    return this.#text;
+  }
+  // The private field is the brand: neither a copy of the shape nor `Object.create` has it.
+  static holds(value: unknown): value is Html {
+    return typeof value === "object" && value !== null && #text in value;
+  }
+}
+
+/** Whether a value is markup this module made (not merely something shaped like it). */
+export function isHtml(value: unknown): value is Html {
+  return Html.holds(value);
 }
 
 export type HtmlValue = Html | string | number | null | undefined | false | readonly HtmlValue[];
@@ -21,7 +43,7 @@ export function escapeHtmlText(text: string): string {
 }
 
 function render(value: HtmlValue): string {
-  if (value instanceof Html) return value.text;
+  if (isHtml(value)) return value.text;
   if (Array.isArray(value)) return value.map(render).join("");
   if (value === null || value === undefined || value === false) return "";
   return escapeHtmlText(String(value));
@@ -34,7 +56,7 @@ function render(value: HtmlValue): string {
 export function html(strings: TemplateStringsArray, ...values: HtmlValue[]): Html {
   let text = strings[0] ?? "";
   for (let i = 0; i < values.length; i += 1) text += render(values[i] as HtmlValue) + (strings[i + 1] ?? "");
-  return new Html(text);
+  return new Html(MAKER, text);
 }
 
 /**
@@ -42,5 +64,5 @@ export function html(strings: TemplateStringsArray, ...values: HtmlValue[]): Htm
  * settings texts: those go through `html`.
  */
 export function fixedMarkup(text: string): Html {
-  return new Html(text);
+  return new Html(MAKER, text);
 }
