@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "app/host.hpp"
-#include "store/window_changes.hpp"
 #include "reminders/reminder_engine.hpp"
 #include "store/database_check.hpp"
 #include "store/state_db.hpp"
+#include "store/window_changes.hpp"
 
 namespace quorix_telu {
 

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "store/window_changes.hpp"
 #include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"
 #include "lan/lan_state.hpp"
 #include "lan/tests/raw_http_client.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
+#include "store/window_changes.hpp"
 
 namespace quorix_telu::testing {
 

@@ -42,13 +42,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/window_changes.hpp"
 #include "lan/api/lan_random.hpp"
 #include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"
 #include "lan/lan_state.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
+#include "store/window_changes.hpp"
 #include "text/text_rules.hpp"
 
 using namespace quorix_telu;
