@@ -14,12 +14,6 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/
 const IGNORED_RULES = new Set(["color-contrast"]);
 // The editor's client search shows its matches in a drop list that is not yet a named list of
 // options; only these two findings are let through, and only there.
-const PENDING = {
-  "client search open": [
-    "aria-input-field-name (serious): .client-drop",
-    "aria-required-children (critical): .client-drop",
-  ],
-};
 
 /** The critical and serious violations of the page as shown, one line each. */
 async function violations(driver) {
@@ -152,9 +146,7 @@ describe("accessibility of the window", () => {
     await noDialog(driver);
     await click(driver, "button", "Désactiver");
 
-    const failing = states
-      .map(({ name, problems }) => ({ name, problems: problems.filter((line) => !PENDING[name]?.includes(line)) }))
-      .filter((state) => state.problems.length > 0);
+    const failing = states.filter((state) => state.problems.length > 0);
     // The print dialog is GTK's own, outside the page: axe cannot reach it.
     assert.ok(states.length >= 18, `states checked: ${states.map((state) => state.name).join("; ")}`);
     assert.deepEqual(failing, []);
