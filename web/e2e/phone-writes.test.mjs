@@ -3,8 +3,10 @@
 // desktop has nothing to write back: each of the phone's actions is made by the phone's own code
 // (its page in jsdom, its document keeper) and what it PUTs is loaded by the desktop's own rules.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createInvoiceFromForm, duplicateInvoiceIntoForm, renderAll, setListsRenderer } from "../companion/src/form.js";
+import { duplicateInvoiceIntoForm } from "../companion/src/form-changes.js";
+import { createInvoiceFromForm } from "../companion/src/invoice-save.js";
 import { markInvoicePaid, quickAddClient, removeInvoice, renderLists } from "../companion/src/lists.js";
+import { renderAll, setListsRenderer } from "../companion/src/page-render.js";
 import { app, createForm } from "../companion/src/state.js";
 import { closePage, loadDocument, openPage, settle } from "../companion/src/test-page.js";
 import { systemEnv } from "../desktop/store/document/env.ts";
