@@ -79,8 +79,8 @@ TEST_F(PageBridgeTest, ATextCarriedAfterTheHeaderLineIsTheNamedArgument) {
 // overlong form) never reaches the store, where it could not be read back.
 TEST_F(PageBridgeTest, ACarriedTextThatIsNotUtf8IsRefused) {
   const std::string header = json({{"cmd", "write_persisted_app_state"}, {"textArg", "appStateJson"}}).dump();
-  for (const std::string text : {std::string("{\"a\":\"\xC3\"}"), std::string("12345678\x80"), std::string("\xC0\xAF"),
-                                 std::string("0123456789abcdef\xE2\x82")}) {
+  for (const std::string& text : {std::string("{\"a\":\"\xC3\"}"), std::string("12345678\x80"), std::string("\xC0\xAF"),
+                                  std::string("0123456789abcdef\xE2\x82")}) {
     const PageReply reply = bridge.run_command(header + "\n" + text);
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.body, "Malformed shell call: the text is not UTF-8");
