@@ -30,7 +30,8 @@ import { replayChanges, runRecorded, type RecordedChange } from "./replay";
 import { sameJson } from "./sameJson";
 import type { AppState } from "./document/types";
 import type { Described } from "./webCopy";
-import { createWebCopyKeeper, defaultAfterFrame } from "./webCopyKeeper";
+import { createWebCopyKeeper } from "./webCopyKeeper";
+import { afterNextFrame } from "./host/afterPaint";
 
 export interface SyncView {
   hydrated: boolean;
@@ -98,7 +99,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   const schedule = deps.schedule ?? queueMicrotask;
   const retry = createRetrySchedule(deps.timers ?? globalTimers);
   const previousRun = createPreviousRun(storage, env);
-  const webCopy = createWebCopyKeeper(storage, deps.afterFrame ?? defaultAfterFrame, {
+  const webCopy = createWebCopyKeeper(storage, deps.afterFrame ?? afterNextFrame, {
     describe,
     text: () => textOf(shown),
     onKeptChanged: () => events.onChange(view(), false),

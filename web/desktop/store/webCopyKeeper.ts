@@ -4,23 +4,6 @@
 import type { StorageLike } from "./documentText";
 import { createWebCopyWriter, type Described, type Kept } from "./webCopy";
 
-// The task after the next frame is drawn (WebKitGTK has no idle callback); a hidden window draws
-// no frame, so a timer runs it anyway.
-export function defaultAfterFrame(run: () => void): void {
-  let ran = false;
-  const once = () => {
-    if (ran) return;
-    ran = true;
-    run();
-  };
-  if (typeof requestAnimationFrame !== "function") {
-    setTimeout(once, 0);
-    return;
-  }
-  requestAnimationFrame(() => setTimeout(once, 0));
-  setTimeout(once, 250);
-}
-
 export interface WebCopySource {
   describe(): Described;
   /** The text of the document shown. */
