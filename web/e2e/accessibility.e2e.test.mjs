@@ -7,7 +7,7 @@ import { createRequire } from "node:module";
 import { describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { appDocument, client, invoice, openWithDocument } from "./documents.mjs";
-import { APP_ORIGIN, freePort, waitForFrame } from "./harness.mjs";
+import { APP_ORIGIN, addLineByKeys, freePort, waitForFrame } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
@@ -206,14 +206,7 @@ describe("accessibility of the window", () => {
     await openWithDocument(driver, sample(), "/");
     const first = await find(driver, By.css("input[aria-label='Description ligne 1']"), "line 1");
     await first.sendKeys(Key.chord(Key.CONTROL, "a"), "Pose porte");
-    await driver
-      .actions()
-      .keyDown(Key.CONTROL)
-      .keyDown(Key.SHIFT)
-      .sendKeys("l")
-      .keyUp(Key.SHIFT)
-      .keyUp(Key.CONTROL)
-      .perform();
+    await addLineByKeys(driver);
     assert.equal(await activeLabel(driver), "Description ligne 2", "Ctrl+Shift+L puts the cursor in the new line");
     await driver.actions().sendKeys("Peinture").perform();
     assert.deepEqual(await descriptions(driver), ["Pose porte", "Peinture"]);

@@ -16,7 +16,7 @@ import {
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Builder } from "selenium-webdriver";
+import { Builder, Key } from "selenium-webdriver";
 
 export const APP_ORIGIN = "app://localhost";
 export const appBinary = process.env.QT_APP_BINARY;
@@ -208,4 +208,17 @@ export async function screenshotOf(driver, element = null) {
     };
     tick();`);
   return element ? element.takeScreenshot() : driver.takeScreenshot();
+}
+
+// Ctrl+Shift+L, the editor's "add a line", as separate key presses: the window's driver drops it
+// when it is sent as one chord.
+export function addLineByKeys(driver) {
+  return driver
+    .actions()
+    .keyDown(Key.CONTROL)
+    .keyDown(Key.SHIFT)
+    .sendKeys("l")
+    .keyUp(Key.SHIFT)
+    .keyUp(Key.CONTROL)
+    .perform();
 }

@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { storedDocument, storedTextOnDisk } from "./documents.mjs";
-import { screenshotOf } from "./harness.mjs";
+import { addLineByKeys, screenshotOf } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const screenshotDir = process.env.QT_SCREENSHOT_DIR;
@@ -109,14 +109,7 @@ describe("the first day, keyboard only", () => {
     await press("Pose porte", Key.TAB);
     await assertFocus(labelled("Montant ligne 1"), "the first line's amount");
     await press("2*150");
-    await app.driver
-      .actions()
-      .keyDown(Key.CONTROL)
-      .keyDown(Key.SHIFT)
-      .sendKeys("l")
-      .keyUp(Key.SHIFT)
-      .keyUp(Key.CONTROL)
-      .perform();
+    await addLineByKeys(app.driver);
     await waitUntil(() => focusIs(labelled("Description ligne 2")), "the new line's description");
     await press("Peinture", Key.TAB, "150");
 
