@@ -126,10 +126,11 @@ void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
 }
 BENCHMARK(BM_BareSqliteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The desktop saves an edit; the phone, told by the change notice on its event stream, asks
-// for the document, as the companion does. Timed: the GET, from request to reply. The save
-// and the notice's way to the phone are not.
-void BM_FirstGetAfterDesktopSave2MiB(benchmark::State& bench) {
+// The desktop saves an edit; the phone, told by the change notice on its event stream, asks for
+// the document, as the companion does. `with_notice` false times the GET alone, from request to
+// reply; true times the phone's whole wait from the store's answer to the desktop (the save itself
+// is store_bench's) until it holds the new document: the phone's copy is made on that way.
+void first_get_after_desktop_save(benchmark::State& bench, bool with_notice) {
   DataServer server;
   EventStreamClient notices(server.port, "/api/lan/events?token=" + kTestToken);
   if (!notices.next()) return bench.SkipWithError("no event stream");
@@ -139,39 +140,21 @@ void BM_FirstGetAfterDesktopSave2MiB(benchmark::State& bench) {
   for (auto _ : bench) {
     bench.PauseTiming();
     server.desktop_write(edited_document());
-    const auto notice = notices.next();
-    if (!notice || notice->find("desktop_save") == std::string::npos) return bench.SkipWithError("no notice");
-    bench.ResumeTiming();
-    conn.send(request);
-    const auto reply = conn.read_reply(std::chrono::seconds(30));
-    if (!reply || reply->status != 200) return bench.SkipWithError("no document");
-  }
-  finish(bench);
-}
-BENCHMARK(BM_FirstGetAfterDesktopSave2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The phone's whole wait after a desktop save: from the store's answer to the desktop (the save
-// itself is store_bench's) until the phone holds the new document, the notice's way to it and
-// its GET included. The phone's copy of the document is made on that way.
-void BM_NoticeThenGetAfterDesktopSave2MiB(benchmark::State& bench) {
-  DataServer server;
-  EventStreamClient notices(server.port, "/api/lan/events?token=" + kTestToken);
-  if (!notices.next()) return bench.SkipWithError("no event stream");
-  Connection conn(server.port);
-  const std::string request =
-      "GET /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTestToken + "\r\n\r\n";
-  for (auto _ : bench) {
-    bench.PauseTiming();
-    server.desktop_write(edited_document());
-    bench.ResumeTiming();
+    if (with_notice) bench.ResumeTiming();
     const auto notice = notices.next(std::chrono::seconds(30));
     if (!notice || notice->find("desktop_save") == std::string::npos) return bench.SkipWithError("no notice");
+    if (!with_notice) bench.ResumeTiming();
     conn.send(request);
     const auto reply = conn.read_reply(std::chrono::seconds(30));
     if (!reply || reply->status != 200) return bench.SkipWithError("no document");
   }
   finish(bench);
 }
+
+void BM_FirstGetAfterDesktopSave2MiB(benchmark::State& bench) { first_get_after_desktop_save(bench, false); }
+BENCHMARK(BM_FirstGetAfterDesktopSave2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NoticeThenGetAfterDesktopSave2MiB(benchmark::State& bench) { first_get_after_desktop_save(bench, true); }
 BENCHMARK(BM_NoticeThenGetAfterDesktopSave2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same GET when nothing changed since the last one: what the transport alone costs.
