@@ -13,6 +13,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 heading() { echo "== $1 (load average $(cut -d' ' -f1-3 /proc/loadavg))"; }
+# A benchmark that fails is named at the end; the others still run.
+failed=()
+step() { "$@" || failed+=("$*"); }
 build_dir=$(cd "$1" && pwd)
 documents=$(mktemp -d)
 trap 'rm -rf "$documents"' EXIT
@@ -23,26 +26,31 @@ export QT_BENCH_DOCUMENTS="$documents/business-3000.json:$documents/business-100
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for bench in $(find "$build_dir" -name '*_bench' -type f -executable | sort); do
   heading "$bench"
-  "$bench"
+  step "$bench"
 done
 heading "desktop bundle as embedded (the page's scripts; fonts and style apart)"
 for script in "$build_dir"/host/shell/web-dist/assets/*.js; do
   echo "$(basename "$script"): $(stat -c %s "$script") bytes raw (goal at most 385,000)"
 done
+in_web() { (cd "$root/web" && "$@"); }
+# A window benchmark: node, in web/, under its own virtual display.
+in_window() { (cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node "$@"); }
 heading "window: a whole save from the page"
-(cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" \
-  e2e/with-display.sh node e2e/bench/window-save.mjs "$build_dir/host/store/store_bench")
+step in_window e2e/bench/window-save.mjs "$build_dir/host/store/store_bench"
 heading "window: start to the painted stored document, and memory"
-"$root/host/shell/tools/measure-startup-memory.sh" "$build_dir/host/shell/quorix-telu"
+step "$root/host/shell/tools/measure-startup-memory.sh" "$build_dir/host/shell/quorix-telu"
 heading "front-end (vitest bench)"
-(cd "$root/web" && npx vitest bench --run)
+step in_web npx vitest bench --run
 heading "invoice editor in the window (1,000 invoices, 300 clients)"
-(cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node e2e/invoice-editor.bench.mjs)
+step in_window e2e/invoice-editor.bench.mjs
 heading "invoices screen in the window (5,000 invoices, 1,000 clients)"
-(cd "$root/web" && QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node e2e/invoices-screen.bench.mjs)
+step in_window e2e/invoices-screen.bench.mjs
 heading "the real window (WebKitWebDriver on a virtual display)"
-for script in "$(dirname "$0")"/../web/e2e/speed/*.mjs; do
+for script in "$root"/web/e2e/speed/*.mjs; do
   echo "-- $(basename "$script") (load average $(cut -d' ' -f1-3 /proc/loadavg))"
-  (cd "$root/web" &&
-    QT_APP_BINARY="$build_dir/host/shell/quorix-telu" e2e/with-display.sh node "e2e/speed/$(basename "$script")")
+  step in_window "e2e/speed/$(basename "$script")"
 done
+if ((${#failed[@]})); then
+  printf 'failed: %s\n' "${failed[@]}"
+  exit 1
+fi

@@ -2,33 +2,30 @@
 // (the most the page shows in full). Measures buildInvoicePdfBytes alone, from the invoice to
 // the bytes; the share sheet, the download and the payload's texts are left out.
 // Usage: node pdf-in-chromium.mjs   (goal: under 2 ms per PDF)
-import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
-import { dirname, join, normalize } from "node:path";
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { rolldown } from "rolldown";
 import { launchChromium } from "../../e2e/chromium.mjs";
 
 const sourceDir = join(dirname(fileURLToPath(import.meta.url)), "..", "src");
 const BATCHES = 40;
 const RUNS_PER_BATCH = 50;
 
-// The page's modules, served as they are on 127.0.0.1.
-const server = createServer(async (request, response) => {
+// The writer as one module, as the page's build bundles it (it shares the desktop's TypeScript
+// price rules, which a browser cannot load as they stand).
+const bundle = await rolldown({ input: join(sourceDir, "pdf.js") });
+const pdfModule = (await bundle.generate({ format: "esm" })).output[0].code;
+await bundle.close();
+
+const server = createServer((request, response) => {
   const path = new URL(request.url, "http://127.0.0.1").pathname;
   if (path === "/") {
     response.writeHead(200, { "content-type": "text/html" });
-    response.end('<!doctype html><script type="module">import * as pdf from "/src/pdf.js"; window.pdf = pdf;</script>');
-    return;
-  }
-  const file = normalize(join(sourceDir, path.replace(/^\/src\//, "")));
-  if (!path.startsWith("/src/") || !file.startsWith(sourceDir)) {
-    response.writeHead(404).end();
-    return;
-  }
-  try {
-    const body = await readFile(file);
-    response.writeHead(200, { "content-type": "text/javascript" }).end(body);
-  } catch {
+    response.end('<!doctype html><script type="module">import * as pdf from "/pdf.js"; window.pdf = pdf;</script>');
+  } else if (path === "/pdf.js") {
+    response.writeHead(200, { "content-type": "text/javascript" }).end(pdfModule);
+  } else {
     response.writeHead(404).end();
   }
 });
