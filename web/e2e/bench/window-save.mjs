@@ -76,6 +76,22 @@ const SAVE_IN_PAGE = `
   window.benchLast = texts[texts.length - 1];
   return { times, waits };`;
 
+// The stack's floor for the same trip: the same text posted the same way to a command the host
+// does not have. The window reads the whole body and checks it is UTF-8, as for a save, then
+// refuses it: the page-to-host carriage and the reply, with nothing parsed or stored.
+const CARRY_IN_PAGE = `
+  const text = window.benchLast;
+  const header = JSON.stringify({ cmd: "bench_carry_only", args: {}, textArg: "appStateJson" });
+  const times = [];
+  for (let i = 0; i < arguments[0]; i++) {
+    const start = performance.now();
+    const response = await fetch("app://localhost/command", { method: "POST", body: header + "\\n" + text });
+    await response.text();
+    if (response.ok) throw new Error("the carry-only call was answered as a command");
+    times.push(performance.now() - start);
+  }
+  return times;`;
+
 async function oneRun(storeBench, document, saves) {
   const profile = makeProfile();
   const probeFile = join(profile.home, "main-loop-probe.txt");
@@ -92,12 +108,14 @@ async function oneRun(storeBench, document, saves) {
       const { times, waits } = await inPage(app.driver, SAVE_IN_PAGE, saves);
       const stretches = stretchesBetween(probeFile, from, monotonicMs());
       const cpuPerSave = (mainThreadCpuMs(pid) - cpuBefore) / saves;
+      const carry = await inPage(app.driver, CARRY_IN_PAGE, saves);
       // Taken after the measure: the window's main thread hands WebDriver a script's result,
       // which for a text of many MiB holds it far longer than any save.
       const last = await inPage(app.driver, `return window.benchLast;`);
       result = {
         bytes: Buffer.byteLength(last),
         saveMs: median(times),
+        carryMs: median(carry),
         cpuPerSave,
         longestWait: Math.max(...waits),
         waitsOver: waits.filter((w) => w > STRETCH_GOAL_MS).length,
@@ -168,11 +186,14 @@ for (const { document, name } of documents) {
       runs.map((r) => r.stretchCpu),
     )} ms CPU (goal at most ${MAIN_STRETCH_GOAL_MS}); over it: ${runs.map((r) => r.stretchesOver).join(", ")}`,
   );
+  console.log(`  the same text carried, nothing stored:  ${spread(runs.map((r) => r.carryMs))} ms (the stack's floor)`);
   if (process.argv[2]) {
     const bare = runs.map((r) => r.bare.median);
     console.log(`  bare SQLite upsert, same text and file: ${spread(bare, 2)} ms (median of each run)`);
     const ratios = runs.map((r) => r.saveMs / r.bare.median);
     console.log(`  ratio save / bare (each run):           ${spread(ratios, 2)} (goal at most ${RATIO_GOAL})`);
+    const beyondCarry = runs.map((r) => (r.saveMs - r.carryMs) / r.bare.median);
+    console.log(`  (save - carriage) / bare (each run):    ${spread(beyondCarry, 2)}`);
   }
 }
 // Growth from the smallest business document to the largest: milliseconds per MB of text added,
