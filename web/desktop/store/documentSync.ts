@@ -18,7 +18,7 @@ import { changesNotIn, runOf, writtenChange, type NamedChange, type WrittenChang
 import { serializeAppState, type StorageLike } from "./documentText";
 import { createDocumentWriteQueue } from "./documentWriteQueue";
 import { createPreviousRun, replaceWith, type RecoveryOffer } from "./previousRun";
-import { takeHostRead } from "./reloadFromHost";
+import { takeHostRead, type ReloadEvents } from "./reloadFromHost";
 import { globalTimers, type Timers } from "./retrySchedule";
 import type { Persistence } from "./saveStatus";
 import { replayChanges, runRecorded } from "./replay";
@@ -35,15 +35,9 @@ export interface SyncView {
   recovery: RecoveryOffer | null;
 }
 
-export interface SyncEvents {
+export interface SyncEvents extends ReloadEvents {
   /** The view changed; `shownChanged` when the document shown did. */
   onChange(view: SyncView, shownChanged: boolean): void;
-  /** A phone's document changed the document shown. */
-  onPhoneChangeShown(): void;
-  /** Kept changes that the newer document refuses (a payment above what is left...) were dropped. */
-  onChangesRefused(count: number): void;
-  /** A previous session's unsaved changes were put back over the unchanged stored document. */
-  onRecovered(): void;
 }
 
 export interface DocumentSyncDeps {

@@ -15,7 +15,7 @@ import type { Base, SyncState } from "./syncState";
 export interface ReloadEvents {
   /** A phone's document changed the document shown. */
   onPhoneChangeShown(): void;
-  /** Kept changes that the newer document refuses were dropped. */
+  /** Kept changes that the newer document refuses (a payment above what is left...) were dropped. */
   onChangesRefused(count: number): void;
   /** A previous session's unsaved changes were put back over the unchanged stored document. */
   onRecovered(): void;
