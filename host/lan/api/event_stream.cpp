@@ -6,7 +6,6 @@
 #include <boost/asio/post.hpp>
 
 #include "lan/api/lan_credentials.hpp"
-#include "text/text_rules.hpp"
 
 namespace quorix_telu {
 namespace asio = boost::asio;
