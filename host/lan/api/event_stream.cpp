@@ -5,8 +5,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
-#include "lan/api/pairing_api.hpp"
-#include "text/text_rules.hpp"
+#include "lan/api/lan_credentials.hpp"
 
 namespace quorix_telu {
 namespace asio = boost::asio;
@@ -17,31 +16,6 @@ std::atomic<std::int64_t> g_keepalive_ms{kLanKeepaliveInterval.count()};
 
 constexpr std::string_view kMessagePrefix = "event: state\ndata: ";
 constexpr std::string_view kMessageSuffix = "\n\n";
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding: "+" is a space, "%XX" a byte; a malformed escape stays as written.
-std::string form_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -64,55 +38,9 @@ std::string lan_lagged_text(std::uint64_t at_millis) {
   return "{\"at\":" + std::to_string(at_millis) + ",\"source\":\"lagged\",\"type\":\"state_changed\"}";
 }
 
-LanEventsQueryResult read_lan_events_query(std::string_view query_string) {
-  LanEventsQuery query;
-  while (!query_string.empty()) {
-    auto amp = query_string.find('&');
-    auto pair = query_string.substr(0, amp);
-    query_string = amp == std::string_view::npos ? std::string_view{} : query_string.substr(amp + 1);
-    if (pair.empty()) continue;
-    auto eq = pair.find('=');
-    auto name = form_decode(pair.substr(0, eq));
-    if (name != "token") continue;
-    if (query.token) return {std::nullopt, "duplicate field `token`"};
-    query.token = eq == std::string_view::npos ? std::string{} : form_decode(pair.substr(eq + 1));
-  }
-  return {std::move(query), {}};
-}
-
-std::optional<bool> lan_query_token_matches(const LanServerState& state, const std::optional<std::string>& token) {
-  if (!token) return false;
-  auto presented = trim_unicode_whitespace(*token);
-  if (presented.empty()) return false;
-  auto auth = state.auth->lock();
-  if (!auth) return std::nullopt;
-  const auto& held = (*auth)->token;
-  return held.has_value() && constant_time_equals(*held, presented);
-}
-
 void handle_lan_events(const LanServerState& state, TokenStreams& streams, const LanEventSender& notices,
                        const HttpExchangePtr& exchange) {
-  const auto& request = exchange->request();
-  auto query = read_lan_events_query(request.query);
-  if (!query.query) {
-    exchange->respond(HttpResponse::text(400, "Failed to deserialize query string: " + query.error));
-    return;
-  }
-  auto query_ok = lan_query_token_matches(state, query.query->token);
-  if (!query_ok) {
-    exchange->respond(HttpResponse::empty(500));
-    return;
-  }
-  std::string opened_with;
-  if (*query_ok) {
-    opened_with = trim_unicode_whitespace(*query.query->token);
-  } else {
-    if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
-      exchange->respond(HttpResponse::empty(static_cast<unsigned>(refused)));
-      return;
-    }
-    opened_with = std::string(*presented_bearer_token(request.headers));
-  }
+  const std::string opened_with = exchange->request().token;
   // Subscribe before the head goes out, so no notice after the answer is missed.
   auto receiver = notices.subscribe();
   auto body = exchange->start_stream(200, {{"content-type", "text/event-stream"}, {"cache-control", "no-cache"}});

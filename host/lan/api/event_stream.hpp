@@ -36,23 +36,9 @@ std::string lan_greeting_text(std::uint64_t at_millis);
 std::string lan_lagged_text(std::uint64_t at_millis);
 inline constexpr std::string_view kLanKeepaliveComment = ": keepalive\n\n";
 
-// The `token` query parameter: nothing when absent. A query naming it twice is refused with
-// the reader's message (the caller answers 400 with it).
-struct LanEventsQuery {
-  std::optional<std::string> token;
-};
-struct LanEventsQueryResult {
-  std::optional<LanEventsQuery> query;
-  std::string error;  // set when `query` is empty
-};
-LanEventsQueryResult read_lan_events_query(std::string_view query_string);
-
-// Whether a query token opens the stream by itself: non-blank after trimming and equal to the
-// held token. Nothing when the pairing data's lock is broken (status 500).
-std::optional<bool> lan_query_token_matches(const LanServerState& state, const std::optional<std::string>& token);
-
-// GET /api/lan/events: the query token or the Bearer header, then the stream of `notices`,
-// which ends when a pairing replaces the token that opened it.
+// GET /api/lan/events, reached only with the current token (in the query or the Bearer
+// header: the route's access): the stream of `notices`, which ends when a pairing replaces the
+// token that opened it.
 void handle_lan_events(const LanServerState& state, TokenStreams& streams, const LanEventSender& notices,
                        const HttpExchangePtr& exchange);
 

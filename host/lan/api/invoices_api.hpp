@@ -1,6 +1,7 @@
 #pragma once
 // GET /api/lan/invoices and GET /api/lan/invoices/:invoiceId: read-only overviews of the
-// stored document, read afresh on every request.
+// stored document, read afresh on every request. Reached only with the current token (the
+// routes' access).
 
 #include "lan/http/http_exchange.hpp"
 #include "lan/lan_state.hpp"

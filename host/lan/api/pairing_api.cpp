@@ -8,7 +8,6 @@
 #include "lan/api/lan_random.hpp"
 #include "lan/http/http_refusals.hpp"
 #include "lan/json/json_writer.hpp"
-#include "text/ascii.hpp"
 #include "text/text_rules.hpp"
 
 namespace quorix_telu {
@@ -18,12 +17,6 @@ struct PairRequest {
   std::string code;
   std::string pin;
 };
-
-const std::string* first_header(const HttpHeaders& headers, std::string_view name) {
-  for (const auto& [key, value] : headers)
-    if (ascii::iequals(key, name)) return &value;
-  return nullptr;
-}
 
 // Reads {"code": "...", "pin": "..."} or ["code", "pin"]; an error response otherwise.
 std::variant<PairRequest, HttpResponse> read_pair_request(const HttpRequest& request) {
@@ -76,39 +69,6 @@ void record_refused_pairing(const LanServerState& state, const PairThrottle::Out
 
 }  // namespace
 
-std::optional<std::string_view> presented_bearer_token(const HttpHeaders& headers) {
-  const std::string* value = first_header(headers, "authorization");
-  if (value == nullptr) return std::nullopt;
-  for (const char c : *value) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b != '\t' && (b < 0x20 || b > 0x7E)) return std::nullopt;
-  }
-  const std::string_view text(*value);
-  const auto space = text.find(' ');
-  if (space == std::string_view::npos || !ascii::iequals(text.substr(0, space), "bearer")) return std::nullopt;
-  std::string_view presented = text.substr(space + 1);
-  while (!presented.empty() && (presented.front() == ' ' || presented.front() == '\t')) presented.remove_prefix(1);
-  while (!presented.empty() && (presented.back() == ' ' || presented.back() == '\t')) presented.remove_suffix(1);
-  return presented;
-}
-
-int authorize_lan_request(const LanServerState& state, const HttpHeaders& headers) {
-  const auto presented = presented_bearer_token(headers);
-  if (!presented) return 401;
-  auto auth = state.auth->lock();
-  if (!auth) return 500;
-  const auto& held = (*auth)->token;
-  if (!held || held->empty()) return 401;
-  return constant_time_equals(*held, *presented) ? 0 : 401;
-}
-
-bool is_current_lan_token(const LanServerState& state, std::string_view token) {
-  auto auth = state.auth->lock();
-  if (!auth) return false;
-  const auto& held = (*auth)->token;
-  return held && !held->empty() && constant_time_equals(*held, token);
-}
-
 HttpResponse handle_lan_pair(const LanServerState& state, PairThrottle& throttle, TokenStreams& streams,
                              const HttpRequest& request) {
   auto parsed = read_pair_request(request);
@@ -147,11 +107,7 @@ HttpResponse handle_lan_pair(const LanServerState& state, PairThrottle& throttle
   return HttpResponse::json(std::move(reply).finish());
 }
 
-HttpResponse handle_lan_me(const LanServerState& state, const HttpRequest& request) {
-  const int verdict = authorize_lan_request(state, request.headers);
-  if (verdict != 0) return HttpResponse::empty(static_cast<unsigned>(verdict));
-  return HttpResponse::json(R"({"authenticated":true})");
-}
+HttpResponse handle_lan_me() { return HttpResponse::json(R"({"authenticated":true})"); }
 
 HttpResponse handle_lan_bootstrap(const LanServerState& state) {
   bool held;

@@ -8,6 +8,7 @@
 #include "lan/api/event_stream.hpp"
 #include "lan/api/health_api.hpp"
 #include "lan/api/invoices_api.hpp"
+#include "lan/api/lan_credentials.hpp"
 #include "lan/api/pair_throttle.hpp"
 #include "lan/api/pairing_api.hpp"
 #include "lan/api/served_revisions.hpp"
@@ -18,18 +19,6 @@
 
 namespace quorix_telu {
 namespace {
-
-// Whether a request head shows the current token: in the Bearer header, or in the query as
-// the event stream takes it.
-unsigned lan_request_credentials(const LanServerState& state, const HttpRequest& request) {
-  const int bearer = authorize_lan_request(state, request.headers);
-  if (bearer != 401 || request.query.find("token") == std::string::npos) return static_cast<unsigned>(bearer);
-  auto query = read_lan_events_query(request.query);
-  if (!query.query) return 401;
-  const auto matched = lan_query_token_matches(state, query.query->token);
-  if (!matched) return 500;
-  return *matched ? 0 : 401;
-}
 
 // A handler that answers at once with `fn(bound..., request)`, or `fn(bound...)` when `fn`
 // reads nothing of the request. Each route keeps its own copies of `bound`.
@@ -48,15 +37,16 @@ struct LanRoute {
   const char* method;
   const char* pattern;
   RequestBody body;
+  Access access;
   RouteHandler handler;
-  Access access = Access::open;
 };
 
 }  // namespace
 
 Router build_lan_router(const LanServerState& state) {
   Router router;
-  router.set_credential_check([state](const HttpRequest& request) { return lan_request_credentials(state, request); });
+  router.set_credential_check(
+      [state](const HttpRequest& request, Access access) { return lan_request_credentials(state, request, access); });
   auto throttle = std::make_shared<PairThrottle>();
   // The server run's open event streams, which a pairing ends.
   auto streams = std::make_shared<TokenStreams>();
@@ -66,37 +56,42 @@ Router build_lan_router(const LanServerState& state) {
   auto served = std::make_shared<ServedRevisions>();
 
   constexpr auto none = RequestBody::none;
+  constexpr auto open = Access::open;
+  // The token in the Bearer header; the event stream also takes it in the query, as a
+  // browser's EventSource cannot set headers. The server checks it on the head: a handler of
+  // these routes runs only with the token, and finds it in `request.token`.
+  constexpr auto token = Access::token;
+  constexpr auto token_or_query = Access::token_or_query;
   const LanRoute routes[] = {
       // The companion's page and files: fixed bytes, no token needed.
-      {"GET", "/", none, answer(serve_companion_page)},
-      {"GET", "/manifest.webmanifest", none, answer(serve_manifest)},
-      {"GET", "/sw.js", none, answer(serve_service_worker)},
-      {"GET", "/favicon.svg", none, answer(serve_favicon)},
-      {"GET", "/apple-touch-icon.png", none, answer(serve_apple_touch_icon)},
-      {"GET", "/pwa/icon/:filename", none,
+      {"GET", "/", none, open, answer(serve_companion_page)},
+      {"GET", "/manifest.webmanifest", none, open, answer(serve_manifest)},
+      {"GET", "/sw.js", none, open, answer(serve_service_worker)},
+      {"GET", "/favicon.svg", none, open, answer(serve_favicon)},
+      {"GET", "/apple-touch-icon.png", none, open, answer(serve_apple_touch_icon)},
+      {"GET", "/pwa/icon/:filename", none, open,
        answer([](const HttpRequest& request) { return serve_pwa_icon(request.params.at("filename")); })},
       // Health and pairing.
-      {"GET", "/api/lan/health", none, answer(handle_lan_health)},
-      {"GET", "/api/lan/diagnostics", none, answer(handle_lan_diagnostics, state)},
-      {"GET", "/api/lan/bootstrap", none, answer(handle_lan_bootstrap, state)},
-      {"POST", "/api/lan/pair", RequestBody::json, answer([state, throttle, streams](const HttpRequest& request) {
+      {"GET", "/api/lan/health", none, open, answer(handle_lan_health)},
+      {"GET", "/api/lan/diagnostics", none, open, answer(handle_lan_diagnostics, state)},
+      {"GET", "/api/lan/bootstrap", none, open, answer(handle_lan_bootstrap, state)},
+      {"POST", "/api/lan/pair", RequestBody::json, open, answer([state, throttle, streams](const HttpRequest& request) {
          return handle_lan_pair(state, *throttle, *streams, request);
        })},
-      {"GET", "/api/lan/me", none, answer(handle_lan_me, state)},
+      {"GET", "/api/lan/me", none, token, answer(handle_lan_me)},
       // The change notices (the one reply that streams), the document and the invoices.
-      {"GET", "/api/lan/events", none,
+      {"GET", "/api/lan/events", none, token_or_query,
        [state, streams, preparer](const HttpExchangePtr& exchange) {
          handle_lan_events(state, *streams, preparer->notices(), exchange);
        }},
-      {"GET", "/api/lan/state", none,
+      {"GET", "/api/lan/state", none, token,
        answer([state, served](const HttpRequest& request) { return handle_get_lan_state(state, *served, request); })},
-      {"PUT", "/api/lan/state", RequestBody::json_as_sorted_text,
-       answer([state, served](const HttpRequest& request) { return handle_put_lan_state(state, *served, request); }),
-       Access::token},
-      {"GET", "/api/lan/invoices", none, answer(handle_lan_invoices, state)},
-      {"GET", "/api/lan/invoices/:invoiceId", none, answer(handle_lan_invoice_detail, state)},
+      {"PUT", "/api/lan/state", RequestBody::json_as_sorted_text, token,
+       answer([state, served](const HttpRequest& request) { return handle_put_lan_state(state, *served, request); })},
+      {"GET", "/api/lan/invoices", none, token, answer(handle_lan_invoices, state)},
+      {"GET", "/api/lan/invoices/:invoiceId", none, token, answer(handle_lan_invoice_detail, state)},
       // The LAN status test page.
-      {"GET", "/companion", none, answer(serve_lan_status_page, state)},
+      {"GET", "/companion", none, open, answer(serve_lan_status_page, state)},
   };
   // Order matters only among routes of one path.
   for (const LanRoute& route : routes) router.add(route.method, route.pattern, route.body, route.handler, route.access);

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "lan/api/kept_state_reader.hpp"
-#include "lan/api/pairing_api.hpp"
 #include "lan/api/revision_tags.hpp"
 #include "lan/http/http_refusals.hpp"
 #include "lan/http/spare_buffer.hpp"
@@ -157,12 +156,9 @@ void release_state_text_memory() {
 }
 
 HttpResponse handle_get_lan_state(const LanServerState& state, ServedRevisions& served, const HttpRequest& request) {
-  if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
-    return HttpResponse::empty(static_cast<unsigned>(refused));
-  }
   auto read = load_state_text(state);
   if (!read) return HttpResponse::empty(500);
-  served.record(*presented_bearer_token(request.headers), read->revision);
+  served.record(request.token, read->revision);
   const auto known = header_list(request, "if-none-match");
   HttpResponse reply = known && if_none_match_names(*known, read->revision)
                            ? HttpResponse::empty(304)
@@ -174,15 +170,12 @@ HttpResponse handle_get_lan_state(const LanServerState& state, ServedRevisions& 
 }
 
 HttpResponse handle_put_lan_state(const LanServerState& state, ServedRevisions& served, const HttpRequest& request) {
-  if (int refused = authorize_lan_request(state, request.headers); refused != 0) {
-    return HttpResponse::empty(static_cast<unsigned>(refused));
-  }
   // The body as compact sorted text: exactly what is stored, and an object iff it opens so.
   const std::shared_ptr<const std::string>& text = request.json_text;
   if (!text || text->empty() || text->front() != '{') return HttpResponse::empty(400);
 
   // The revision this write was made from: the one it names, else the one its token last saw.
-  const std::string_view token = *presented_bearer_token(request.headers);
+  const std::string& token = request.token;
   const auto named = header_list(request, "if-match");
   const auto expected = named ? revision_in_if_match(*named) : served.last_served(token);
   if (!expected) return stale_revision();

@@ -40,6 +40,8 @@ std::optional<KeptReply> load_state_text(const LanServerState& state);
 // Lets go of the working memory kept for the next text (the kept text itself stays).
 void release_state_text_memory();
 
+// The handlers run only with the current token (the routes' access), named in `request.token`.
+
 // GET /api/lan/state: the stored document as compact sorted JSON, or 304.
 HttpResponse handle_get_lan_state(const LanServerState& state, ServedRevisions& served, const HttpRequest& request);
 

@@ -59,6 +59,9 @@ struct HttpRequest {
   std::shared_ptr<const std::string> json_text;
   // Path parameters (":invoiceId" -> "invoiceId"), percent-decoded, valid UTF-8.
   std::map<std::string, std::string> params;
+  // The current token as the head showed it, as the route's access reads it (router.hpp);
+  // empty when it did not. Handlers that need the token are reached only with it.
+  std::string token;
 
   // The first header of that name (names compare without regard to case), or null.
   const std::string* header(std::string_view name) const;

@@ -24,13 +24,21 @@ enum class RequestBody {
 
 inline bool takes_json(RequestBody body) { return body != RequestBody::none; }
 
-// Who may send a route a body. `token` routes have the router's credential check run on the
-// request head, and a request that fails it is refused before any byte of its body is read.
-enum class Access { open, token };
+// What a route asks of a request head before its body is read or its handler runs: nothing,
+// the current token in the Bearer header, or the token in the Bearer header or the `token`
+// query parameter (a stream a browser opens, which cannot set headers).
+enum class Access { open, token, token_or_query };
 
-// 0 when a request head carries the current credentials, else the status to refuse it with
-// (for example 401, or 500 when they cannot be checked).
-using CredentialCheck = std::function<unsigned(const HttpRequest&)>;
+// What the credential check found on a request head, read as a route of that access reads it.
+struct Credentials {
+  bool shown = false;  // the head shows the current token
+  std::string token;   // when shown: the token as it was shown
+  // When not shown: the answer of a route that needs them (401, 500 when they cannot be
+  // checked, or a one-line 400 for a query that cannot be read).
+  HttpResponse refusal = HttpResponse::empty(401);
+};
+
+using CredentialCheck = std::function<Credentials(const HttpRequest&, Access)>;
 
 using RouteHandler = std::function<void(const HttpExchangePtr&)>;
 
@@ -57,8 +65,9 @@ class Router {
   RouteMatch match(std::string_view method, std::string_view raw_path) const;
   const std::vector<Route>& routes() const { return routes_; }
 
-  // Also tells the server which connections have shown the credentials: those are closed
-  // last when places run short. Without a check, `token` routes refuse every body with 401.
+  // Run by the server once on every request head: a route that needs the credentials is
+  // refused without them; shown, they raise the body limit, and their connection is closed
+  // last when places run short. Without a check, every route that needs them answers 401.
   void set_credential_check(CredentialCheck check) { credential_check_ = std::move(check); }
   const CredentialCheck& credential_check() const { return credential_check_; }
 

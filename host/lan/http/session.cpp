@@ -98,33 +98,40 @@ void Session::on_header(beast::error_code ec) {
   for (const auto& field : req)
     request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
 
-  const auto& check = state_.router.credential_check();
-  const unsigned credentials = check ? check(request_) : 401;
-  if (credentials == 0) credentialed_.store(true);
-
   match_ = state_.router.match(request_.method, request_.path);
-  const bool json_route = match_.kind == RouteMatch::Kind::found && takes_json(match_.route->body);
+  const bool found = match_.kind == RouteMatch::Kind::found;
+  // A request no route takes asks for nothing; the check still tells whether it shows the
+  // credentials, for its body limit.
+  const Access access = found ? match_.route->access : Access::open;
+  const auto& check = state_.router.credential_check();
+  Credentials credentials = check ? check(request_, access) : Credentials{};
+  if (credentials.shown) credentialed_.store(true);
+
+  const bool json_route = found && takes_json(match_.route->body);
   if (json_route && !is_json_content_type(request_.header("content-type")))
     return refuse_and_close(refuse_content_type());
 
-  const std::size_t body_limit = credentials == 0 ? kMaxCredentialedBodyBytes : kMaxRequestBodyBytes;
+  const std::size_t body_limit = credentials.shown ? kMaxCredentialedBodyBytes : kMaxRequestBodyBytes;
   const auto length = parser_->content_length();
-  if (!parser_->is_done() && length && *length > body_limit) {
-    if (json_route) return refuse_and_close(refuse_body_too_large());
+  const bool too_large = !parser_->is_done() && length && *length > body_limit;
+  if (too_large && json_route) return refuse_and_close(refuse_body_too_large());
+  // A route that needs the credentials refuses a head without them: no byte of the body is
+  // read and the handler never runs.
+  if (access != Access::open && !credentials.shown) {
+    if (parser_->is_done()) return write_response(std::move(credentials.refusal), keep_alive_, false);
+    return refuse_and_close(std::move(credentials.refusal));
+  }
+  request_.token = std::move(credentials.token);
+  if (too_large) {
     // Only JSON routes read a body: any other request is answered without reading it, on a
     // connection that then closes (draining what the client still sends).
     skip_body_ = true;
     keep_alive_ = false;
     return dispatch_request();
   }
-  // A route that wants the credentials for its body learns of their absence before the body.
-  if (json_route && match_.route->access == Access::token && credentials != 0) {
-    if (parser_->is_done()) return write_response(HttpResponse::empty(credentials), keep_alive_, false);
-    return refuse_and_close(HttpResponse::empty(credentials));
-  }
   if (parser_->is_done()) return dispatch_request();
 
-  if (!take_body_budget(credentials == 0, body_limit)) return refuse_and_close(refuse_busy());
+  if (!take_body_budget(credentials.shown, body_limit)) return refuse_and_close(refuse_busy());
   parser_->body_limit(body_limit);
 
   const std::string* expect = request_.header("expect");

@@ -1,7 +1,8 @@
 #pragma once
-// One connection: reads a request head, checks it, reads the body the route takes, hands the
-// exchange to the route's handler and writes its reply (whole, or streamed in chunks), then
-// waits for the next request. Everything runs on the connection's strand.
+// One connection: reads a request head, checks it (the Host, and the credentials its route's
+// access asks for), reads the body the route takes, hands the exchange to the route's handler
+// and writes its reply (whole, or streamed in chunks), then waits for the next request.
+// Everything runs on the connection's strand.
 
 #include <array>
 #include <atomic>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -51,6 +52,8 @@ struct DataServerOptions {
   bool with_db_path = true;
   bool paired = true;
   HttpServerOptions http = {};
+  // When set, each route of the real table answers through the handler this makes of it.
+  std::function<RouteHandler(const Route&)> wrap_handler;
 };
 
 class DataServer {
@@ -70,7 +73,15 @@ class DataServer {
 
     if (options.paired) (**state.auth->lock()).token = kTestToken;
     // The server core with the real route table, on an ephemeral loopback port.
-    http_ = std::make_unique<HttpServer>(build_lan_router(state), options.http);
+    Router router = build_lan_router(state);
+    if (options.wrap_handler) {
+      Router wrapped;
+      for (const Route& route : router.routes())
+        wrapped.add(route.method, route.pattern, route.body, options.wrap_handler(route), route.access);
+      wrapped.set_credential_check(router.credential_check());
+      router = std::move(wrapped);
+    }
+    http_ = std::make_unique<HttpServer>(std::move(router), options.http);
     auto listening = http_->listen("127.0.0.1", 0);
     if (!listening) throw std::runtime_error(listening.error());
     port = http_->port();

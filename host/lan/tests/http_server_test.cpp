@@ -49,9 +49,9 @@ class HttpServerTest : public ::testing::Test {
           ex->respond(HttpResponse::json(R"({"ok":true})"));
         },
         Access::token);
-    router.set_credential_check([](const HttpRequest& r) {
+    router.set_credential_check([](const HttpRequest& r, Access) {
       const std::string* value = r.header("authorization");
-      return value && *value == "Bearer good" ? 0u : 401u;
+      return value && *value == "Bearer good" ? Credentials{true, "good", {}} : Credentials{};
     });
     router.add("GET", "/throws", RequestBody::none, [](const HttpExchangePtr&) { throw std::runtime_error("boom"); });
     router.add("GET", "/stream", RequestBody::none, [this](const HttpExchangePtr& ex) {
