@@ -108,7 +108,9 @@ async function oneRun(storeBench, document, saves) {
       const { times, waits } = await inPage(app.driver, SAVE_IN_PAGE, saves);
       const stretches = stretchesBetween(probeFile, from, monotonicMs());
       const cpuPerSave = (mainThreadCpuMs(pid) - cpuBefore) / saves;
+      const carryFrom = monotonicMs();
       const carry = await inPage(app.driver, CARRY_IN_PAGE, saves);
+      const carryStretches = stretchesBetween(probeFile, carryFrom, monotonicMs());
       // Taken after the measure: the window's main thread hands WebDriver a script's result,
       // which for a text of many MiB holds it far longer than any save.
       const last = await inPage(app.driver, `return window.benchLast;`);
@@ -122,6 +124,7 @@ async function oneRun(storeBench, document, saves) {
         probes: waits.length,
         stretchWall: Math.max(0, ...stretches.map((t) => t.wall)),
         stretchCpu: Math.max(0, ...stretches.map((t) => t.cpu)),
+        carryStretchCpu: Math.max(0, ...carryStretches.map((t) => t.cpu)),
         stretchesOver: stretches.filter((t) => t.wall > MAIN_STRETCH_GOAL_MS).length,
         last,
       };
@@ -187,6 +190,7 @@ for (const { document, name } of documents) {
     )} ms CPU (goal at most ${MAIN_STRETCH_GOAL_MS}); over it: ${runs.map((r) => r.stretchesOver).join(", ")}`,
   );
   console.log(`  the same text carried, nothing stored:  ${spread(runs.map((r) => r.carryMs))} ms (the stack's floor)`);
+  console.log(`    its longest main-loop stretch:       ${spread(runs.map((r) => r.carryStretchCpu))} ms CPU`);
   if (process.argv[2]) {
     const bare = runs.map((r) => r.bare.median);
     console.log(`  bare SQLite upsert, same text and file: ${spread(bare, 2)} ms (median of each run)`);
