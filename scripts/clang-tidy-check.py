@@ -9,9 +9,15 @@ or Google Benchmark whole, and clang-tidy-14's clang refuses some of their C++20
 capturing a structured binding) that GCC takes. A unity file's parts are checked one by one with
 its flags, as the files they are. The build's generated tables are not ours to fix.
 
+The files of one folder compiled with the same flags are checked as one unit that includes them
+all, as CMake's unity build does: clang-tidy spends most of a run parsing and matching the
+headers a file includes (about 13 s of CPU for a file that includes Beast), and a unit does that
+once. A unit that warns is checked again file by file, so that each finding comes from the
+file's own run. (Checks that look only at the main file, such as misc-unused-using-decls, see
+a unit's files as headers and stay silent on them.)
+
 A file whose source, project headers (followed through `#include "..."`), flags, .clang-tidy and
-clang-tidy version are those of its last clean run is not checked again (BUILD_DIR/clang-tidy/):
-a run on files that include Beast costs about 13 s of CPU each.
+clang-tidy version are those of its last clean run is not checked again (BUILD_DIR/clang-tidy/).
 """
 
 import concurrent.futures
@@ -99,11 +105,39 @@ def content_key(entry: dict, root: pathlib.Path, shared: bytes) -> str:
     return digest.hexdigest()
 
 
-def run_tidy(tidy: str, database_dir: pathlib.Path, file: str) -> tuple[bool, str, float]:
+def run_tidy(tidy: str, database_dir: pathlib.Path, file: str, *extra: str) -> tuple[bool, str, float]:
     started = time.monotonic()
-    done = subprocess.run([tidy, "-p", str(database_dir), "--quiet", file], capture_output=True, text=True)
+    done = subprocess.run([tidy, "-p", str(database_dir), "--quiet", *extra, file], capture_output=True, text=True)
     output = "\n".join(line for line in (done.stdout + done.stderr).splitlines() if not NOISE.match(line))
     return done.returncode == 0, output, time.monotonic() - started
+
+
+def group_flags(entry: dict) -> str:
+    """The command less its source and output: files alike in this compile as one unit."""
+    return re.sub(r" -o \S+", "", entry["command"]).replace(entry["file"], "")
+
+
+def grouped(entries: list[dict], work: pathlib.Path) -> tuple[list[dict], dict[str, list[str]]]:
+    """One unit per folder and set of flags, including its sources (the way CMake's unity build
+    does): the headers they share (Beast, nlohmann/json, GTK) are parsed and matched once, not
+    once per file, which was most of the time."""
+    by_flags: dict[tuple[str, str], list[dict]] = {}
+    for entry in entries:
+        by_flags.setdefault((str(pathlib.Path(entry["file"]).parent), group_flags(entry)), []).append(entry)
+    units, members = [], {}
+    shutil.rmtree(work / "units", ignore_errors=True)
+    (work / "units").mkdir()
+    for (folder, _), group in sorted(by_flags.items()):
+        if len(group) == 1:
+            continue
+        files = sorted(entry["file"] for entry in group)
+        unit = work / "units" / (f"{len(units)}_" + pathlib.Path(folder).name + ".cpp")
+        unit.write_text("".join(f'#include "{file}"\n' for file in files))
+        first = group[0]
+        units.append({"directory": first["directory"], "command": first["command"].replace(first["file"], str(unit)),
+                      "file": str(unit)})
+        members[str(unit)] = files
+    return units, members
 
 
 def main() -> int:
@@ -125,10 +159,9 @@ def main() -> int:
         print(f"No host source in {database_file}.", file=sys.stderr)
         return 1
 
-    # clang-tidy reads the commands of the unity parts from a database of its own.
+    # clang-tidy reads the commands of the unity parts and of its own units from a database of its own.
     work = build / "clang-tidy"
     work.mkdir(exist_ok=True)
-    (work / "compile_commands.json").write_text(json.dumps(entries, indent=1))
 
     version = subprocess.run([tidy, "--version"], check=True, capture_output=True).stdout
     shared = version + b"\0" + (root / ".clang-tidy").read_bytes()
@@ -141,21 +174,40 @@ def main() -> int:
 
     keys = {entry["file"]: content_key(entry, root, shared) for entry in entries}
     stale = [file for file, key in keys.items() if passed.get(file, {}).get("key") != key]
-    # The longest runs first, so that no long one is left alone at the end.
-    stale.sort(key=lambda file: -passed.get(file, {}).get("seconds", 1e9))
+
+    # Stale files are checked in units of their folder; a unit that warns is checked again file by
+    # file, so that each finding is named by its own run.
+    stale_entries = [entry for entry in entries if entry["file"] in stale]
+    units, members = grouped(stale_entries, work)
+    (work / "compile_commands.json").write_text(json.dumps(entries + units, indent=1))
+    in_units = {file for files in members.values() for file in files}
+    # The .cpp files a unit includes are reported as its headers; naming .cpp files in a unit is
+    # what it is for.
+    unit_args = ("--header-filter=/host/[a-z_/]+\\.(hpp|cpp)$", "--checks=-bugprone-suspicious-include")
 
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        runs = {pool.submit(run_tidy, tidy, work, file): file for file in stale}
-        for run in concurrent.futures.as_completed(runs):
-            file = runs[run]
-            clean, output, seconds = run.result()
-            if clean:
-                passed[file] = {"key": keys[file], "seconds": round(seconds, 1)}
-            else:
-                passed.pop(file, None)
-                failed.append(file)
-                print(output or f"{file}: clang-tidy failed without a message", flush=True)
+        # The largest units first, so that none is left running alone at the end.
+        by_size = sorted(members, key=lambda unit: -len(members[unit]))
+        runs = {pool.submit(run_tidy, tidy, work, unit, *unit_args): unit for unit in by_size}
+        runs.update({pool.submit(run_tidy, tidy, work, file): file for file in stale if file not in in_units})
+        while runs:
+            done, _ = concurrent.futures.wait(runs, return_when=concurrent.futures.FIRST_COMPLETED)
+            for run in done:
+                file = runs.pop(run)
+                clean, output, seconds = run.result()
+                if file in members:
+                    if clean:
+                        for member in members[file]:
+                            passed[member] = {"key": keys[member], "seconds": round(seconds / len(members[file]), 1)}
+                    else:
+                        runs.update({pool.submit(run_tidy, tidy, work, member): member for member in members[file]})
+                elif clean:
+                    passed[file] = {"key": keys[file], "seconds": round(seconds, 1)}
+                else:
+                    passed.pop(file, None)
+                    failed.append(file)
+                    print(output or f"{file}: clang-tidy failed without a message", flush=True)
 
     # Only the files of this run are kept, so that the cache does not grow with renamed ones.
     cache_file.write_text(json.dumps({file: passed[file] for file in sorted(keys) if file in passed}, indent=1))
