@@ -6,8 +6,8 @@
 The sources are those that git tracks under host/ and that the build compiles (the build's
 compile_commands.json), less tests, benchmarks, tools and the fuzz target: those parse GoogleTest
 or Google Benchmark whole, and clang-tidy-14's clang refuses some of their C++20 (a lambda
-capturing a structured binding) that GCC takes. A unity file's parts are checked one by one with
-its flags, as the files they are. The build's generated tables are not ours to fix.
+capturing a structured binding) that GCC takes. A unity file's parts are checked with its flags,
+as the files they are. The build's generated tables are not ours to fix.
 
 The files of one folder compiled with the same flags are checked as one unit that includes them
 all, as CMake's unity build does: clang-tidy spends most of a run parsing and matching the
@@ -30,7 +30,6 @@ import shlex
 import shutil
 import subprocess
 import sys
-import time
 
 LEFT_OUT = ("/tests/", "/bench/", "/tools/", "/fuzz/")
 INCLUDE = re.compile(rb'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
@@ -105,11 +104,10 @@ def content_key(entry: dict, root: pathlib.Path, shared: bytes) -> str:
     return digest.hexdigest()
 
 
-def run_tidy(tidy: str, database_dir: pathlib.Path, file: str, *extra: str) -> tuple[bool, str, float]:
-    started = time.monotonic()
+def run_tidy(tidy: str, database_dir: pathlib.Path, file: str, *extra: str) -> tuple[bool, str]:
     done = subprocess.run([tidy, "-p", str(database_dir), "--quiet", *extra, file], capture_output=True, text=True)
     output = "\n".join(line for line in (done.stdout + done.stderr).splitlines() if not NOISE.match(line))
-    return done.returncode == 0, output, time.monotonic() - started
+    return done.returncode == 0, output
 
 
 def group_flags(entry: dict) -> str:
@@ -170,10 +168,10 @@ def main() -> int:
         cache = json.loads(cache_file.read_text())
     except (OSError, ValueError):
         cache = {}
-    passed = {file: record for file, record in cache.items() if isinstance(record, dict)}
+    passed = {file: key for file, key in cache.items() if isinstance(key, str)}
 
     keys = {entry["file"]: content_key(entry, root, shared) for entry in entries}
-    stale = [file for file, key in keys.items() if passed.get(file, {}).get("key") != key]
+    stale = [file for file, key in keys.items() if passed.get(file) != key]
 
     # Stale files are checked in units of their folder; a unit that warns is checked again file by
     # file, so that each finding is named by its own run.
@@ -195,15 +193,14 @@ def main() -> int:
             done, _ = concurrent.futures.wait(runs, return_when=concurrent.futures.FIRST_COMPLETED)
             for run in done:
                 file = runs.pop(run)
-                clean, output, seconds = run.result()
+                clean, output = run.result()
                 if file in members:
                     if clean:
-                        for member in members[file]:
-                            passed[member] = {"key": keys[member], "seconds": round(seconds / len(members[file]), 1)}
+                        passed.update({member: keys[member] for member in members[file]})
                     else:
                         runs.update({pool.submit(run_tidy, tidy, work, member): member for member in members[file]})
                 elif clean:
-                    passed[file] = {"key": keys[file], "seconds": round(seconds, 1)}
+                    passed[file] = keys[file]
                 else:
                     passed.pop(file, None)
                     failed.append(file)
