@@ -27,7 +27,9 @@ build: configure
 run: deps build
 	./scripts/run-app.sh $(BUILD_DIR) $(ARGS)
 
+# clang-tidy first: it rechecks only the host files changed since they last passed.
 test: deps build
+	./scripts/clang-tidy-check.sh $(BUILD_DIR) $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 900
 
 bench: deps build

@@ -75,8 +75,8 @@ void set_lan_server_test_hooks(LanServerTestHooks hooks) {
   g_hooks = std::move(hooks);
 }
 
-void lan_server_thread(std::promise<LanStartReport> report, LanServerState state,
-                       std::shared_ptr<ShutdownSignal> shutdown, std::uint16_t port) {
+void lan_server_thread(std::promise<LanStartReport> report, const LanServerState& state,
+                       const std::shared_ptr<ShutdownSignal>& shutdown, std::uint16_t port) {
   const auto hooks = current_hooks();
   if (hooks.skip_report && hooks.skip_report()) return;
 

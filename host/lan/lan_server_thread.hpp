@@ -52,8 +52,8 @@ struct LanServerTestHooks {
 };
 void set_lan_server_test_hooks(LanServerTestHooks hooks);
 
-void lan_server_thread(std::promise<LanStartReport> report, LanServerState state,
-                       std::shared_ptr<ShutdownSignal> shutdown, std::uint16_t port);
+void lan_server_thread(std::promise<LanStartReport> report, const LanServerState& state,
+                       const std::shared_ptr<ShutdownSignal>& shutdown, std::uint16_t port);
 
 // The handle of a running server, kept in the state's `control`.
 struct LanServerControl {

@@ -78,7 +78,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // Called on the strand, through the exchange and stream handles.
   void send_response(std::uint64_t exchange_id, HttpResponse response);
   void begin_stream(std::uint64_t exchange_id, std::shared_ptr<StreamHandle> handle, unsigned status,
-                    HttpHeaders headers);
+                    const HttpHeaders& headers);
   void stream_write(std::vector<net::const_buffer> piece, std::function<void(bool)> done);
   void stream_finish();
   void stream_on_closed(std::function<void()> fn);

@@ -101,8 +101,8 @@ class Exchange : public HttpExchange {
     }
     const auto id = id_;
     const bool posted =
-        post_to_session(gate_, session_, [id, handle, status, headers = std::move(headers)](Session& s) mutable {
-          s.begin_stream(id, handle, status, std::move(headers));
+        post_to_session(gate_, session_, [id, handle, status, headers = std::move(headers)](Session& s) {
+          s.begin_stream(id, handle, status, headers);
         });
     if (!posted) handle->mark_closed();
     return handle;

@@ -14,7 +14,7 @@ constexpr std::size_t kMaxQueuedStreamBytes = 4 * 1024 * 1024;
 }  // namespace
 
 void Session::begin_stream(std::uint64_t exchange_id, std::shared_ptr<StreamHandle> handle, unsigned status,
-                           HttpHeaders headers) {
+                           const HttpHeaders& headers) {
   stream_handle_ = std::move(handle);
   if (exchange_id != exchange_id_ || phase_ != Phase::handling) return end_stream();
   auto hold = std::move(self_);

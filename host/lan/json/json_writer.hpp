@@ -31,14 +31,14 @@ class JsonRecordWriter {
  public:
   JsonRecordWriter() { out_.push_back('{'); }
 
-  JsonRecordWriter& text(std::string_view key, std::string_view value);
-  JsonRecordWriter& optional_text(std::string_view key, const std::optional<std::string>& value);
-  JsonRecordWriter& boolean(std::string_view key, bool value);
-  JsonRecordWriter& integer(std::string_view key, std::int64_t value);
-  JsonRecordWriter& number(std::string_view key, double value);
-  JsonRecordWriter& null(std::string_view key);
+  JsonRecordWriter& text(std::string_view name, std::string_view value);
+  JsonRecordWriter& optional_text(std::string_view name, const std::optional<std::string>& value);
+  JsonRecordWriter& boolean(std::string_view name, bool value);
+  JsonRecordWriter& integer(std::string_view name, std::int64_t value);
+  JsonRecordWriter& number(std::string_view name, double value);
+  JsonRecordWriter& null(std::string_view name);
   // `json_text` must already be valid JSON.
-  JsonRecordWriter& raw(std::string_view key, std::string_view json_text);
+  JsonRecordWriter& raw(std::string_view name, std::string_view json_text);
 
   std::string finish() &&;
 

@@ -661,7 +661,7 @@ TEST(LanStatePut, WithoutDesktopHandleStillStoresAndNotifies) {
   EXPECT_TRUE(server.desktop->events().empty());
 }
 
-TEST(LanState, StoreFailuresAnswer500AndNotifyNobody) {
+TEST(LanStateStoreFailures, Answer500AndNotifyNobody) {
   DataServer no_path({.with_db_path = false});
   EXPECT_EQ(no_path.get("/api/lan/state").status, 500);
   EXPECT_EQ(no_path.put_state("{}").status, 500);

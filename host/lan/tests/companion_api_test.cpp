@@ -44,7 +44,7 @@ struct FixedFile {
   std::string_view body;
 };
 
-TEST(CompanionRoutes, FixedFilesWithTheirExactHeaders) {
+TEST(CompanionApi, FixedFilesWithTheirExactHeaders) {
   const CompanionFiles& files = companion_files();
   const FixedFile cases[] = {
       {"/", "text/html; charset=utf-8", std::nullopt, files.page},
@@ -85,7 +85,7 @@ TEST(CompanionRoutes, FixedFilesWithTheirExactHeaders) {
   }
 }
 
-TEST(CompanionRoutes, UnknownIconsAndPathsAreEmpty404s) {
+TEST(CompanionApi, UnknownIconsAndPathsAreEmpty404s) {
   DataServer server(unpaired());
   for (const std::string target :
        {"/pwa/icon/64.png", "/pwa/icon/128.PNG", "/pwa/icon/icon.png", "/pwa/icon/%20128.png", "/pwa/icon/128.png%00",
@@ -98,7 +98,7 @@ TEST(CompanionRoutes, UnknownIconsAndPathsAreEmpty404s) {
   }
 }
 
-TEST(CompanionRoutes, UndecodableIconNameAndOtherMethodsAreRefusedByTheHttpLayer) {
+TEST(CompanionApi, UndecodableIconNameAndOtherMethodsAreRefusedByTheHttpLayer) {
   DataServer server(unpaired());
   const Reply bad = server.get("/pwa/icon/%FF.png", false);
   EXPECT_EQ(bad.status, 400);
@@ -113,7 +113,7 @@ TEST(CompanionRoutes, UndecodableIconNameAndOtherMethodsAreRefusedByTheHttpLayer
   }
 }
 
-TEST(CompanionRoutes, ManifestAndFaviconAreTheirExactTexts) {
+TEST(CompanionFiles, ManifestAndFaviconAreTheirExactTexts) {
   const CompanionFiles& files = companion_files();
   EXPECT_EQ(files.manifest, R"({
     "name": "Quorix Telu Mobile",
@@ -154,7 +154,7 @@ TEST(CompanionRoutes, ManifestAndFaviconAreTheirExactTexts) {
             "</svg>\n");
 }
 
-TEST(CompanionRoutes, TextFilesArePlainAscii) {
+TEST(CompanionFiles, TextFilesArePlainAscii) {
   const CompanionFiles& files = companion_files();
   for (const auto& [name, text] :
        {std::pair{"page", files.page}, std::pair{"manifest", files.manifest},
@@ -172,7 +172,7 @@ std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
   return value;
 }
 
-TEST(CompanionRoutes, IconsArePngsOfTheirSizeIn8BitRgba) {
+TEST(CompanionFiles, IconsArePngsOfTheirSizeIn8BitRgba) {
   const CompanionFiles& files = companion_files();
   for (const auto& [size, png] : {std::pair{32u, files.icon_32}, std::pair{128u, files.icon_128},
                                   std::pair{256u, files.icon_256}, std::pair{512u, files.icon_512}}) {
