@@ -7,6 +7,8 @@ export default defineConfig({
     include: ["desktop/**/*.test.{ts,tsx}", "companion/**/*.test.{ts,js}", "e2e/*.test.mjs"],
     exclude: ["**/node_modules/**", "**/dist/**", "**/*.e2e.test.*"],
     environment: "node",
+    // The dialogs' key trap is loaded apart in the window; tests have it from the start.
+    setupFiles: ["desktop/testSetup.ts"],
     // A loaded or 2-core machine runs the DOM suites and the PDF checks slowly: waits are
     // generous, and speed is measured by the benchmarks instead.
     testTimeout: 30_000,

@@ -1,7 +1,9 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./config/styles.css";
+import { preloadModalFrame } from "./editor/dialogs/ModalFrame";
 import { App } from "./screens/shell/App";
+import { afterNextPaint } from "./store/host/afterPaint";
 
 const mountPoint = document.getElementById("root");
 if (!mountPoint) throw new Error("The page has no #root element");
@@ -11,3 +13,4 @@ createRoot(mountPoint).render(
     <App />
   </StrictMode>,
 );
+afterNextPaint(() => void preloadModalFrame());

@@ -53,7 +53,7 @@ struct DataServerOptions {
   bool paired = true;
   HttpServerOptions http = {};
   // When set, each route of the real table answers through the handler this makes of it.
-  std::function<RouteHandler(const Route&)> wrap_handler;
+  std::function<RouteHandler(const Route&)> wrap_handler = {};
 };
 
 class DataServer {

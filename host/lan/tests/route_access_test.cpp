@@ -105,7 +105,9 @@ TEST(LanRouteAccess, TheTableSaysWhoReachesEachHandler) {
       EXPECT_EQ(reply.status, form.status);
       // A refused request never reaches its handler; any other does, once.
       EXPECT_EQ(runs.of(c.route) - before, form.status == 401 ? 0 : 1);
-      if (form.status == 401) EXPECT_EQ(reply.body, "");
+      if (form.status == 401) {
+        EXPECT_EQ(reply.body, "");
+      }
     }
   }
   EXPECT_EQ(server.stored_text(), "{}");  // the one PUT with the token

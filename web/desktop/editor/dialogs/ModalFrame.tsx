@@ -1,8 +1,19 @@
 // The dimmed overlay every modal dialog stands on. While it is open the keys stay inside it, so
 // nothing typed reaches the page behind (a navigation link there would drop the typed work), and
 // on closing the focus goes back to the control that opened it.
-import { FocusTrap } from "focus-trap-react";
-import { useRef, useState, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+import type { FocusTrap as FocusTrapComponent } from "focus-trap-react";
+import { lazy, Suspense, useRef, useState, type HTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+
+// The key trap's library is kept out of the start-up script: no dialog is open at start, and the
+// window loads it once the document is shown (`preloadModalFrame`), long before a dialog opens.
+let loadedTrap: typeof FocusTrapComponent | null = null;
+let trapLoading: Promise<typeof FocusTrapComponent> | null = null;
+export function preloadModalFrame(): Promise<typeof FocusTrapComponent> {
+  trapLoading ??= import("focus-trap-react").then((module) => (loadedTrap = module.FocusTrap));
+  return trapLoading;
+}
+// Only for a dialog opened before the preload has arrived.
+const LazyTrap = lazy(() => preloadModalFrame().then((trap) => ({ default: trap })));
 
 export interface ModalFrameProps extends HTMLAttributes<HTMLDivElement> {
   /** What Escape does; without it Escape does nothing. */
@@ -51,11 +62,14 @@ export function ModalFrame({
     event.stopPropagation();
     onEscape();
   };
+  const FocusTrap = loadedTrap ?? LazyTrap;
   return (
-    <FocusTrap focusTrapOptions={options}>
-      <div className={className ?? "modal-overlay"} onKeyDown={onKey} {...overlay}>
-        {children}
-      </div>
-    </FocusTrap>
+    <Suspense fallback={null}>
+      <FocusTrap focusTrapOptions={options}>
+        <div className={className ?? "modal-overlay"} onKeyDown={onKey} {...overlay}>
+          {children}
+        </div>
+      </FocusTrap>
+    </Suspense>
   );
 }
