@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "lan/api/lan_random.hpp"
+#include "lan/api/pairing_secrets.hpp"
 #include "lan/lan_addresses.hpp"
 #include "lan/lan_server_thread.hpp"
 #include "text/text_rules.hpp"

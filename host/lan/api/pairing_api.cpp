@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "lan/api/lan_random.hpp"
+#include "lan/api/pairing_secrets.hpp"
 #include "lan/http/http_refusals.hpp"
 #include "lan/json/json_writer.hpp"
 #include "text/text_rules.hpp"

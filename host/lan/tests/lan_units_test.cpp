@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "lan/api/lan_random.hpp"
 #include "lan/api/pair_throttle.hpp"
+#include "lan/api/pairing_secrets.hpp"
 #include "lan/http/host_check.hpp"
 #include "lan/lan_addresses.hpp"
 

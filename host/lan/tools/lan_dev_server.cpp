@@ -42,7 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lan/api/lan_random.hpp"
+#include "lan/api/pairing_secrets.hpp"
 #include "lan/api/routes.hpp"
 #include "lan/http/http_server.hpp"
 #include "lan/lan_state.hpp"

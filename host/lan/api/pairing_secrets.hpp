@@ -1,5 +1,6 @@
 #pragma once
-// Secrets drawn from the operating system's random source, uniform by rejection sampling.
+// The pairing code and the bearer token: drawn from the operating system's random source,
+// uniform by rejection sampling.
 
 #include <string>
 

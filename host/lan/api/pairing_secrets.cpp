@@ -1,4 +1,4 @@
-#include "lan/api/lan_random.hpp"
+#include "lan/api/pairing_secrets.hpp"
 
 #include <sys/random.h>
 
