@@ -18,7 +18,7 @@ HttpResponse unstored(std::string body) {
 
 }  // namespace
 
-HttpResponse handle_lan_invoices(const LanServerState& state, const HttpRequest& request) {
+HttpResponse handle_lan_invoices(const LanServerState& state) {
   auto document = load_state_value(state);
   if (!document) return HttpResponse::empty(500);
   return unstored(invoice_list_json(build_invoice_list(*document)));

@@ -8,7 +8,7 @@
 
 namespace quorix_telu {
 
-HttpResponse handle_lan_invoices(const LanServerState& state, const HttpRequest& request);
+HttpResponse handle_lan_invoices(const LanServerState& state);
 
 // `request.params` holds the percent-decoded "invoiceId".
 HttpResponse handle_lan_invoice_detail(const LanServerState& state, const HttpRequest& request);
