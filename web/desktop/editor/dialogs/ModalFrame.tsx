@@ -43,6 +43,8 @@ export function ModalFrame({
   className,
   ...overlay
 }: ModalFrameProps) {
+  // Chosen once: a dialog opened before the trap arrived keeps the lazy one, not remounting.
+  const [FocusTrap] = useState(() => loadedTrap ?? LazyTrap);
   const fallback = useRef(returnFocusFallback);
   fallback.current = returnFocusFallback;
   // The trap reads its options once, when it opens.
@@ -62,7 +64,6 @@ export function ModalFrame({
     event.stopPropagation();
     onEscape();
   };
-  const FocusTrap = loadedTrap ?? LazyTrap;
   return (
     <Suspense fallback={null}>
       <FocusTrap focusTrapOptions={options}>
