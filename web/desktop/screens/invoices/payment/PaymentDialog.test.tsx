@@ -20,7 +20,8 @@ afterEach(() => {
   vi.clearAllMocks();
 });
 
-function open(props: Partial<PaymentDialogProps> = {}) {
+// The dialog selects its amount on its first frame: typing starts after that, as a person's does.
+async function open(props: Partial<PaymentDialogProps> = {}) {
   const onOpenChange = vi.fn();
   const onSubmit = vi.fn(async () => {});
   const all = {
@@ -32,6 +33,7 @@ function open(props: Partial<PaymentDialogProps> = {}) {
     ...props,
   };
   const view = render(<PaymentDialog {...all} />);
+  await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
   return { ...all, view, amount: () => screen.getByLabelText("Montant (MAD)") as HTMLInputElement };
 }
 
@@ -40,7 +42,7 @@ const validate = () => screen.getByRole("button", { name: /Valider|En cours/ }) 
 describe("PaymentDialog", () => {
   it("proposes the remaining amount and submits the typed values", async () => {
     const user = userEvent.setup();
-    const { amount, onSubmit, onOpenChange } = open();
+    const { amount, onSubmit, onOpenChange } = await open();
     expect(screen.getByRole("dialog", { name: "Paiement · FAC-2026-0007" })).toBeTruthy();
     expect(screen.getByText("100,50 MAD")).toBeTruthy();
     expect(amount().value).toBe("100.5");
@@ -59,7 +61,7 @@ describe("PaymentDialog", () => {
 
   it("stays disabled on a settled invoice, whatever is typed", async () => {
     const user = userEvent.setup();
-    const { amount, onSubmit } = open({ remainingAmount: undefined });
+    const { amount, onSubmit } = await open({ remainingAmount: undefined });
     expect(amount().value).toBe("0");
     expect(screen.getByText(ALREADY_SETTLED)).toBeTruthy();
     await user.click(screen.getByRole("button", { name: "Moitié" }));
@@ -70,8 +72,8 @@ describe("PaymentDialog", () => {
     expect(onSubmit).not.toHaveBeenCalled();
   });
 
-  it("refuses an amount above the remaining one, also with Enter", () => {
-    const { amount, onSubmit } = open();
+  it("refuses an amount above the remaining one, also with Enter", async () => {
+    const { amount, onSubmit } = await open();
     fireEvent.change(amount(), { target: { value: "100.501" } });
     expect(screen.getByText(EXCEEDS_REMAINING)).toBeTruthy();
     expect(validate().disabled).toBe(true);
@@ -87,7 +89,7 @@ describe("PaymentDialog", () => {
     ["1 560.5", 1560.5],
   ])("takes %j typed with a comma, a point or spaces", async (text, submitted) => {
     const user = userEvent.setup();
-    const { amount, onSubmit } = open({ remainingAmount: 2000 });
+    const { amount, onSubmit } = await open({ remainingAmount: 2000 });
     await user.clear(amount());
     await user.type(amount(), text);
     expect(amount().value).toBe(text);
@@ -103,7 +105,7 @@ describe("PaymentDialog", () => {
     ["", NOT_POSITIVE],
   ])("says why %j is refused", async (text, reason) => {
     const user = userEvent.setup();
-    const { amount } = open({ remainingAmount: 2000 });
+    const { amount } = await open({ remainingAmount: 2000 });
     await user.clear(amount());
     if (text !== "") await user.type(amount(), text);
     expect(screen.getByText(reason)).toBeTruthy();
@@ -114,7 +116,7 @@ describe("PaymentDialog", () => {
   it("submits once while busy, and stays open with its input when the handler fails", async () => {
     let fail: (error: Error) => void = () => {};
     const onSubmit = vi.fn(() => new Promise<void>((_, reject) => (fail = reject)));
-    const { amount, onOpenChange } = open({ onSubmit });
+    const { amount, onOpenChange } = await open({ onSubmit });
     fireEvent.change(amount(), { target: { value: "20" } });
     fireEvent.click(validate());
     fireEvent.click(validate());
@@ -138,7 +140,7 @@ describe("PaymentDialog", () => {
       IMAGE_TOO_LARGE,
     ],
   ])("refuses the picked file %#", async (file, message) => {
-    const { onSubmit } = open();
+    const { onSubmit } = await open();
     fireEvent.change(screen.getByLabelText("Capture ou preuve (optionnel)"), { target: { files: [file] } });
     expect(toast.error).toHaveBeenCalledWith(message);
     fireEvent.click(validate());
@@ -146,9 +148,9 @@ describe("PaymentDialog", () => {
     expect(onSubmit).toHaveBeenCalledWith({ amount: 100.5, method: "cash" });
   });
 
-  it("closes from the overlay and Annuler, not from the box or Escape", () => {
+  it("closes from the overlay and Annuler, not from the box or Escape", async () => {
     const onOpenChange = vi.fn();
-    const { view } = open({ onOpenChange });
+    const { view } = await open({ onOpenChange });
     const box = screen.getByRole("dialog");
     fireEvent.mouseDown(box);
     fireEvent.click(box);
@@ -161,8 +163,8 @@ describe("PaymentDialog", () => {
     expect(onOpenChange.mock.calls).toEqual([[false], [false]]);
   });
 
-  it("starts afresh when the remaining amount changes while open, and draws nothing when closed", () => {
-    const { amount, view, ...props } = open();
+  it("starts afresh when the remaining amount changes while open, and draws nothing when closed", async () => {
+    const { amount, view, ...props } = await open();
     fireEvent.change(amount(), { target: { value: "3" } });
     fireEvent.click(screen.getByRole("button", { name: "Virement" }));
     view.rerender(<PaymentDialog {...props} remainingAmount={40} />);
