@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "shell/gtk/heap_release.hpp"
 #include "shell/gtk/main_thread.hpp"
 
 namespace quorix_telu {
@@ -69,7 +70,10 @@ void answer_on_thread(CommandThread& thread, WebKitScriptMessageReply* reply, JS
   thread.post([call]() mutable {
     PageReply answer = call->run();
     // The job hands its only reference over: nothing of the call stays on this thread.
-    post_to_main_thread([call = std::move(call), answer = std::move(answer)] { call->send(answer); });
+    post_to_main_thread([call = std::move(call), answer = std::move(answer)] {
+      call->send(answer);
+      if (answer.body.size() >= kLargeReplyBytes) release_free_heap_soon();
+    });
   });
 }
 
