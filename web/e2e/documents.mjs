@@ -2,6 +2,7 @@
 // The generated records are written as the phone or an older version would store them, without
 // totals: the desktop recomputes totals and orders when it loads them.
 import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { inPage, waitForFrame, APP_ORIGIN } from "./harness.mjs";
 
@@ -150,6 +151,25 @@ export async function openWithDocument(driver, document, path) {
       return;
     if (attempt === 5) throw new Error("the stored document was replaced by the page's own");
   }
+}
+
+/**
+ * Stores a document's text in a profile before its window starts, in the store's own layout
+ * (64 KiB pages, write-ahead log), as a user's earlier session left it: a document of many MB
+ * never goes through WebDriver.
+ */
+export function storeBeforeStart(profile, document) {
+  mkdirSync(profile.appDataDir, { recursive: true });
+  const file = join(profile.home, "stored-document.json");
+  writeFileSync(file, typeof document === "string" ? document : JSON.stringify(document));
+  execFileSync("sqlite3", [
+    join(profile.appDataDir, "pelmacori.db"),
+    `PRAGMA page_size = 65536; PRAGMA journal_mode = WAL;
+     CREATE TABLE IF NOT EXISTS app_state_store (id INTEGER PRIMARY KEY CHECK (id = 1), state_json TEXT NOT NULL,
+       updated_at TEXT NOT NULL);
+     INSERT OR REPLACE INTO app_state_store VALUES (1, CAST(readfile('${file}') AS TEXT), '0');`,
+  ]);
+  rmSync(file);
 }
 
 /** The stored document's text (null when none is stored), read through the host. */

@@ -46,6 +46,45 @@ describe("the items the strip shows", () => {
     ]);
   });
 
+  it("ranks each changed document as a ranking made afresh would", () => {
+    // Made afresh: every line of every invoice read again.
+    const afresh = (services: readonly Service[], invoices: readonly ReturnType<typeof invoice>[]) => {
+      const lastUse = new Map<string, string>();
+      for (const { createdAt, lineItems } of invoices) {
+        for (const { description } of lineItems) {
+          const key = description.trim().toLowerCase();
+          if (createdAt > (lastUse.get(key) ?? "")) lastUse.set(key, createdAt);
+        }
+      }
+      const at = (service: Service) => {
+        const used = lastUse.get(service.name.toLowerCase()) ?? "";
+        return used > service.createdAt ? used : service.createdAt;
+      };
+      return [...services].sort((a, b) => (at(a) < at(b) ? 1 : at(a) > at(b) ? -1 : 0)).map((s) => s.name);
+    };
+    const services = ["Audit", "Câble", "Enduit", "Fusible"].map((name) => item(name));
+    const made = (id: string, day: number, ...texts: string[]) =>
+      invoice({
+        id,
+        createdAt: `2026-03-${String(day).padStart(2, "0")}T09:00:00.000Z`,
+        lineItems: texts.map((t) => line(9, t)),
+      });
+    const a = made("a", 1, "Audit", "Câble");
+    const b = made("b", 2, "Câble", "Câble");
+    const c = made("c", 3, "Enduit");
+    const documents = [
+      [a, b, c],
+      [made("d", 4, "Audit"), a, b, c], // a new invoice
+      [made("d", 4, "Fusible"), a, b, c], // its text changed: Audit's last use is back to "a"
+      [a, b, c].filter((i) => i !== c), // the invoice of Enduit's only use deleted
+      [a, { ...b, lineItems: [line(9, "Câble")] }], // one of two lines of the latest use gone
+      [made("x", 9, "Enduit")], // another document
+    ];
+    for (const invoices of documents) {
+      expect(names(itemsByRecency(services, invoices))).toEqual(afresh(services, invoices));
+    }
+  });
+
   it.each([
     ["nothing typed: the most recent", "", ["Lampe", "Câble électrique", "Peinture murale"]],
     ["a start, then a word start, then within", "pe", ["Peinture murale", "Zinc perforé", "Lampe"]],

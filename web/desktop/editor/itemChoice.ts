@@ -9,21 +9,86 @@ export const STRIP_ITEM_COUNT = 6;
 
 const textOf = (value: unknown) => (typeof value === "string" ? value : "");
 
+interface LastUse {
+  /** The latest creation time of an invoice with a line of this text. */
+  at: string;
+  /** How many lines of invoices created at that time hold the text. */
+  count: number;
+}
+
+interface UsesIndex {
+  invoices: readonly Invoice[];
+  members: Set<Invoice>;
+  lastUse: Map<string, LastUse>;
+}
+
+function addUse(lastUse: Map<string, LastUse>, key: string, at: string): void {
+  const known = lastUse.get(key);
+  if (!known || at > known.at) lastUse.set(key, { at, count: 1 });
+  else if (at === known.at) known.count += 1;
+}
+
+function indexOfUses(invoices: readonly Invoice[]): UsesIndex {
+  const lastUse = new Map<string, LastUse>();
+  for (const invoice of invoices) {
+    const at = textOf(invoice.createdAt);
+    for (const key of lineKeys(invoice.lineItems ?? [])) addUse(lastUse, key, at);
+  }
+  return { invoices, members: new Set(invoices), lastUse };
+}
+
+/**
+ * The index of a list that shares most of its invoices with the indexed one (the same document
+ * after a change): only the invoices that came or went are looked at, and the texts whose latest
+ * use went are counted again.
+ */
+function nextUsesIndex(index: UsesIndex, invoices: readonly Invoice[]): UsesIndex {
+  const members = new Set(invoices);
+  const added = invoices.filter((invoice) => !index.members.has(invoice));
+  const removed = index.invoices.filter((invoice) => !members.has(invoice));
+  if (added.length + removed.length > 64) return indexOfUses(invoices); // another document
+  const { lastUse } = index;
+  for (const invoice of added) {
+    const at = textOf(invoice.createdAt);
+    for (const key of lineKeys(invoice.lineItems ?? [])) addUse(lastUse, key, at);
+  }
+  const recount = new Set<string>();
+  for (const invoice of removed) {
+    const at = textOf(invoice.createdAt);
+    for (const key of lineKeys(invoice.lineItems ?? [])) {
+      const known = lastUse.get(key);
+      if (known?.at === at && --known.count === 0) recount.add(key);
+    }
+  }
+  if (recount.size > 0) {
+    for (const key of recount) lastUse.delete(key);
+    for (const invoice of invoices) {
+      const at = textOf(invoice.createdAt);
+      for (const key of lineKeys(invoice.lineItems ?? [])) if (recount.has(key)) addUse(lastUse, key, at);
+    }
+  }
+  return { invoices, members, lastUse };
+}
+
+// The last uses read every line of every invoice; each change of the document changes a few
+// invoices, so the index of the last list is kept and brought up to date.
+let lastIndex: UsesIndex | null = null;
+
+function lastUseOf(invoices: readonly Invoice[]): Map<string, LastUse> {
+  if (lastIndex?.invoices !== invoices)
+    lastIndex = lastIndex ? nextUsesIndex(lastIndex, invoices) : indexOfUses(invoices);
+  return lastIndex.lastUse;
+}
+
 /**
  * The items by the last time they were put on an invoice (the invoice's creation) or were
  * created, whichever is later: latest first, and in the given order when equal.
  */
 export function itemsByRecency(services: readonly Service[], invoices: readonly Invoice[]): Service[] {
-  const lastUse = new Map<string, string>();
-  for (const invoice of invoices) {
-    const at = textOf(invoice.createdAt);
-    for (const key of lineKeys(invoice.lineItems ?? [])) {
-      if (at > (lastUse.get(key) ?? "")) lastUse.set(key, at);
-    }
-  }
+  const lastUse = lastUseOf(invoices);
   const recency = (service: Service) => {
     const created = textOf(service.createdAt);
-    const used = lastUse.get(serviceKey(service.name)) ?? "";
+    const used = lastUse.get(serviceKey(service.name))?.at ?? "";
     return used > created ? used : created;
   };
   const ranked = services.map((service) => ({ service, at: recency(service) }));
@@ -31,8 +96,8 @@ export function itemsByRecency(services: readonly Service[], invoices: readonly 
   return ranked.map((entry) => entry.service);
 }
 
-// The ranking reads every line of every invoice; the editor is opened again and again on the
-// same document, so the last ranking is kept (one, for the arrays it was made from).
+// The ranking of the strip, kept for the arrays it was made from: the editor is drawn again and
+// again on the same document.
 let lastRanking: { services: readonly Service[]; invoices: readonly Invoice[]; ranked: Service[] } | null = null;
 
 /** `itemsByRecency`, given again without work while the document's items and invoices are the same. */
@@ -41,6 +106,18 @@ export function itemsByRecencyKept(services: readonly Service[], invoices: reado
     lastRanking = { services, invoices, ranked: itemsByRecency(services, invoices) };
   }
   return lastRanking.ranked;
+}
+
+// Records are never changed in place: an item keeps its folded name for its lifetime.
+const foldedNames = new WeakMap<Service, string>();
+
+function foldedName(service: Service): string {
+  let folded = foldedNames.get(service);
+  if (folded === undefined) {
+    folded = searchKeyOf(textOf(service.name));
+    foldedNames.set(service, folded);
+  }
+  return folded;
 }
 
 /**
@@ -52,7 +129,7 @@ export function matchingItems(services: readonly Service[], text: string): Servi
   if (wanted === "") return [];
   const groups: Service[][] = [[], [], []];
   for (const service of services) {
-    const name = searchKeyOf(textOf(service.name));
+    const name = foldedName(service);
     const at = name.indexOf(wanted);
     if (at < 0) continue;
     const group = at === 0 ? 0 : /[\s\p{P}]/u.test(name[at - 1] ?? "") ? 1 : 2;
@@ -84,5 +161,5 @@ export function stripItems(byRecency: readonly Service[], typed: string, count =
 export function completesTypedLine(typed: string, service: Service, services: readonly Service[]): boolean {
   const folded = searchKeyOf(typed);
   if (folded === "" || matchingItems([service], typed).length === 0) return false;
-  return !services.some((candidate) => searchKeyOf(textOf(candidate.name)) === folded);
+  return !services.some((candidate) => foldedName(candidate) === folded);
 }

@@ -21,7 +21,7 @@ import {
   RESTORE_LABEL,
 } from "./PersistenceNotice";
 import { createTestEnv, documentWith } from "./document/testSupport";
-import { textHash } from "./textHash";
+import { textHash } from "./document/textHash";
 
 afterEach(() => {
   cleanup();

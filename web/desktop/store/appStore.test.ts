@@ -13,7 +13,7 @@ import { RETRY_DELAYS_MS, type Timers } from "./retrySchedule";
 import { createFakeHost, type FakeHost } from "./host/fakeHost";
 import { serializeAppState, type StorageLike } from "./documentText";
 import { noticeText } from "./saveStatus";
-import { textHash } from "./textHash";
+import { textHash } from "./document/textHash";
 import { WEB_COPY_SYNC_KEY, WEB_STORAGE_KEY } from "./webCopy";
 import { client, createTestEnv, documentWith, invoice, line, type TestEnv } from "./document/testSupport";
 import type { AppState } from "./document/types";
@@ -308,6 +308,7 @@ describe("loading and saving", () => {
     const before = costlyEvents().length;
     h.store.actions.saveSettings({ businessName: "Atelier 1" });
     h.store.actions.createClient({ fullName: "Badr", phone: "", city: "" });
+    h.store.actions.addPayment("inv-a", { amount: 10, method: "cash" }); // the reminders change
     h.store.actions.saveSettings({ businessName: "Atelier 3" });
     await settle();
     // Nothing costly runs while the frame that shows the changes is being made.
@@ -319,6 +320,33 @@ describe("loading and saving", () => {
     expect(h.stored().settings.businessName).toBe("Atelier 3");
     expect(h.stored().clients.map((c) => c.fullName)).toContain("Badr");
     expect(h.storage.data.get(WEB_STORAGE_KEY)).toBe(h.host.text());
+  });
+
+  it("sends the reminder snapshot only when the host does not hold it already", async () => {
+    const h = await startedOnSample();
+    const sent = () =>
+      h.host.shell.calls.filter((c) => c.cmd === "sync_reminder_snapshot").map((c) => c.args?.snapshot);
+    expect(sent()).toHaveLength(1);
+    h.store.actions.saveSettings({ businessName: "Atelier 1" }); // the same overdue invoices
+    await settle();
+    expect(sent()).toHaveLength(1);
+    h.store.actions.addPayment("inv-b", { amount: 5, method: "cash" });
+    await settle();
+    expect(sent()).toHaveLength(2);
+    expect(sent()[1]).toMatchObject({
+      reminders: [{ invoiceId: "inv-a" }, { invoiceId: "inv-b", remainingAmount: 35 }],
+    });
+    // A snapshot the host refused is sent again with the next change.
+    h.host.shell.handlers.set("sync_reminder_snapshot", () => {
+      throw new Error("invalid args");
+    });
+    h.store.actions.addPayment("inv-b", { amount: 5, method: "cash" });
+    await settle();
+    h.host.shell.handlers.set("sync_reminder_snapshot", () => null);
+    h.store.actions.saveSettings({ businessName: "Atelier 2" });
+    await settle();
+    expect(sent()).toHaveLength(4);
+    expect(sent()[3]).toEqual(sent()[2]);
   });
 
   it("keeps going when web storage refuses the copy", async () => {

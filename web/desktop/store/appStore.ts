@@ -9,7 +9,7 @@ import type { Timers } from "./retrySchedule";
 import type { ChangeArgs, ChangeName, ChangeResult } from "./namedChanges";
 import type { StorageLike } from "./documentText";
 import type { Persistence } from "./saveStatus";
-import { buildReminderSnapshot } from "./document/reminders";
+import { buildReminderSnapshot, sameReminderSnapshot } from "./document/reminders";
 import type { ServiceRevision } from "./document/rules";
 import type {
   ActionResult,
@@ -20,6 +20,7 @@ import type {
   Invoice,
   InvoiceInput,
   PaymentInput,
+  ReminderSnapshot,
   ServiceInput,
   Settings,
 } from "./document/types";
@@ -114,18 +115,31 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
   let snapshot: AppStoreSnapshot;
   let lastNoticeAt = 0;
   let followUpQueued = false;
+  let hostReminders: ReminderSnapshot | null = null; // the snapshot the host holds, when known
+  let remindersSent = 0;
   let markReady: () => void = () => {};
   let readyPromise: Promise<void> = Promise.resolve();
 
-  // The reminder snapshot and the page's language follow the document, once per handler.
+  // The reminder snapshot and the page's language follow the document, once per handler. A
+  // snapshot the host already holds is not sent again: the overdue invoices of a large business
+  // make a long message, and most changes leave them as they are.
   function queueFollowUp(): void {
     if (followUpQueued) return;
     followUpQueued = true;
     schedule(() => {
       followUpQueued = false;
       const { state } = snapshot;
-      void bridge.syncReminderSnapshot(buildReminderSnapshot(state, env.now()));
+      sendReminders(buildReminderSnapshot(state, env.now()));
       setLanguageTag(state.settings.language === "darija" ? "ar" : "fr");
+    });
+  }
+
+  function sendReminders(reminders: ReminderSnapshot): void {
+    if (hostReminders && sameReminderSnapshot(hostReminders, reminders)) return;
+    hostReminders = null; // not known until the host answers
+    const sent = ++remindersSent;
+    void bridge.syncReminderSnapshot(reminders).then((taken) => {
+      if (taken && sent === remindersSent) hostReminders = reminders;
     });
   }
 

@@ -10,7 +10,7 @@ import { serializeAppState } from "./documentText";
 import { buildReminderSnapshot } from "./document/reminders";
 import { sameJson } from "./sameJson";
 import { createTestEnv, largeDocument } from "./document/testSupport";
-import { textHash } from "./textHash";
+import { textHash } from "./document/textHash";
 
 const env = createTestEnv("2026-03-05T10:00:00.000Z");
 const options = { time: 1500, warmupTime: 300 };

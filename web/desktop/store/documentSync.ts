@@ -15,7 +15,7 @@ import type { Notice } from "./document/actions";
 import type { HostBridge } from "./host/bridge";
 import type { DocumentEnv } from "./document/env";
 import { changesNotIn, runOf, writtenChange, type NamedChange, type WrittenChange } from "./namedChanges";
-import { serializeAppState, type StorageLike } from "./documentText";
+import type { StorageLike } from "./documentText";
 import { createDocumentWriteQueue } from "./documentWriteQueue";
 import { createPreviousRun, replaceWith, type RecoveryOffer } from "./previousRun";
 import { takeHostRead, type ReloadEvents } from "./reloadFromHost";
@@ -24,9 +24,10 @@ import type { Persistence } from "./saveStatus";
 import { replayChanges, runRecorded } from "./replay";
 import { canWrite, createSyncState, needsWrite } from "./syncState";
 import type { AppState } from "./document/types";
-import type { Described } from "./webCopy";
+import { WEB_STORAGE_LIMIT, type Described } from "./webCopy";
 import { createWebCopyKeeper } from "./webCopyKeeper";
 import { afterNextFrame } from "./host/afterPaint";
+import { createDocumentWriter, type DocumentWriter } from "./host/documentWriter";
 
 export interface SyncView {
   hydrated: boolean;
@@ -42,6 +43,8 @@ export interface SyncEvents extends ReloadEvents {
 
 export interface DocumentSyncDeps {
   bridge: Pick<HostBridge, "readStoredDocument" | "writePersistedAppState">;
+  /** Writes the document to the host and makes its copy's text; by default from a worker. */
+  writer?: DocumentWriter;
   storage: StorageLike | null;
   env: DocumentEnv;
   events: SyncEvents;
@@ -75,36 +78,31 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
   const { bridge, storage, env, events } = deps;
   const state = createSyncState();
   const previousRun = createPreviousRun(storage, env);
+  const writer = deps.writer ?? createDocumentWriter(bridge);
   const webCopy = createWebCopyKeeper(storage, deps.afterFrame ?? afterNextFrame, {
     describe,
-    text: () => textOf(state.shown),
+    shown: () => state.shown,
+    copyText: (document) => writer.copyText(document, WEB_STORAGE_LIMIT),
+    copyTextNow: (document) => writer.copyTextNow(document, WEB_STORAGE_LIMIT),
     onKeptChanged: () => events.onChange(view(), false),
   });
   const queue = createDocumentWriteQueue({
     state,
     bridge,
+    writer,
     timers: deps.timers ?? globalTimers,
     schedule: deps.schedule ?? queueMicrotask,
     previousRun,
-    textOf,
     takeRead: (answer, fromPhone) => takeHostRead(state, answer, fromPhone, { env, previousRun, events }),
     publish,
     beforeIdle: () => webCopy.writeNow(),
   });
-  let written: { state: AppState; text: string } | null = null;
-
   const view = (): SyncView => ({
     hydrated: state.hydrated,
     state: state.shown,
     persistence: queue.persistence(webCopy.kept()),
     recovery: previousRun.offer(),
   });
-
-  // One serialisation per document, shared by the host's write and the web-storage copy.
-  function textOf(document: AppState): string {
-    if (written?.state !== document) written = { state: document, text: serializeAppState(document) };
-    return written.text;
-  }
 
   // A previous session's changes still undecided come first; null when any cannot be written down.
   function writtenChanges(): WrittenChange[] | null {

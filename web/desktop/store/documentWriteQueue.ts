@@ -5,8 +5,8 @@
 // written once the changes are applied to it. A reload asked for by a phone's notice goes before
 // a write still waiting, so a write-back of an older document is never sent after a newer notice.
 // Failed reads and writes are tried again after retrySchedule.ts's delays.
-import type { AppState } from "./document/types";
 import type { HostBridge, StoredDocumentRead } from "./host/bridge";
+import type { DocumentWriter } from "./host/documentWriter";
 import type { PreviousRun } from "./previousRun";
 import type { ReadTaken } from "./reloadFromHost";
 import { createRetrySchedule, type Timers } from "./retrySchedule";
@@ -16,13 +16,12 @@ import type { Kept } from "./webCopy";
 
 export interface WriteQueueDeps {
   state: SyncState;
-  bridge: Pick<HostBridge, "readStoredDocument" | "writePersistedAppState">;
+  bridge: Pick<HostBridge, "readStoredDocument">;
+  writer: Pick<DocumentWriter, "write">;
   timers: Timers;
   /** When the step that follows changes starts. */
   schedule: (run: () => void) => void;
   previousRun: Pick<PreviousRun, "settle">;
-  /** The text of a document, as sent. */
-  textOf(state: AppState): string;
   /** Takes a read's answer into the state. */
   takeRead(answer: StoredDocumentRead, fromPhone: boolean): ReadTaken;
   /** The state changed: shows it (and settles the waiters, through `settle`). */
@@ -115,7 +114,7 @@ export function createDocumentWriteQueue(deps: WriteQueueDeps): DocumentWriteQue
     const upTo = state.pending.at(-1)?.seq ?? state.seq;
     const expected = state.base?.revision ?? state.blocked?.revision ?? "";
     busy = true;
-    const answer = await bridge.writePersistedAppState(deps.textOf(sent), expected);
+    const answer = await deps.writer.write(sent, expected);
     if (mine !== session) return;
     busy = false;
     if (answer.kind === "saved") {

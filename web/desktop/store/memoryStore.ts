@@ -27,7 +27,7 @@ export function createMemoryStore(initial?: AppState, env: TestEnv = createTestE
       writes.push(text);
       return { kind: "saved", revision: `r${writes.length}` };
     },
-    syncReminderSnapshot: async () => {},
+    syncReminderSnapshot: async () => true,
     sendNativeNotification: async () => {},
     onDesktopStateChanged: async () => () => {},
   };

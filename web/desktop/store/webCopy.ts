@@ -10,10 +10,17 @@ import { migrateAppState } from "./document/migrate";
 import type { AppState } from "./document/types";
 import type { WrittenChange } from "./namedChanges";
 import type { StorageLike } from "./documentText";
-import { textHash } from "./textHash";
+import { textHash } from "./document/textHash";
 
 export const WEB_STORAGE_KEY = "pelmacori.app.v1";
 export const WEB_COPY_SYNC_KEY = "pelmacori.app.sync.v1";
+
+/**
+ * The most characters a copy can have: WebKit's web storage holds 5 MiB per origin, a character
+ * counting as one byte in a text of Latin-1 characters only, else as two. A longer copy is never
+ * offered to it (nor made): it is treated as one it refused.
+ */
+export const WEB_STORAGE_LIMIT = 5 * 1024 * 1024;
 
 export interface WebCopyDescription {
   /** The stored revision the copy and the changes grew from. */
@@ -107,7 +114,9 @@ export interface WebCopyWriter {
   describe(description: Described, copyCurrent: boolean): Kept;
   /** A new copy and its description: the description first, so a crash between the two leaves a
    * copy that no longer matches its hash rather than one that claims newer changes. */
-  write(description: Described, text: string): Kept;
+  write(description: Described, text: string, hash?: string): Kept;
+  /** No copy of the document shown can be kept (it is too large): the older one goes. */
+  drop(description: Described): Kept;
 }
 
 export function createWebCopyWriter(storage: StorageLike): WebCopyWriter {
@@ -124,20 +133,24 @@ export function createWebCopyWriter(storage: StorageLike): WebCopyWriter {
     return { copy: false, changes: false };
   }
 
+  function drop(description: Described): Kept {
+    removeItem(storage, WEB_STORAGE_KEY);
+    hash = null;
+    return put(description, null);
+  }
+
   return {
     describe: (description, copyCurrent) => put(description, copyCurrent ? hash : null),
-    write(description, text) {
-      const next = textHash(text);
-      if (setItem(storage, WEB_COPY_SYNC_KEY, JSON.stringify({ ...description, hash: next }))) {
+    write(description, text, textsHash = textHash(text)) {
+      if (setItem(storage, WEB_COPY_SYNC_KEY, JSON.stringify({ ...description, hash: textsHash }))) {
         if (setItem(storage, WEB_STORAGE_KEY, text)) {
-          hash = next;
+          hash = textsHash;
           return { copy: true, changes: description.changes !== null };
         }
       }
       // Too large for web storage (or refused): the older copy must not pass for this one.
-      removeItem(storage, WEB_STORAGE_KEY);
-      hash = null;
-      return put(description, null);
+      return drop(description);
     },
+    drop,
   };
 }

@@ -1,13 +1,20 @@
 // Keeps web storage's copy of the document shown up to date: the description (small, and it holds
-// the changes not saved) goes at once; the copy's text, costly for a large document, is written
-// once the frame is drawn, and meanwhile the description names no copy.
+// the changes not saved) goes at once; the copy's text, costly for a large document, is made off
+// the page's thread once the frame is drawn and written when it comes, and meanwhile the
+// description names no copy. A document too large for web storage gets no copy.
+import type { AppState } from "./document/types";
 import type { StorageLike } from "./documentText";
+import type { CopyText } from "./host/documentWriter";
 import { createWebCopyWriter, type Described, type Kept } from "./webCopy";
 
 export interface WebCopySource {
   describe(): Described;
-  /** The text of the document shown. */
-  text(): string;
+  /** The document shown. */
+  shown(): AppState;
+  /** A document's text and hash; null when it is too large for web storage. */
+  copyText(document: AppState): Promise<CopyText | null>;
+  /** The same at once (the window may close next). */
+  copyTextNow(document: AppState): CopyText | null;
   /** A copy written late changed what web storage keeps. */
   onKeptChanged(): void;
 }
@@ -30,11 +37,31 @@ export function createWebCopyKeeper(
   let textStale = false;
   let queued = false;
 
-  function writeNow(): void {
-    if (!queued || !copyWriter) return;
+  function store(copy: CopyText | null): void {
+    if (!copyWriter) return;
     queued = false;
     textStale = false;
-    kept = copyWriter.write(source.describe(), source.text());
+    kept = copy ? copyWriter.write(source.describe(), copy.text, copy.hash) : copyWriter.drop(source.describe());
+  }
+
+  function writeNow(): void {
+    if (queued) store(source.copyTextNow(source.shown()));
+  }
+
+  // The text of the document shown when the frame is drawn; one that changed meanwhile is taken
+  // again after the next frame.
+  async function writeLater(): Promise<void> {
+    if (!queued) return;
+    const document = source.shown();
+    const copy = await source.copyText(document);
+    if (!queued) return; // written at once meanwhile
+    if (source.shown() !== document) {
+      afterFrame(() => void writeLater());
+      return;
+    }
+    const before = kept.copy || kept.changes;
+    store(copy);
+    if ((kept.copy || kept.changes) !== before) source.onKeptChanged();
   }
 
   return {
@@ -44,11 +71,7 @@ export function createWebCopyKeeper(
       kept = copyWriter.describe(source.describe(), !textStale);
       if (!textStale || queued) return;
       queued = true;
-      afterFrame(() => {
-        const before = kept.copy || kept.changes;
-        writeNow();
-        if ((kept.copy || kept.changes) !== before) source.onKeptChanged();
-      });
+      afterFrame(() => void writeLater());
     },
     writeNow,
     kept: () => kept,

@@ -3,9 +3,12 @@
 // them paid, some partly, some overdue, notes here and there, and the items the editor
 // remembered. At 3,000 invoices it holds about 10,640 lines in 3.1 M characters; the same
 // generator makes the 10,000-invoice one, so every benchmark grows along one shape.
+// The heavy business (`heavyBusinessDocument`) is the same trade written at length: 10,000
+// invoices of 1 to 40 lines (about 10 on average) with long descriptions, 600 clients of whom a
+// third have Arabic names, and about 940 remembered items: about 28 MB of text.
 // Deterministic: the same arguments give the same text.
 //
-// Run directly: node business-document.mjs INVOICES FILE  writes the document's text to FILE.
+// Run directly: node business-document.mjs INVOICES|heavy FILE  writes the document's text to FILE.
 
 const FIRST = ["Mohamed", "Fatima", "Youssef", "Khadija", "Omar", "Aicha", "Hassan", "Salma", "Rachid", "Nadia"];
 const FIRST_MORE = ["Karim", "Imane", "Said", "Meryem", "Abdelali", "Zineb", "Hamza", "Soukaina", "Mehdi", "Houda"];
@@ -59,6 +62,33 @@ const PLACES_MORE = ["", " (urgent)", " - 2e étage", " - bureau", " - garage", 
 const ITEMS = SERVICES.flatMap(([name, unit], i) =>
   (i % 2 ? PLACES_MORE : PLACES).slice(0, 5 + (i % 3)).map((place) => [name + place, unit]),
 );
+// The heavy business writes what each line holds: the work, what it includes, and where.
+const DETAILS = [
+  ", fourniture et main d'oeuvre comprises, garantie un an",
+  ", y compris dépose de l'existant et évacuation des gravats",
+  " selon métré contradictoire, matériaux de premier choix",
+  ", raccordements, essais et mise en service devant le client",
+  ", protection des sols et nettoyage du chantier inclus",
+  " conformément au devis accepté, hors travaux de maçonnerie",
+];
+const PLACES_LONG = [
+  " - cuisine du rez-de-chaussée",
+  " - salle de bain principale à l'étage",
+  " - villa, partie jardin et terrasse couverte",
+  " - appartement, séjour et couloir d'entrée",
+  " - local commercial, façade et arrière-boutique",
+  " - bureaux administratifs du deuxième étage",
+  " - chambre des parents et dressing attenant",
+  " - garage et buanderie au sous-sol",
+];
+// About 940 items: every service with most of the details and places it met.
+const HEAVY_ITEMS = SERVICES.flatMap(([name, unit], i) =>
+  DETAILS.flatMap((detail, d) =>
+    PLACES_LONG.filter((_, p) => (i + d + p) % 4 !== 0).map((place) => [name + detail + place, unit]),
+  ),
+);
+const ARABIC_FIRST = ["محمد", "فاطمة", "يوسف", "خديجة", "عمر", "عائشة", "حسن", "سلمى", "رشيد", "نادية"];
+const ARABIC_LAST = ["الإدريسي", "بناني", "العلوي", "التازي", "برادة", "الشرايبي", "العمراني", "الوزاني"];
 const NOTES = [
   "Garantie pièces six mois.",
   "Travaux réalisés selon devis accepté.",
@@ -94,11 +124,20 @@ function isoDay(start, dayOffset) {
   return new Date(start + dayOffset * 86_400_000).toISOString().slice(0, 10);
 }
 
-function clientRecord(i, random) {
+function latinName(i, random) {
   const company = i % 6 === 0;
   const first = (i % 2 ? FIRST_MORE : FIRST)[Math.floor(random() * 10)];
   const last = (i % 3 ? LAST : LAST_MORE)[Math.floor(random() * (i % 3 ? 10 : 8))];
-  const fullName = company ? `${COMPANIES[i % COMPANIES.length]} ${last} ${i}` : `${first} ${last} ${i}`;
+  return company ? `${COMPANIES[i % COMPANIES.length]} ${last} ${i}` : `${first} ${last} ${i}`;
+}
+
+function arabicName(i, random) {
+  const first = ARABIC_FIRST[Math.floor(random() * ARABIC_FIRST.length)];
+  return `${first} ${ARABIC_LAST[Math.floor(random() * ARABIC_LAST.length)]} ${i}`;
+}
+
+function clientRecord(i, random, shape) {
+  const fullName = shape.arabicNames && i % 3 === 2 ? arabicName(i, random) : latinName(i, random);
   const city = CITIES[Math.floor(random() * CITIES.length)];
   return {
     id: recordId("client", random),
@@ -124,6 +163,16 @@ function typedPrice(random) {
   return { priceExpression: String(base), price: base };
 }
 
+// 1 to 40 lines, about 10 on average: most invoices short, a tenth of them a whole building site.
+function heavyLineCount(random) {
+  const roll = random();
+  const within = (low, high) => low + Math.floor(random() * (high - low + 1));
+  if (roll < 0.45) return within(1, 5);
+  if (roll < 0.75) return within(6, 12);
+  if (roll < 0.92) return within(13, 25);
+  return within(26, 40);
+}
+
 function lineCount(random) {
   // 1 to 7 lines, about 3.54 on average.
   const roll = random();
@@ -136,14 +185,14 @@ function lineCount(random) {
   return 7;
 }
 
-function invoiceRecord(i, count, clients, random) {
+function invoiceRecord(i, count, clients, random, shape) {
   const start = Date.UTC(2024, 0, 2);
   const dayOffset = Math.floor((i * 730) / count);
   const issueDate = isoDay(start, dayOffset);
   const id = recordId("inv", random);
   const client = clients[Math.floor(random() * clients.length)];
-  const lineItems = Array.from({ length: lineCount(random) }, (_, j) => {
-    const [description, unit] = ITEMS[Math.floor(random() * ITEMS.length)];
+  const lineItems = Array.from({ length: shape.lineCount(random) }, (_, j) => {
+    const [description, unit] = shape.items[Math.floor(random() * shape.items.length)];
     const { priceExpression, price } = typedPrice(random);
     const qty = unit ? 1 + Math.floor(random() * 6) : 1;
     return {
@@ -198,12 +247,24 @@ function invoiceRecord(i, count, clients, random) {
   };
 }
 
+const TWO_YEARS_SHAPE = { items: ITEMS, lineCount, arabicNames: false, seed: 0 };
+const HEAVY_SHAPE = { items: HEAVY_ITEMS, lineCount: heavyLineCount, arabicNames: true, seed: 1 };
+
 /** The business document with `invoices` invoices (3,000 is two years) and `clients` clients. */
 export function businessDocument({ invoices = 3000, clients = 400, businessName = "Plomberie Atlas" } = {}) {
-  const random = randomFrom(invoices * 7919 + clients);
-  const clientList = Array.from({ length: clients }, (_, i) => clientRecord(i, random));
-  const invoiceList = Array.from({ length: invoices }, (_, i) => invoiceRecord(i, invoices, clientList, random));
-  const services = ITEMS.map(([name, unit], i) => ({
+  return documentOfShape(TWO_YEARS_SHAPE, invoices, clients, businessName);
+}
+
+/** The heavy business: 10,000 invoices of 1 to 40 long lines and 600 clients, about 27 MB. */
+export function heavyBusinessDocument({ invoices = 10000, clients = 600, businessName = "Bâtiment Atlas" } = {}) {
+  return documentOfShape(HEAVY_SHAPE, invoices, clients, businessName);
+}
+
+function documentOfShape(shape, invoices, clients, businessName) {
+  const random = randomFrom(invoices * 7919 + clients + shape.seed);
+  const clientList = Array.from({ length: clients }, (_, i) => clientRecord(i, random, shape));
+  const invoiceList = Array.from({ length: invoices }, (_, i) => invoiceRecord(i, invoices, clientList, random, shape));
+  const services = shape.items.map(([name, unit], i) => ({
     id: recordId("srv", random),
     name,
     defaultPrice: 50 * (1 + ((i * 17) % 60)),
@@ -254,7 +315,8 @@ export function describeDocument(document) {
 
 if (import.meta.url === `file://${process.argv[1]}`) {
   const { writeFileSync } = await import("node:fs");
-  const document = businessDocument({ invoices: Number(process.argv[2] ?? 3000) });
+  const kind = process.argv[2] ?? "3000";
+  const document = kind === "heavy" ? heavyBusinessDocument() : businessDocument({ invoices: Number(kind) });
   writeFileSync(process.argv[3] ?? "/dev/stdout", JSON.stringify(document));
   console.error(describeDocument(document));
 }

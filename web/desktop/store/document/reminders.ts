@@ -1,5 +1,5 @@
 // The list of late, unpaid invoices the host turns into its daily reminder.
-import { calendarDaysBetween, localDay, parseIsoDateTime } from "./dates";
+import { calendarDaysBetween, localDay, parseIsoDateTime, type CalendarDay } from "./dates";
 import type { AppState, Client, ReminderEntry, ReminderSnapshot } from "./types";
 import { readNumber } from "./values";
 
@@ -14,9 +14,28 @@ export function reminderDaysOf(setting: unknown): number {
   return Number.isSafeInteger(days) && days >= 1 ? days : DEFAULT_REMINDER_DAYS;
 }
 
-/** Due date when it names a real date, else the issue date. */
-function referenceDate(invoice: { dueDate?: unknown; issueDate?: unknown }): Date | null {
-  return parseIsoDateTime(invoice.dueDate) ?? parseIsoDateTime(invoice.issueDate);
+const DATE_ONLY = /^\d{4}-\d{2}-\d{2}$/;
+// The local day of a date without a time, by its text: the same in every time zone, and invoices
+// share a few hundred of them, so each is read once.
+const dayOfDate = new Map<string, CalendarDay | null>();
+
+function dayOf(text: unknown): CalendarDay | null {
+  if (typeof text === "string" && DATE_ONLY.test(text)) {
+    let day = dayOfDate.get(text);
+    if (day === undefined) {
+      const date = parseIsoDateTime(text);
+      day = date ? localDay(date) : null;
+      dayOfDate.set(text, day);
+    }
+    return day;
+  }
+  const date = parseIsoDateTime(text);
+  return date ? localDay(date) : null;
+}
+
+/** The day of the due date when it names a real date, else of the issue date. */
+function referenceDay(invoice: { dueDate?: unknown; issueDate?: unknown }): CalendarDay | null {
+  return dayOf(invoice.dueDate) ?? dayOf(invoice.issueDate);
 }
 
 export function buildReminderSnapshot(state: AppState, now: Date = new Date()): ReminderSnapshot {
@@ -31,9 +50,9 @@ export function buildReminderSnapshot(state: AppState, now: Date = new Date()): 
     if (!(remainingAmount > 0)) continue;
     const client = clients.get(invoice.clientId);
     if (!client) continue;
-    const reference = referenceDate(invoice);
+    const reference = referenceDay(invoice);
     if (!reference) continue;
-    const overdueDays = calendarDaysBetween(localDay(reference), today);
+    const overdueDays = calendarDaysBetween(reference, today);
     if (overdueDays < reminderDays) continue;
     reminders.push({
       invoiceId: String(invoice.id),
@@ -47,4 +66,20 @@ export function buildReminderSnapshot(state: AppState, now: Date = new Date()): 
   // Stable sort: equal lateness keeps document order.
   reminders.sort((a, b) => b.overdueDays - a.overdueDays);
   return { reminderDays, reminders };
+}
+
+/** Whether two snapshots say the same: the host holding one needs not be sent the other. */
+export function sameReminderSnapshot(a: ReminderSnapshot, b: ReminderSnapshot): boolean {
+  if (a.reminderDays !== b.reminderDays || a.reminders.length !== b.reminders.length) return false;
+  return a.reminders.every((entry, index) => {
+    const other = b.reminders[index] as ReminderEntry;
+    return (
+      entry.invoiceId === other.invoiceId &&
+      entry.invoiceNumber === other.invoiceNumber &&
+      entry.clientName === other.clientName &&
+      entry.phone === other.phone &&
+      entry.remainingAmount === other.remainingAmount &&
+      entry.overdueDays === other.overdueDays
+    );
+  });
 }

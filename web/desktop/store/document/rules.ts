@@ -1,5 +1,5 @@
 // The rules that keep the document consistent: numbering, line cleaning, totals, order, services.
-import { sortByFrenchName } from "./collation";
+import { inFrenchNameOrder } from "./collation";
 import { calendarYearOf } from "./dates";
 import { systemEnv, type DocumentEnv } from "./env";
 import { roundMoney } from "./money";
@@ -167,7 +167,11 @@ export function lineKeys(lines: readonly LineItem[]): readonly string[] {
   return keys;
 }
 
-/** Adds a service for every line description not yet known, then orders by name. */
+/**
+ * Adds a service for every line description not yet known, then orders by name. Answers the same
+ * list when it adds nothing to a list in order, so a document's services stay the same array
+ * across changes that do not touch them.
+ */
 export function rememberServices(
   services: readonly Service[],
   invoices: readonly Invoice[],
@@ -197,7 +201,10 @@ export function rememberServices(
       );
     }
   }
-  return sortByFrenchName([...services, ...added], (service) => service.name);
+  return inFrenchNameOrder(
+    added.length > 0 ? [...services, ...added] : services,
+    (service) => service.name,
+  ) as Service[];
 }
 
 /**

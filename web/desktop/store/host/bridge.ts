@@ -93,24 +93,36 @@ export async function writePersistedAppState(
   try {
     const args: Record<string, unknown> = { appStateJson };
     if (baseRevision !== null) args.baseRevision = baseRevision;
-    const reply = await invoke("write_persisted_app_state", args);
-    if (!isPlainObject(reply) || typeof reply.saved !== "boolean" || !isText(reply.revision)) {
-      throw new Error("The host's reply to a write is not understood");
-    }
-    return { kind: reply.saved ? "saved" : "stale", revision: reply.revision };
+    return writeOutcomeOf(await invoke("write_persisted_app_state", args));
   } catch (reason) {
-    const error = asError(reason);
-    logFailure("write_persisted_app_state_error", error);
-    return { kind: "failed", error };
+    return writeFailed(reason);
   }
 }
 
-export async function syncReminderSnapshot(snapshot: ReminderSnapshot): Promise<void> {
-  if (!getShell()) return;
+/** The host's reply to a write, `{saved, revision}`, as an outcome; throws on any other reply. */
+export function writeOutcomeOf(reply: unknown): DocumentWriteOutcome {
+  if (!isPlainObject(reply) || typeof reply.saved !== "boolean" || !isText(reply.revision)) {
+    throw new Error("The host's reply to a write is not understood");
+  }
+  return { kind: reply.saved ? "saved" : "stale", revision: reply.revision };
+}
+
+/** A write that failed, logged. */
+export function writeFailed(reason: unknown): DocumentWriteOutcome {
+  const error = asError(reason);
+  logFailure("write_persisted_app_state_error", error);
+  return { kind: "failed", error };
+}
+
+/** Answers whether the host took the snapshot (a refusal is logged). */
+export async function syncReminderSnapshot(snapshot: ReminderSnapshot): Promise<boolean> {
+  if (!getShell()) return false;
   try {
     await invoke("sync_reminder_snapshot", { snapshot });
+    return true;
   } catch (error) {
     logFailure("reminder_sync_error", error);
+    return false;
   }
 }
 
@@ -178,7 +190,7 @@ export async function onDesktopStateChanged(handler: (payload: AppStateChangedPa
 export interface HostBridge {
   readStoredDocument(): Promise<StoredDocumentRead>;
   writePersistedAppState(appStateJson: string, baseRevision?: string | null): Promise<DocumentWriteOutcome>;
-  syncReminderSnapshot(snapshot: ReminderSnapshot): Promise<void>;
+  syncReminderSnapshot(snapshot: ReminderSnapshot): Promise<boolean>;
   sendNativeNotification(title: string, body: string): Promise<void>;
   onDesktopStateChanged(handler: (payload: AppStateChangedPayload) => void): Promise<() => void>;
 }
