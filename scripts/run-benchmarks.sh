@@ -28,9 +28,17 @@ for bench in $(find "$build_dir" -name '*_bench' -type f -executable | sort); do
   heading "$bench"
   step "$bench"
 done
-heading "desktop bundle as embedded (the page's scripts; fonts and style apart)"
-for script in "$build_dir"/host/shell/web-dist/assets/*.js; do
-  echo "$(basename "$script"): $(stat -c %s "$script") bytes raw (goal at most 385,000)"
+heading "desktop bundle as embedded: script and styles the page loads before its first paint"
+dist=$build_dir/host/shell/web-dist
+first_paint=$(grep -oE '(src|href)="/assets/[^"]+\.(js|css)"' "$dist/index.html" | sed -E 's/^(src|href)="\/(.*)"$/\2/')
+first_bytes=0
+for file in $first_paint; do
+  echo "  $file: $(stat -c %s "$dist/$file") bytes"
+  first_bytes=$((first_bytes + $(stat -c %s "$dist/$file")))
+done
+echo "before the first paint: $first_bytes bytes raw (goal at most 385,000)"
+for script in "$dist"/assets/*.js; do
+  grep -qF "assets/$(basename "$script")" <<<"$first_paint" || echo "  loaded later: $(basename "$script"): $(stat -c %s "$script") bytes"
 done
 in_web() { (cd "$root/web" && "$@"); }
 # A window benchmark: node, in web/, under its own virtual display.

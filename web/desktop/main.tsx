@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import "./config/styles.css";
 import { preloadModalFrame } from "./editor/dialogs/ModalFrame";
 import { App } from "./screens/shell/App";
+import { preloadScreens } from "./screens/shell/routes";
 import { afterNextPaint } from "./store/host/afterPaint";
 
 const mountPoint = document.getElementById("root");
@@ -13,4 +14,7 @@ createRoot(mountPoint).render(
     <App />
   </StrictMode>,
 );
-afterNextPaint(() => void preloadModalFrame());
+afterNextPaint(() => {
+  void preloadModalFrame();
+  void preloadScreens();
+});

@@ -11,6 +11,7 @@ import { createMemoryStore, type MemoryStore } from "../store/memoryStore";
 import { client, createTestEnv, documentWith, invoice, line } from "../store/document/testSupport";
 import type { AppState } from "../store/document/types";
 import { App } from "../screens/shell/App";
+import { preloadScreens } from "../screens/shell/routes";
 import { readItemForm } from "./dialogs/NewItemDialog";
 import { DRAFT_STORAGE_KEY } from "./draft";
 import { AUTOSAVE_DELAY_MS } from "./editorSession";
@@ -20,6 +21,8 @@ const printInvoice = vi.hoisted(() => vi.fn());
 vi.mock("../print/driver", async (original) => ({ ...(await original<object>()), printInvoice }));
 
 beforeAll(stubMatchMedia);
+// The window loads its other screens once the first frame is drawn: these tests start after that.
+beforeAll(() => preloadScreens());
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });

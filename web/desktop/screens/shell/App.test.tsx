@@ -6,12 +6,15 @@ import { navigate } from "wouter/use-browser-location";
 import { documentWith, invoice } from "../../store/document/testSupport";
 import type { AppState } from "../../store/document/types";
 import { App } from "./App";
+import { preloadScreens } from "./routes";
 import { Card, CardContent } from "./cards";
 import { createMemoryStore } from "../../store/memoryStore";
 import { pageLanguageTag } from "./navigation";
 import { stubMatchMedia } from "./matchMediaStub";
 
 beforeAll(stubMatchMedia);
+// The window loads its other screens once the first frame is drawn: these tests start after that.
+beforeAll(() => preloadScreens());
 
 afterEach(() => {
   cleanup();

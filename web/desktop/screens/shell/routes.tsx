@@ -1,10 +1,21 @@
 // Where each location leads.
 import type { ComponentType } from "react";
 import { InvoiceEditor } from "../../editor/InvoiceEditor";
-import { ClientsScreen } from "../clients/ClientsScreen";
-import { InvoicesScreen } from "../invoices/InvoicesScreen";
-import { SettingsPage } from "../settings/SettingsPage";
+import { lazyScreen } from "./lazyScreen";
 import { NotFoundPage } from "./NotFoundPage";
+
+// The screens the window does not open on, loaded apart (lazyScreen.tsx).
+const invoices = lazyScreen(() => import("../invoices/InvoicesScreen").then((module) => module.InvoicesScreen));
+const clients = lazyScreen(() => import("../clients/ClientsScreen").then((module) => module.ClientsScreen));
+const settings = lazyScreen(() => import("../settings/SettingsPage").then((module) => module.SettingsPage));
+
+/** Loads the screens kept out of the start-up script. */
+export function preloadScreens(): Promise<unknown> {
+  return Promise.all([invoices.preload(), clients.preload(), settings.preload()]);
+}
+const InvoicesScreen = invoices.Screen;
+const ClientsScreen = clients.Screen;
+const SettingsPage = settings.Screen;
 
 export type RouteParams = Record<string, string | undefined>;
 

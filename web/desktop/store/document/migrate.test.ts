@@ -3,6 +3,8 @@ import { createDefaultAppState, DEFAULT_FOOTER_NOTE } from "./defaults";
 import { migrateAppState, migrateClient, migrateService } from "./migrate";
 import { serializeAppState } from "../documentText";
 import { createTestEnv, largeDocument } from "./testSupport";
+import { computeInvoiceTotals } from "./rules";
+import type { Invoice } from "./types";
 
 const env = createTestEnv("2026-03-05T10:00:00.000Z");
 const migrate = (raw: unknown) => migrateAppState(raw, env);
@@ -166,6 +168,55 @@ describe("migrateAppState", () => {
     ],
   ])("refuses a document with %s", (_, raw) => {
     expect(() => migrate(raw)).toThrow();
+  });
+
+  it("keeps a stored invoice already in its loaded form as it is, and loads any other as before", () => {
+    const loaded = migrate(JSON.parse(serializeAppState(largeDocument(3, 2))));
+    const stored = JSON.parse(serializeAppState(loaded));
+    const again = migrate(stored);
+    expect(again.invoices.every((invoice, i) => invoice === stored.invoices[i])).toBe(true);
+    expect(serializeAppState(again)).toBe(serializeAppState(loaded));
+
+    // Each a stored invoice loading changes: loaded as a copy, in the loaded form.
+    const line = (extra: object) => ({
+      id: "l",
+      description: "Pose",
+      priceExpression: "40",
+      price: 40,
+      qty: 1,
+      ...extra,
+    });
+    // Totals right for one line of 40 and no payment: only what each case changes is to load.
+    const base = { ...loaded.invoices[0], payments: [], lineItems: [line({})] } as Invoice;
+    const invoice = (extra: object) => ({ ...base, ...computeInvoiceTotals(base), ...extra });
+    expect(migrate({ ...stored, invoices: [invoice({})] }).invoices[0]).toEqual(invoice({}));
+    const cases: Array<[string, object, (i: Invoice) => unknown, unknown]> = [
+      [
+        "a line's keys in another order",
+        invoice({ lineItems: [Object.fromEntries(Object.entries(line({})).reverse())] }),
+        (i) => Object.keys(i.lineItems[0]!),
+        Object.keys(line({})),
+      ],
+      ["a unit with spaces", invoice({ lineItems: [line({ unit: " m² " })] }), (i) => i.lineItems[0]?.unit, "m²"],
+      ["an empty note", invoice({ lineItems: [line({ note: "" })] }), (i) => "note" in i.lineItems[0]!, false],
+      ["a price written as text", invoice({ lineItems: [line({ price: "40" })] }), (i) => i.lineItems[0]?.price, 40],
+      [
+        "an empty amount text",
+        invoice({ lineItems: [line({ priceExpression: "" })] }),
+        (i) => i.lineItems[0]?.priceExpression,
+        "40",
+      ],
+      ["a line without id", invoice({ lineItems: [{ ...line({}), id: "" }] }), (i) => i.lineItems[0]?.id !== "", true],
+      ["another key on a line", invoice({ lineItems: [line({ extra: 1 })] }), (i) => "extra" in i.lineItems[0]!, false],
+      ["totals that disagree", invoice({ total: 1 }), (i) => i.total === 1, false],
+      ["no payments", { ...invoice({}), payments: undefined }, (i) => i.payments, []],
+      ["no update time", invoice({ updatedAt: "" }), (i) => i.updatedAt, env.now().toISOString()],
+    ];
+    for (const [what, raw, read, expected] of cases) {
+      const [result] = migrate({ ...stored, invoices: [JSON.parse(JSON.stringify(raw))] }).invoices;
+      expect(result, what).toBeDefined();
+      expect(read(result as Invoice), what).toEqual(expected);
+    }
   });
 
   it("is stable: loading its own output changes nothing", () => {

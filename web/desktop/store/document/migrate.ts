@@ -4,9 +4,9 @@ import { createDefaultAppState, DEFAULT_FOOTER_NOTE, defaultSettings } from "./d
 import type { DocumentEnv } from "./env";
 import { timestampNow } from "./env";
 import { DEFAULT_PAPER_SIZE } from "./paperSizes";
-import { noteDocumentList, rememberServices, setTotalsOfNewInvoice, sortInvoices } from "./rules";
+import { noteDocumentList, rememberServices, setTotalsOfNewInvoice, sortInvoices, withTotals } from "./rules";
 import type { AppState, Client, Invoice, LineItem, Service, Settings } from "./types";
-import { isPlainObject, readNumber, safeMerge, withoutUndefined, type PlainObject } from "./values";
+import { isPlainObject, readNumber, safeMerge, UNSAFE_KEYS, withoutUndefined, type PlainObject } from "./values";
 
 export class UnloadableDocumentError extends Error {
   constructor(message: string) {
@@ -69,8 +69,57 @@ function migrateLineItem(raw: unknown, env: DocumentEnv): LineItem {
   return migrated;
 }
 
+const LOADED_LINE_KEYS = ["id", "description", "priceExpression", "price", "qty", "unit", "note"];
+
+const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+const isTrimmedText = (value: unknown) => typeof value === "string" && value !== "" && value.trim() === value;
+
+// A stored line as loading writes it: its keys in the loaded order, each value in its loaded form.
+function lineAsLoaded(raw: unknown): boolean {
+  if (!isPlainObject(raw)) return false;
+  let position = 0; // in LOADED_LINE_KEYS: the first five always, then a unit and a note when set
+  for (const key in raw) {
+    if (position < 5 ? key !== LOADED_LINE_KEYS[position] : LOADED_LINE_KEYS.indexOf(key, position) < 0) return false;
+    position = position < 5 ? position + 1 : LOADED_LINE_KEYS.indexOf(key, position) + 1;
+  }
+  return (
+    position >= 5 &&
+    !isEmpty(raw.id) &&
+    typeof raw.description === "string" &&
+    typeof raw.priceExpression === "string" &&
+    raw.priceExpression !== "" &&
+    isFiniteNumber(raw.price) &&
+    isFiniteNumber(raw.qty) &&
+    (raw.unit === undefined || isTrimmedText(raw.unit)) &&
+    (raw.note === undefined || isTrimmedText(raw.note))
+  );
+}
+
+const hasNoUnsafeKey = (record: PlainObject) => Object.keys(record).every((key) => !UNSAFE_KEYS.has(key));
+
+/**
+ * A stored invoice that loading would write exactly as it is (what the desktop itself stored):
+ * loading keeps it, instead of a copy of it, lines and payments included. A document of many
+ * thousands of invoices then loads without copying every record, and its comparison with the
+ * parsed text finds the same objects on both sides.
+ */
+function invoiceAsLoaded(stored: PlainObject): stored is PlainObject & Invoice {
+  return (
+    hasNoUnsafeKey(stored) &&
+    Array.isArray(stored.payments) &&
+    stored.payments.every((payment) => isPlainObject(payment) && hasNoUnsafeKey(payment)) &&
+    !isEmpty(stored.invoiceImages) &&
+    Array.isArray(stored.lineItems) &&
+    stored.lineItems.every(lineAsLoaded) &&
+    !isEmpty(stored.createdAt) &&
+    !isEmpty(stored.updatedAt) &&
+    withTotals(stored as Invoice) === stored
+  );
+}
+
 function migrateInvoice(raw: unknown, env: DocumentEnv): Invoice {
   const stored = entryOf(raw, "invoice");
+  if (invoiceAsLoaded(stored)) return stored;
   const payments = listOf(stored.payments, "payments").map((payment) => safeMerge(entryOf(payment, "payment")));
   const invoice = safeMerge<Invoice>(stored, {
     payments,

@@ -147,9 +147,21 @@ function orderedAfterChanges(invoices: readonly Invoice[], changed: readonly Inv
   return ordered ? list : [...list].sort(newerFirst);
 }
 
+// The keys of the texts met lately: a document repeats a few hundred descriptions over its
+// lines, each lowered once instead of once per line (a large document holds 100,000 lines).
+const keysOfTexts = new Map<string, string>();
+const KEPT_KEYS = 50_000;
+
 /** What tells services apart: the name trimmed, in lower case. */
 export function serviceKey(text: unknown): string {
-  return typeof text === "string" ? text.trim().toLowerCase() : "";
+  if (typeof text !== "string") return "";
+  let key = keysOfTexts.get(text);
+  if (key === undefined) {
+    if (keysOfTexts.size >= KEPT_KEYS) keysOfTexts.clear();
+    key = text.trim().toLowerCase();
+    keysOfTexts.set(text, key);
+  }
+  return key;
 }
 
 // The keys of an invoice's lines, kept per line list: documents are never changed in place, so

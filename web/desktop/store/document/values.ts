@@ -19,7 +19,7 @@ export function readNumber(value: unknown, fallback: number): number {
 }
 
 // Keys that would reach an object's prototype when assigned.
-const UNSAFE_KEYS = new Set(["__proto__", "constructor", "prototype"]);
+export const UNSAFE_KEYS = new Set(["__proto__", "constructor", "prototype"]);
 
 /** Copies the own keys of each source onto a fresh object, never touching prototypes. */
 export function safeMerge<T extends object>(...sources: unknown[]): T {
