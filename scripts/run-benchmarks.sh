@@ -6,7 +6,9 @@
 # and memory with a stored 1,000-invoice document), and the front end's (vitest bench).
 # The host's store and phone benchmarks, the window's save and its start-up and memory, and the
 # daily actions in the window also run on the business document two years in (3,000 invoices)
-# and at 10,000 (web/e2e/bench/business-document.mjs), each figure beside its size.
+# and at 10,000 (web/e2e/bench/business-document.mjs), each figure beside its size; the window's
+# save, start-up and memory, the daily actions and typing an invoice while it autosaves also on the
+# heavy business (10,000 invoices of 1 to 40 long lines, about 28 MB).
 # Run it on a quiet machine: other work on the same cores moves every figure. Each benchmark is
 # headed by the load average at its start; scripts/bench-report.sh prints a figure beside its
 # anchor (min / median / max of each, the ratio of medians and the load average).

@@ -13,12 +13,13 @@
 # files (libraries loaded at run time: GL, GIO modules...) is reported apart, and other WebKit
 # programs on the machine are named, as they share those.
 # Three runs with none stored, then three with each stored document: the 1,000-invoice,
-# 300-client sample, and the business two years in (3,000 invoices) and at 10,000
-# (web/e2e/bench/business-document.mjs). The difference from the empty start is each document's
-# own memory. Prints each run, then the min / median / max of each figure beside the document's
-# size, so a reader sees how start-up and memory grow. The 1,000-invoice start is measured beside
-# its anchor, run by run: startup_anchor (built beside the window), a bare WebKitGTK window that
-# loads a static page holding the same document and draws its first list with plain DOM.
+# 300-client sample, the business two years in (3,000 invoices) and at 10,000, and the heavy
+# business (10,000 invoices of 1 to 40 long lines, about 28 MB; web/e2e/bench/business-document.mjs).
+# The difference from the empty start is each document's own memory. Prints each run, then the
+# min / median / max of each figure beside the document's size, so a reader sees how start-up and
+# memory grow. Every start is measured beside its anchor, run by run in the same minutes:
+# startup_anchor (built beside the window), a bare WebKitGTK window that loads a static page
+# holding the same document and draws its first list with plain DOM.
 # On a machine that other work keeps busy, QT_BENCH_NICE=-10 (say) runs the application at that
 # scheduling priority, nearer to what a quiet machine gives; the output says so.
 # Usage: measure-startup-memory.sh <path to quorix-telu> [settle seconds, default 5]
@@ -45,11 +46,13 @@ ldd "$app" "$webkit_dir/WebKitWebProcess" "$webkit_dir/WebKitNetworkProcess" |
 done
 
 node "$root/web/e2e/bench/sample-document.mjs" "$work/document-1000.json"
-for invoices in 3000 10000; do
+for invoices in 3000 10000 heavy; do
   node "$root/web/e2e/bench/business-document.mjs" "$invoices" "$work/document-$invoices.json" 2>/dev/null
 done
-sizes=(1000 3000 10000)
-node "$root/web/e2e/bench/startup-anchor-page.mjs" "$work/document-1000.json" "$work/anchor-1000.html"
+sizes=(1000 3000 10000 heavy)
+for size in "${sizes[@]}"; do
+  node "$root/web/e2e/bench/startup-anchor-page.mjs" "$work/document-$size.json" "$work/anchor-$size.html"
+done
 # The store's own layout (64 KiB pages, write-ahead log), so no start converts the file.
 create_sql="PRAGMA page_size = 65536; PRAGMA journal_mode = WAL;
   CREATE TABLE IF NOT EXISTS app_state_store (id INTEGER PRIMARY KEY CHECK (id = 1), state_json TEXT NOT NULL,
@@ -95,11 +98,11 @@ start_app() {
   done
 }
 
-# One start of the anchor on the 1,000-invoice page; prints its painted ms.
+# One start of the anchor on the page of that size; prints its painted ms.
 anchor_run() {
   local log=$work/anchor.log
   LD_LIBRARY_PATH=$work/lib HOME=$work/anchor-home NO_AT_BRIDGE=1 ${QT_BENCH_NICE:+nice -n "$QT_BENCH_NICE"} \
-    "$anchor" "$work/anchor-1000.html" >"$log" 2>&1 &
+    "$anchor" "$work/anchor-$1.html" >"$log" 2>&1 &
   app_pid=$!
   for _ in $(seq 2400); do
     grep -q "document painted" "$log" 2>/dev/null && break
@@ -110,7 +113,7 @@ anchor_run() {
   grep -o "document painted [0-9]* ms" "$log" | grep -o "[0-9]*" || { echo "the anchor logged no painted document" >&2; cat "$log" >&2; exit 1; }
 }
 
-# One start with the document of that many invoices (0: none stored); prints
+# One start with the document of that size (0: none stored; heavy: the heavy business); prints
 # "<painted ms> <first render ms> <web process start ms> <tree MiB> <shared-file MiB>".
 one_run() {
   local name=$1 invoices=$2 profile db log
@@ -134,7 +137,9 @@ one_run() {
     exit 1
   }
   shown=$(grep -o "document painted .*([0-9]* invoices" "$log" | grep -o "([0-9]*" | tr -d "(")
-  [ "$shown" = "$invoices" ] || { echo "the page showed $shown invoices, not $invoices" >&2; exit 1; }
+  local expected=$invoices
+  [ "$invoices" = heavy ] && expected=10000
+  [ "$shown" = "$expected" ] || { echo "the page showed $shown invoices, not $expected" >&2; exit 1; }
   render=$(grep -o "first render [0-9]* ms" "$log" | grep -o "[0-9]*")
   sleep "$settle"
 
@@ -169,9 +174,9 @@ for invoices in 0 "${sizes[@]}"; do
       "$invoices" "$run" "$painted" "$render" "$web"
     printf ' tree PSS %.1f MiB (%.1f MiB of it from system files still shared)\n' "$mib" "$shared"
     cat "$work/detail-$kind-$run"
-    if [ "$invoices" = 1000 ]; then
-      anchor_run >>"$work/anchor-runs"
-      echo "  anchor, run $run: document painted $(tail -n 1 "$work/anchor-runs") ms after process start"
+    if [ "$invoices" != 0 ]; then
+      anchor_run "$invoices" >>"$work/anchor-runs-$invoices"
+      echo "  anchor, run $run: document painted $(tail -n 1 "$work/anchor-runs-$invoices") ms after process start"
     fi
     if [ -s "$work/others-$kind-$run" ]; then
       echo "    warning: other WebKit processes ran and share the system's files: $(tr '\n' ' ' <"$work/others-$kind-$run")"
@@ -185,12 +190,13 @@ echo "Load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc)
 echo "no document stored: first render (ms) $(column 2 "$work/runs-0"); tree PSS (MiB) $(column 4 "$work/runs-0")"
 for invoices in "${sizes[@]}"; do
   document_bytes=$(stat -c %s "$work/document-$invoices.json")
-  echo "stored document of $invoices invoices, $document_bytes bytes:"
+  name="$invoices invoices"
+  [ "$invoices" = heavy ] && name="the heavy business (10000 invoices of 1 to 40 lines)"
+  echo "stored document of $name, $document_bytes bytes:"
   echo "  process start to the document painted (ms):     $(column 1 "$work/runs-$invoices")"
-  if [ "$invoices" = 1000 ]; then
-    echo "  $(bench_report "process start to the document painted, beside the bare WebKitGTK window" ms \
-      "$(cut -d' ' -f1 "$work/runs-1000" | tr '\n' ' ')" "startup_anchor" "$(tr '\n' ' ' <"$work/anchor-runs")" 1.3)"
-  fi
+  [ "$invoices" = heavy ] && echo "    (goal at most 2000 ms)"
+  echo "  $(bench_report "process start to the document painted, beside the bare WebKitGTK window" ms \
+    "$(cut -d' ' -f1 "$work/runs-$invoices" | tr '\n' ' ')" "startup_anchor" "$(tr '\n' ' ' <"$work/anchor-runs-$invoices")" 1.3)"
   echo "  first render (ms):                              $(column 2 "$work/runs-$invoices")"
   echo "  web process started (ms):                       $(column 3 "$work/runs-$invoices")"
   echo "  tree PSS (MiB):                                 $(column 4 "$work/runs-$invoices")"

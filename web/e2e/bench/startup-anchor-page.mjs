@@ -1,6 +1,9 @@
 // Writes the page the start-up anchor (host/shell/bench/startup_anchor.c) loads: the stored
 // document inline as JSON, read and drawn as the first list of invoices with plain DOM, then
 // "document painted <ms> ms after process start" logged on the frame after, as the window does.
+// The JSON is the text of a hidden element, not of a script element: WebKit's parser grows a
+// script's text by copying it whole for each part it reads, which takes minutes for a document of
+// many MB, where an element's text comes in parts of 64 K characters.
 // Usage: node startup-anchor-page.mjs <document.json> <page.html>
 import { readFileSync, writeFileSync } from "node:fs";
 
@@ -9,8 +12,8 @@ if (!documentPath || !pagePath) {
   console.error("usage: startup-anchor-page.mjs <document.json> <page.html>");
   process.exit(2);
 }
-// "<" written as an escape, so no text of the document can close the script element.
-const inlineJson = readFileSync(documentPath, "utf8").replaceAll("<", "\\u003c");
+// The text as HTML writes it: "&" and "<" as references, so no text of the document is markup.
+const inlineJson = readFileSync(documentPath, "utf8").replaceAll("&", "&amp;").replaceAll("<", "&lt;");
 
 const script = `
 const started = Number(new URLSearchParams(location.search).get("start"));
@@ -44,7 +47,7 @@ body { margin: 0; padding: 28px 52px; background: #c4a882; color: #1a1807; font:
 .row span { padding: 12px 16px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
 </style></head>
 <body><h1>Factures</h1><div id="list"></div>
-<script type="application/json" id="document">${inlineJson}</script>
+<div id="document" hidden>${inlineJson}</div>
 <script>${script}</script>
 </body></html>
 `,

@@ -6,8 +6,9 @@
 // The window's main thread is also watched from inside (QUORIX_TELU_MAIN_LOOP_PROBE: a 1 ms timer
 // on its loop writes down every stretch it could not run): the longest stretch while the saves
 // run, in wall time and in the thread's CPU time.
-// Three runs, each a fresh application, for each document: the ~1 MiB sample, and the business
-// at 1,000 invoices, two years in (3,000), at 10,000 and at 20,000 (business-document.mjs), each
+// Three runs, each a fresh application, for each document: the ~1 MiB sample, the business
+// at 1,000 invoices, two years in (3,000), at 10,000 and at 20,000, and the heavy business
+// (10,000 invoices of 1 to 40 long lines, about 28 MB; business-document.mjs), each
 // figure printed beside the document's size so a reader sees how the save grows; last, the
 // growth per MB from 1,000 to 20,000 invoices beside the bare upsert's. The comparison, run after each window closes: a bare
 // SQLite upsert of the same text, changed the same way, on the same database file
@@ -20,12 +21,13 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import { inPage, launchApp, makeProfile } from "../harness.mjs";
-import { businessDocument, describeDocument } from "./business-document.mjs";
+import { businessDocument, describeDocument, heavyBusinessDocument } from "./business-document.mjs";
 import { sampleDocument } from "./sample-document.mjs";
 import { mainThreadCpuMs, median, spread } from "./stats.mjs";
 
 const SAVES = 30;
 const LARGE_SAVES = 10; // a document over 4 MB: every text is made in the page before the saves
+const HEAVY_SAVES = 5; // over 20 MB
 const INVOICES = 1280; // about 1 MiB of text
 const STRETCH_GOAL_MS = 5;
 const MAIN_STRETCH_GOAL_MS = 8;
@@ -159,12 +161,15 @@ const documents = [
     return { document, name: describeDocument(document) };
   }),
 ];
+const heavy = heavyBusinessDocument();
+documents.push({ document: heavy, name: `the heavy business: ${describeDocument(heavy)}`, apart: true });
 const growth = [];
-for (const { document, name } of documents) {
+for (const { document, name, apart } of documents) {
   const runs = [];
-  const saves = JSON.stringify(document).length > 4_000_000 ? LARGE_SAVES : SAVES;
+  const length = JSON.stringify(document).length;
+  const saves = length > 20_000_000 ? HEAVY_SAVES : length > 4_000_000 ? LARGE_SAVES : SAVES;
   for (let i = 0; i < 3; i++) runs.push(await oneRun(process.argv[2], document, saves));
-  if (name !== `${INVOICES} sample invoices`) growth.push(runs);
+  if (name !== `${INVOICES} sample invoices` && !apart) growth.push(runs);
   console.log(
     `Save of a ${runs[0].bytes}-byte document (${name}) from the page (each save changes the text's length),`,
   );

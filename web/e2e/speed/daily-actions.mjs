@@ -1,20 +1,21 @@
-// The daily actions in the real window with a business two years in (3,000 invoices) and one
-// with 10,000: each timed from its input event (WebDriver's key or click) to the painted frame
+// The daily actions in the real window with a business two years in (3,000 invoices), one with
+// 10,000 and the heavy business (10,000 invoices of 1 to 40 long lines, about 28 MB; "heavy"):
+// each timed from its input event (WebDriver's key or click) to the painted frame
 // that shows its outcome. A key in an editor line until the total is painted; "Valider" of a
 // payment until its toast; a row of "Factures" until its detail; opening "Factures" and
 // "Clients" from the navigation bar until their first rows; a key in the invoices' search
 // until the list. Three runs per size, each a fresh window: each run's median, then the
 // min / median / max of those three, with the goal beside it and the machine's load.
-// Run: QT_APP_BINARY=build/host/shell/quorix-telu web/e2e/with-display.sh node web/e2e/speed/daily-actions.mjs [3000,10000]
+// Run: QT_APP_BINARY=build/host/shell/quorix-telu web/e2e/with-display.sh node web/e2e/speed/daily-actions.mjs [3000,10000,heavy]
 import { loadavg } from "node:os";
 import { By, Key, until } from "selenium-webdriver";
-import { businessDocument, describeDocument } from "../bench/business-document.mjs";
+import { businessDocument, describeDocument, heavyBusinessDocument } from "../bench/business-document.mjs";
 import { timeInput } from "../bench/input-timing.mjs";
 import { median, spread, timeKeyPresses } from "../bench/stats.mjs";
-import { openWithDocument } from "../documents.mjs";
-import { inPage, launchApp, makeProfile } from "../harness.mjs";
+import { storeBeforeStart } from "../documents.mjs";
+import { APP_ORIGIN, inPage, launchApp, makeProfile, waitFor, waitForFrame } from "../harness.mjs";
 
-const SIZES = (process.argv[2] ?? "3000,10000").split(",").map(Number);
+const SIZES = (process.argv[2] ?? "3000,10000,heavy").split(",");
 const RUNS = 3;
 const REPEATS = 7;
 const GOALS = {
@@ -144,13 +145,22 @@ function medians(times) {
   return { shown: times.shown.length ? median(times.shown) : 0, painted: median(times.painted) };
 }
 
+// The document stored before the window starts, as a user's earlier session left it; the
+// window then opens the settings screen once it shows the document.
 async function oneRun(document) {
   const profile = makeProfile();
+  storeBeforeStart(profile, document);
   const app = await launchApp(profile);
   try {
     const { driver } = app;
     await driver.manage().setTimeouts({ script: 300_000 }); // a loaded machine is slow, not wrong
-    await openWithDocument(driver, document, "/settings");
+    await driver.get(`${APP_ORIGIN}/settings`);
+    await waitForFrame(driver);
+    await waitFor(
+      () => inPage(driver, `return performance.getEntriesByName("quorix-telu:document-shown").length > 0;`),
+      120_000,
+      "the stored document shown",
+    );
     const openInvoices = await openScreen(driver, "Factures");
     const openClients = await openScreen(driver, "Clients");
     const searchKey = await searchKeys(driver);
@@ -170,8 +180,8 @@ async function oneRun(document) {
   }
 }
 
-for (const invoices of SIZES) {
-  const document = businessDocument({ invoices });
+for (const size of SIZES) {
+  const document = size === "heavy" ? heavyBusinessDocument() : businessDocument({ invoices: Number(size) });
   const runs = [];
   const loads = [];
   for (let run = 0; run < RUNS; run++) {

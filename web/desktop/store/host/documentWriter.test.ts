@@ -113,7 +113,7 @@ afterEach(() => consoleError.mockRestore());
 describe("the document writer's worker road", () => {
   it("sends every document exactly as JSON.stringify writes it, after the write's header line", async () => {
     const worker = fakeWorker();
-    const writer = createDocumentWriter(noBridge, () => worker.port);
+    const writer = createDocumentWriter(noBridge, () => worker.port, {}, 0);
     const outcomes: DocumentWriteOutcome[] = [];
     const documents = session();
     for (const [index, document] of documents.entries()) {
@@ -128,7 +128,7 @@ describe("the document writer's worker road", () => {
 
   it("hands each record's text over once, and only the records a change made afterwards", async () => {
     const worker = fakeWorker();
-    const writer = createDocumentWriter(noBridge, () => worker.port);
+    const writer = createDocumentWriter(noBridge, () => worker.port, {}, 0);
     const first = sample();
     await writer.write(first, "r0");
     const handed = () => worker.sent.flatMap((message) => ("records" in message ? message.records : []));
@@ -146,7 +146,7 @@ describe("the document writer's worker road", () => {
 
   it("answers the host's refusal, a stale base and a reply it does not understand", async () => {
     const worker = fakeWorker();
-    const writer = createDocumentWriter(noBridge, () => worker.port);
+    const writer = createDocumentWriter(noBridge, () => worker.port, {}, 0);
     const document = sample();
     worker.replies.push(
       { ok: false, text: "disk I/O error" },
@@ -164,12 +164,17 @@ describe("the document writer's worker road", () => {
     const worker = fakeWorker();
     let gone: (key: number) => void = () => {};
     const keys = new Map<object, number>();
-    const writer = createDocumentWriter(noBridge, () => worker.port, {
-      watchGone: (onGone) => {
-        gone = onGone;
-        return (record, key) => void keys.set(record, key);
+    const writer = createDocumentWriter(
+      noBridge,
+      () => worker.port,
+      {
+        watchGone: (onGone) => {
+          gone = onGone;
+          return (record, key) => void keys.set(record, key);
+        },
       },
-    });
+      0,
+    );
     const document = sample();
     await writer.write(document, "r0");
     const paid = actions.addPayment(document, env, "inv-a", { amount: 20, method: "cash" }).state;
@@ -196,6 +201,7 @@ describe("the document writer's worker road", () => {
           return () => {};
         },
       },
+      0,
     );
     const document = sample();
     await writer.write(document, "r0");
@@ -209,7 +215,7 @@ describe("the document writer's worker road", () => {
 
   it("writes through the bridge once the worker stopped, and answers the write under way as failed", async () => {
     const worker = fakeWorker();
-    const writer = createDocumentWriter(noBridge, () => worker.port);
+    const writer = createDocumentWriter(noBridge, () => worker.port, {}, 0);
     const document = sample();
     worker.port.postMessage = () => {}; // the worker never answers...
     const underWay = writer.write(document, "r0");
@@ -223,10 +229,15 @@ describe("the document writer's worker road", () => {
   it("makes the records' texts a slice at a time, letting the page run between slices", async () => {
     const worker = fakeWorker();
     let slices = 0;
-    const writer = createDocumentWriter(noBridge, () => worker.port, {
-      sliceMs: 0,
-      nextTask: async () => void (slices += 1),
-    });
+    const writer = createDocumentWriter(
+      noBridge,
+      () => worker.port,
+      {
+        sliceMs: 0,
+        nextTask: async () => void (slices += 1),
+      },
+      0,
+    );
     const many = documentWith({
       invoices: Array.from({ length: 100 }, (_, i) => invoice({ id: `inv-${i}`, lineItems: [line(i)] })),
     });
@@ -239,13 +250,36 @@ describe("the document writer's worker road", () => {
 
   it("gives web storage's copy with its hash, or nothing for a text longer than the limit", async () => {
     const worker = fakeWorker();
-    const writer = createDocumentWriter(noBridge, () => worker.port);
+    const writer = createDocumentWriter(noBridge, () => worker.port, {}, 0);
     const document = sample();
     const text = JSON.stringify(document);
     expect(await writer.copyText(document, text.length)).toEqual({ text, hash: textHash(text) });
     expect(await writer.copyText(document, text.length - 1)).toBeNull();
     expect(writer.copyTextNow(document, text.length - 1)).toBeNull();
     expect(writer.copyTextNow(document, text.length)).toEqual({ text, hash: textHash(text) });
+  });
+});
+
+describe("a small document", () => {
+  it("is written on the page's thread without a worker, until it grows past the mark", async () => {
+    let started = 0;
+    const worker = fakeWorker();
+    const lines = (document: AppState) => document.invoices.reduce((sum, i) => sum + i.lineItems.length, 0);
+    const document = sample();
+    const writer = createDocumentWriter(noBridge, () => (started++, worker.port), {}, lines(document) + 1);
+    expect(await writer.write(document, "r0")).toEqual({ kind: "saved", revision: "bridge" });
+    expect(started).toBe(0);
+    const grown = actions.updateInvoice(document, env, "inv-b", {
+      clientId: "client-1",
+      issueDate: "2026-03-02",
+      lineItems: [
+        { description: "Pose", priceExpression: "1", price: 1 },
+        { description: "Dépose", priceExpression: "2", price: 2 },
+      ],
+    }).state;
+    expect(await writer.write(grown, "r1")).toEqual({ kind: "saved", revision: "r1" });
+    expect(started).toBe(1);
+    expect(worker.bodies).toEqual([header("r1") + JSON.stringify(grown)]);
   });
 });
 

@@ -67,10 +67,24 @@ interface Channel {
 
 const WRITER_STOPPED = "The document writer stopped";
 
+/**
+ * From how many invoice lines a document is written from the worker: about 2 MB of text, which
+ * costs the page's thread some 50 ms to write; a smaller document is written here, and no worker
+ * (a script engine of its own, a few MB) runs for it.
+ */
+export const WORKER_FROM_LINES = 8000;
+
+function lineCount(document: AppState): number {
+  let lines = 0;
+  for (const invoice of document.invoices) lines += Array.isArray(invoice.lineItems) ? invoice.lineItems.length : 0;
+  return lines;
+}
+
 export function createDocumentWriter(
   bridge: Pick<HostBridge, "writePersistedAppState">,
   startPort: () => WriterPort | null = startWriterWorker,
   layoutOptions: Pick<RecordLayoutOptions, "sliceMs" | "nextTask" | "watchGone"> = {},
+  fromLines = WORKER_FROM_LINES,
 ): DocumentWriter {
   const direct = createDirectWriter(bridge);
   let channel: Channel | null = null;
@@ -124,8 +138,10 @@ export function createDocumentWriter(
     closing.waiting.clear();
   }
 
-  // The document's layout once the worker has all its records; null when the worker went meanwhile.
+  // The document's layout once the worker has all its records; null when the document is written
+  // here (a small one, or the worker stopped) or the worker went meanwhile.
   async function prepared(document: AppState): Promise<{ opened: Channel; layout: Layout } | null> {
+    if (!channel && lineCount(document) < fromLines) return null;
     const opened = open();
     if (!opened) return null;
     await opened.layout.prepare(document);
@@ -153,7 +169,7 @@ export function createDocumentWriter(
   return {
     async write(document, baseRevision) {
       const ready = await prepared(document);
-      if (!ready) return stopped ? direct.write(document, baseRevision) : writeFailed(new Error(WRITER_STOPPED));
+      if (!ready) return channel ? writeFailed(new Error(WRITER_STOPPED)) : direct.write(document, baseRevision);
       const { opened, layout } = ready;
       const answer = await request(
         opened,
