@@ -12,14 +12,22 @@ constexpr const char* kScript = R"JS((() => {
   // Commands travel on a channel of their own: the host runs them off the window's thread.
   const send = (channel, message) => channel.postMessage(JSON.stringify(message)).then((reply) => JSON.parse(reply));
   const call = (message) => send(handlers.ipc, message);
+  const COMMAND_URL = "app://localhost/command";
   // The read answers a header line ({revision, stored}) and then the stored text as it stands,
-  // which the page parses itself: the text is never escaped into a reply and parsed twice.
-  const readDocument = () =>
-    handlers.command.postMessage(JSON.stringify({ cmd: "read_persisted_app_state", args: {} })).then((reply) => {
-      const end = reply.indexOf("\n");
-      const header = JSON.parse(reply.slice(0, end));
-      return { text: header.stored ? reply.slice(end + 1) : null, revision: header.revision };
+  // which the page parses itself: the text is never escaped into a reply and parsed twice. It is
+  // the body of the reply to a POST to the command path, as bytes: the window never turns a
+  // document into a script value (which held its main thread, and its memory, for a large one).
+  const readDocument = async () => {
+    const response = await fetch(COMMAND_URL, {
+      method: "POST",
+      body: JSON.stringify({ cmd: "read_persisted_app_state", args: {} }),
     });
+    const reply = new TextDecoder().decode(await response.arrayBuffer());
+    if (!response.ok) throw new Error(reply);
+    const end = reply.indexOf("\n");
+    const header = JSON.parse(reply.slice(0, end));
+    return { text: header.stored ? reply.slice(end + 1) : null, revision: header.revision };
+  };
   // The write sends a header line and then the document's text as it stands (the host puts it
   // back as the argument "appStateJson"): a text of many MiB is never escaped into the message.
   // It goes as the body of a POST to the command path, which reaches the host as bytes; the host
@@ -27,7 +35,7 @@ constexpr const char* kScript = R"JS((() => {
   const writeDocument = async (args) => {
     const { appStateJson, ...rest } = args;
     const header = JSON.stringify({ cmd: "write_persisted_app_state", args: rest, textArg: "appStateJson" });
-    const response = await fetch("app://localhost/command", { method: "POST", body: header + "\n" + appStateJson });
+    const response = await fetch(COMMAND_URL, { method: "POST", body: header + "\n" + appStateJson });
     const reply = await response.text();
     if (!response.ok) throw new Error(reply);
     return JSON.parse(reply);

@@ -52,10 +52,16 @@ function textWithin(text: string, limit: number): CopyText | null {
 
 /** The document written by the bridge as one text made on the page's thread. */
 export function createDirectWriter(bridge: Pick<HostBridge, "writePersistedAppState">): DocumentWriter {
+  // One text per document, shared by the host's write and web storage's copy.
+  let last: { document: AppState; text: string } | null = null;
+  const textOf = (document: AppState) => {
+    if (last?.document !== document) last = { document, text: JSON.stringify(document) };
+    return last.text;
+  };
   return {
-    write: (document, baseRevision) => bridge.writePersistedAppState(JSON.stringify(document), baseRevision),
-    copyText: async (document, limit) => textWithin(JSON.stringify(document), limit),
-    copyTextNow: (document, limit) => textWithin(JSON.stringify(document), limit),
+    write: (document, baseRevision) => bridge.writePersistedAppState(textOf(document), baseRevision),
+    copyText: async (document, limit) => textWithin(textOf(document), limit),
+    copyTextNow: (document, limit) => textWithin(textOf(document), limit),
   };
 }
 
@@ -68,11 +74,11 @@ interface Channel {
 const WRITER_STOPPED = "The document writer stopped";
 
 /**
- * From how many invoice lines a document is written from the worker: about 2 MB of text, which
- * costs the page's thread some 50 ms to write; a smaller document is written here, and no worker
- * (a script engine of its own, a few MB) runs for it.
+ * From how many invoice lines a document is written from the worker: some 4 MB of text, which
+ * the page's thread takes tens of milliseconds to write; a smaller document is written here, and
+ * no worker (a script engine of its own, with its own memory) runs for it.
  */
-export const WORKER_FROM_LINES = 8000;
+export const WORKER_FROM_LINES = 15_000;
 
 function lineCount(document: AppState): number {
   let lines = 0;
