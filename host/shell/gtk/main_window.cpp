@@ -20,6 +20,7 @@
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/close_wait.hpp"
 #include "shell/gtk/gpu_probe.hpp"
+#include "shell/gtk/heap_release.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/page_call.hpp"
 #include "shell/gtk/print_dialog.hpp"
@@ -171,11 +172,13 @@ void on_command_request(WebKitURISchemeRequest* request, void* user_data) {
       answer = {false, std::string("Shell call failed: ") + error.what()};
     }
     // The request and its body are WebKit's: released on the main thread.
-    post_to_main_thread([request, body, answer = std::move(answer)] {
-      answer_command_request(request, answer);
-      g_object_unref(body);
-      g_object_unref(request);
-    });
+    post_to_main_thread(
+        [request, body, large = std::max(size, answer.body.size()) >= kLargeReplyBytes, answer = std::move(answer)] {
+          answer_command_request(request, answer);
+          g_object_unref(body);
+          g_object_unref(request);
+          if (large) release_free_heap_soon();
+        });
   });
 }
 

@@ -50,12 +50,21 @@ function textWithin(text: string, limit: number): CopyText | null {
   return text.length > limit ? null : { text, hash: textHash(text) };
 }
 
+const TEXT_KEPT_MS = 1000;
+
 /** The document written by the bridge as one text made on the page's thread. */
 export function createDirectWriter(bridge: Pick<HostBridge, "writePersistedAppState">): DocumentWriter {
-  // One text per document, shared by the host's write and web storage's copy.
+  // One text per document, shared by the host's write and web storage's copy of a change, which
+  // follow it within a frame or two; then let go, so the window does not keep it all along.
   let last: { document: AppState; text: string } | null = null;
   const textOf = (document: AppState) => {
-    if (last?.document !== document) last = { document, text: JSON.stringify(document) };
+    if (last?.document !== document) {
+      const made = { document, text: JSON.stringify(document) };
+      last = made;
+      setTimeout(() => {
+        if (last === made) last = null;
+      }, TEXT_KEPT_MS);
+    }
     return last.text;
   };
   return {
