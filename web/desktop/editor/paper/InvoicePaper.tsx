@@ -208,8 +208,11 @@ export function InvoicePaper(props: InvoicePaperProps) {
       <TotalBox total={view.summary.total} palette={palette} />
 
       <section style={{ marginTop: 24 }}>
-        <div style={sectionLabel(palette.accentColor)}>Note</div>
+        <label htmlFor="invoice-notes" style={{ ...sectionLabel(palette.accentColor), display: "block" }}>
+          Note
+        </label>
         <textarea
+          id="invoice-notes"
           className="inv-field"
           rows={2}
           value={snapshot.notes}

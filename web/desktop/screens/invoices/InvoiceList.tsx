@@ -21,6 +21,7 @@ import { PaperTable } from "../shared/PaperTable";
 import { useAmountColumn } from "../shared/useAmountColumn";
 import { WindowedRows } from "../shared/WindowedRows";
 import { AMOUNT_EPSILON, statusLabel, type InvoiceEntry } from "./invoiceQueries";
+import { RINGED } from "../../editor/focusRing";
 
 /** Every row has this height, so the drawn window follows from the scroll position alone. */
 export const ROW_HEIGHT = 76;
@@ -56,8 +57,6 @@ interface InvoiceListProps extends RowActions {
   onCloseDetail(): void;
 }
 
-// WebKit rings a focus that a script moves only when asked to.
-const RINGED = { focusVisible: true } as FocusOptions;
 
 /** The id of the detail panel, which the opened row's button names as what it controls. */
 export const DETAIL_PANEL_ID = "invoice-detail-panel";
