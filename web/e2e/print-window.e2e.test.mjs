@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import { build } from "vite";
-import { endProcessGroup, printDialog, xdotool } from "./desktop.mjs";
+import { acceptPrintDialog, endProcessGroup, printDialog, xdotool } from "./desktop.mjs";
 import { waitFor } from "./harness.mjs";
 
 const probeBinary = process.env.QT_PRINT_PROBE;
@@ -230,8 +230,7 @@ for (const design of DESIGNS)
         const dialog = await waitFor(printDialog, 120_000, "GTK's print dialog");
         // The dialog fills its printer list as it opens: give it a moment, as a user would.
         await new Promise((resolve) => setTimeout(resolve, 1000));
-        xdotool("windowfocus", "--sync", dialog);
-        xdotool("key", "--clearmodifiers", "alt+p");
+        acceptPrintDialog(dialog);
         await finishedFile(outputFile);
         if (process.env.QT_PRINT_KEEP)
           copyFileSync(outputFile, join(process.env.QT_PRINT_KEEP, `${design}-${paperSize}.pdf`));
@@ -330,8 +329,7 @@ test("the focus comes back to the button that opened GTK's print dialog", async 
     const dialog = await waitFor(printDialog, 60_000, "GTK's print dialog");
     // The dialog fills its printer list as it opens: give it a moment, as a user would.
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    xdotool("windowfocus", "--sync", dialog);
-    xdotool("key", "--clearmodifiers", "alt+p");
+    acceptPrintDialog(dialog);
     await waitFor(() => !printDialog(), 30_000, "the dialog to close");
     await waitFor(() => said("frame removed"), 30_000, "the print frame's removal");
     assert.ok(said("frame removed, focus on print"), "the focus is back on the button that printed");

@@ -145,6 +145,8 @@ function invoiceCard(invoice) {
   return markup;
 }
 
+// The badge shows the status value itself, an English word: the page says so, so that a screen
+// reader reading the French page does not speak it as French.
 /**
  * @param {Invoice} invoice
  * @param {Client | undefined} client
@@ -165,7 +167,7 @@ function invoiceCardMarkup(invoice, client) {
       <div class="card-title">${invoice.invoiceNumber || "Facture"}</div>
       <div class="card-meta">${client?.fullName || "Client"} - ${formatDate(invoice.issueDate)}</div>
     </div>
-    <span class="badge ${statusClass}">${status}</span>
+    <span class="badge ${statusClass}" lang="en">${status}</span>
   </div>
   <div class="card-meta">Total: <strong>${formatMoney(invoice.total)}</strong> - Restant: <strong>${formatMoney(remaining)}</strong></div>
   <div class="card-actions">${buttons}</div>

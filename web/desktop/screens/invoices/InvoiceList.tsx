@@ -309,7 +309,7 @@ const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
           {/* The number and date give way when the line is short of room; the amount never does. */}
           <span className="flex text-xs leading-4 text-[var(--app-text-muted)]">
             <span className="truncate">
-              {number} · {formatDayMonth(textOf(invoice.issueDate))}
+              {number} · <span lang="en">{formatDayMonth(textOf(invoice.issueDate))}</span>
             </span>
             {remaining > AMOUNT_EPSILON ? (
               <span className="shrink-0 whitespace-pre">{` · Reste ${formatAmount(remaining)}`}</span>
