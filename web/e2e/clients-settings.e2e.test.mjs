@@ -133,7 +133,9 @@ describe("clients and settings screens", () => {
     );
     const paper = await driver.findElement(By.xpath("//select[@id=//label[.='Format papier']/@for]"));
     await choose(driver, paper, "A5");
-    const design = await driver.findElement(By.xpath('//select[@id=//label[.="Modèle d\'impression par défaut"]/@for]'));
+    const design = await driver.findElement(
+      By.xpath('//select[@id=//label[.="Modèle d\'impression par défaut"]/@for]'),
+    );
     await choose(driver, design, "pro-minimal");
     await screenshot(driver, "settings");
     await click(driver, "button", "Enregistrer");

@@ -141,17 +141,21 @@ function finishedFile(file) {
 function startProbe(folder, outputFile) {
   const output = [];
   // A session bus of its own, and a process group that ends with everything it started.
-  const window = spawn("dbus-run-session", ["--", probeBinary, join(folder, "page"), join(folder, "data"), outputFile], {
-    env: {
-      ...process.env,
-      HOME: folder,
-      XDG_CONFIG_HOME: join(folder, "config"),
-      XDG_CACHE_HOME: join(folder, "cache"),
-      NO_AT_BRIDGE: "1",
+  const window = spawn(
+    "dbus-run-session",
+    ["--", probeBinary, join(folder, "page"), join(folder, "data"), outputFile],
+    {
+      env: {
+        ...process.env,
+        HOME: folder,
+        XDG_CONFIG_HOME: join(folder, "config"),
+        XDG_CACHE_HOME: join(folder, "cache"),
+        NO_AT_BRIDGE: "1",
+      },
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
     },
-    stdio: ["ignore", "pipe", "pipe"],
-    detached: true,
-  });
+  );
   window.stdout.on("data", (chunk) => output.push(String(chunk)));
   window.stderr.on("data", (chunk) => output.push(String(chunk)));
   return { window, output };

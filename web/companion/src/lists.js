@@ -47,7 +47,9 @@ function searchableText(invoice) {
   let text = texts.get(invoice);
   if (text === undefined) {
     const client = clientOf(invoice.clientId);
-    text = foldSearchText([invoice.invoiceNumber, client?.fullName, client?.city, client?.phone].map(textOrEmpty).join(" "));
+    text = foldSearchText(
+      [invoice.invoiceNumber, client?.fullName, client?.city, client?.phone].map(textOrEmpty).join(" "),
+    );
     texts.set(invoice, text);
   }
   return text;

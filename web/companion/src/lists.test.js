@@ -7,7 +7,6 @@ import {
   markInvoicePaid,
   quickAddClient,
   removeInvoice,
-  renderInvoicesPanel,
   renderLists,
   searchInvoices,
   turnPage,

@@ -47,10 +47,9 @@ def walk(node):
 
 
 def text_of(node):
-    text = node.get_text()
-    if text is None:
+    if "Text" not in node.get_interfaces():
         return ""
-    return text.get_text(0, text.get_character_count())
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
 
 
 def describe(node):

@@ -211,8 +211,10 @@ export function InvoicePaper(props: InvoicePaperProps) {
         <label htmlFor="invoice-notes" style={{ ...sectionLabel(palette.accentColor), display: "block" }}>
           Note
         </label>
+        {/* Named by its caption as written: WebKit would name it by the label as drawn, in capitals. */}
         <textarea
           id="invoice-notes"
+          aria-label="Note"
           className="inv-field"
           rows={2}
           value={snapshot.notes}

@@ -57,7 +57,6 @@ interface InvoiceListProps extends RowActions {
   onCloseDetail(): void;
 }
 
-
 /** The id of the detail panel, which the opened row's button names as what it controls. */
 export const DETAIL_PANEL_ID = "invoice-detail-panel";
 
