@@ -191,7 +191,11 @@ describe("InvoicesScreen", () => {
     const dueLine = panel.querySelector(".invoice-detail-state-line.danger");
     expect(dueLine?.textContent).toBe("En retard depuis le 01 Jan");
     // The month's English name is said as English on the French page.
-    expect(within(dueLine as HTMLElement).getByText("01 Jan").getAttribute("lang")).toBe("en");
+    expect(
+      within(dueLine as HTMLElement)
+        .getByText("01 Jan")
+        .getAttribute("lang"),
+    ).toBe("en");
     fireEvent.click(within(panel).getByRole("button", { name: "+ Paiement" }));
     expect(screen.getByRole("dialog", { name: "Paiement · FAC-2026-0004" })).toBeTruthy();
     await act(async () => fireEvent.click(button("Valider")));
