@@ -2,6 +2,7 @@
 // (a business holds thousands of invoices: the page keeps only what is on screen), with the
 // actions that change the document (paid in full, delete, quick client), saved right after.
 import { html } from "../../desktop/print/html.ts";
+import { foldSearchText, searchKeyOf } from "../../desktop/store/document/searchFold.ts";
 import { renderAfterSaveActions } from "./after-save.js";
 import { renderClientSuggestions } from "./form-suggestions.js";
 import { renderFormFields } from "./form-view.js";
@@ -36,8 +37,8 @@ function clientOf(clientId) {
   return app.data ? clientsById(app.data.clients).get(/** @type {string} */ (clientId)) : undefined;
 }
 
-// The text an invoice is searched in: number, client name, city and phone; kept per invoice
-// until the clients change.
+// The text an invoice is searched in: number, client name, city and phone, folded as the
+// desktop's search folds (case and accents do not count); kept per invoice until the clients change.
 const searchTexts = lastOf((/** @type {Client[]} */ _clients) => new WeakMap());
 
 /** @param {Invoice} invoice */
@@ -46,10 +47,9 @@ function searchableText(invoice) {
   let text = texts.get(invoice);
   if (text === undefined) {
     const client = clientOf(invoice.clientId);
-    text = [invoice.invoiceNumber, client?.fullName, client?.city, client?.phone]
-      .map(textOrEmpty)
-      .join(" ")
-      .toLowerCase();
+    text = foldSearchText(
+      [invoice.invoiceNumber, client?.fullName, client?.city, client?.phone].map(textOrEmpty).join(" "),
+    );
     texts.set(invoice, text);
   }
   return text;
@@ -82,7 +82,8 @@ const statsByClient = lastOf((/** @type {Invoice[]} */ invoices) => {
  */
 
 // The page `wanted` of a list of `count` entries, kept within the list; shows the pager with
-// where the page stands ("21-40 sur 3000") when there is more than one page.
+// where the page stands ("21-40 sur 3000") when there is more than one page; an empty list's
+// reads "0 sur 0".
 /**
  * @param {Pager} controls
  * @param {number} wanted
@@ -96,7 +97,7 @@ function choosePage(controls, wanted, count, perPage) {
   const start = page * perPage;
   const end = Math.min(count, start + perPage);
   controls.pager.classList.toggle("hidden", pages <= 1);
-  setText(controls.text, `${start + 1}-${end} sur ${count}`);
+  setText(controls.text, count === 0 ? "0 sur 0" : `${start + 1}-${end} sur ${count}`);
   controls.previous.disabled = page === 0;
   controls.next.disabled = page === pages - 1;
   return { page, start, end };
@@ -146,6 +147,8 @@ function invoiceCard(invoice) {
   return markup;
 }
 
+// The badge shows the status value itself, an English word: the page says so, so that a screen
+// reader reading the French page does not speak it as French.
 /**
  * @param {Invoice} invoice
  * @param {Client | undefined} client
@@ -166,7 +169,7 @@ function invoiceCardMarkup(invoice, client) {
       <div class="card-title">${invoice.invoiceNumber || "Facture"}</div>
       <div class="card-meta">${client?.fullName || "Client"} - ${formatDate(invoice.issueDate)}</div>
     </div>
-    <span class="badge ${statusClass}">${status}</span>
+    <span class="badge ${statusClass}" lang="en">${status}</span>
   </div>
   <div class="card-meta">Total: <strong>${formatMoney(invoice.total)}</strong> - Restant: <strong>${formatMoney(remaining)}</strong></div>
   <div class="card-actions">${buttons}</div>
@@ -182,7 +185,7 @@ export function renderInvoicesPanel() {
     return;
   }
   const invoices = Array.isArray(app.data.invoices) ? app.data.invoices : [];
-  const search = elements.invoiceSearchInput.value.trim().toLowerCase();
+  const search = searchKeyOf(elements.invoiceSearchInput.value);
   const kept = search ? invoices.filter((invoice) => searchableText(invoice).includes(search)) : invoices;
   setText(elements.invoiceSummary, invoiceSummaryText(invoices));
   const { page, start, end } = choosePage(invoicePager(), app.invoicePage, kept.length, INVOICES_PER_PAGE);

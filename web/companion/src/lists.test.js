@@ -7,7 +7,6 @@ import {
   markInvoicePaid,
   quickAddClient,
   removeInvoice,
-  renderInvoicesPanel,
   renderLists,
   searchInvoices,
   turnPage,
@@ -23,7 +22,7 @@ const invoice = (id, fields) => ({ id, issueDate: "2024-01-01", lineItems: [], .
 const STORED = {
   clients: [
     { id: "c-casa", fullName: "Zineb", city: "Casablanca", phone: "0611" },
-    { id: "c-cafe", fullName: "Caf\u00e9 Atlas", city: "Rabat" },
+    { id: "c-cafe", fullName: "Caf\u00e9 Atlas", city: "K\u00e9nitra" },
     { id: "c-none", fullName: "", phone: "" },
   ],
   invoices: [
@@ -76,16 +75,22 @@ function drawAll() {
 const cardTitles = () => [...elements.invoicesList.querySelectorAll(".card-title")].map((title) => title.textContent);
 
 describe("the invoice list", () => {
+  // Case and accents do not count, on either side, as in the desktop's search.
   it.each([
     ["casa", ["FAC-2024-0001", "FAC-2024-0004"]],
-    ["cafe", []],
+    ["kenitra", ["FAC-2024-0002"]],
+    ["  KENITRA ", ["FAC-2024-0002"]],
+    ["cafe", ["FAC-2024-0002"]],
     ["CAF\u00c9", ["FAC-2024-0002"]],
-    ["2024-0003", ["FAC-2024-0003"]],
+    ["Cafe\u0301 atlas", ["FAC-2024-0002"]],
+    ["z\u00eenab", []],
+    ["z\u00eeneb", ["FAC-2024-0001", "FAC-2024-0004"]],
+    ["fac-2024-0003", ["FAC-2024-0003"]],
     ["zineb casa", ["FAC-2024-0001", "FAC-2024-0004"]],
     ["casa zineb", []],
   ])("searching %j keeps %j, while the summary counts everything", (search, titles) => {
     elements.invoiceSearchInput.value = search;
-    renderInvoicesPanel();
+    searchInvoices();
     if (titles.length) expect(cardTitles()).toEqual(titles);
     else expect(elements.invoicesList.textContent.trim()).toBe("Aucune facture trouvee.");
     expect(elements.invoiceSummary.textContent).toMatch(/^4 facture\(s\) - 2 impayee\(s\) - 260,00 MAD$/);
@@ -193,7 +198,7 @@ describe("the client list", () => {
     const put = await nextPut();
     const clients = JSON.parse(put.body).clients;
     expect(clients).toHaveLength(3);
-    expect(clients[1]).toMatchObject({ fullName: "Caf\u00e9 Atlas", phone: "0700", city: "Rabat" });
+    expect(clients[1]).toMatchObject({ fullName: "Caf\u00e9 Atlas", phone: "0700", city: "K\u00e9nitra" });
     put.answer(200, {});
     await adding;
     expect(elements.toast.textContent).toBe("Client ajoute.");
@@ -245,6 +250,13 @@ describe("lists longer than a page", () => {
     searchInvoices();
     expect(cardTitles()).toEqual([number(45)]);
     expect(elements.invoicesPager.classList.contains("hidden")).toBe(true);
+    expect(elements.invoicesPageText.textContent).toBe("1-1 sur 1");
+    // Nothing found: the list says so, and the pager does not count a page of nothing.
+    elements.invoiceSearchInput.value = "Kenitra";
+    searchInvoices();
+    expect(elements.invoicesList.textContent.trim()).toBe("Aucune facture trouvee.");
+    expect(elements.invoicesPager.classList.contains("hidden")).toBe(true);
+    expect(elements.invoicesPageText.textContent).toBe("0 sur 0");
 
     const clientTitles = () => [...elements.clientsList.querySelectorAll(".card-title")].map((t) => t.textContent);
     expect(clientTitles()).toHaveLength(30);

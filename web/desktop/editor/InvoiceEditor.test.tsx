@@ -148,12 +148,14 @@ describe("the client search by keyboard", () => {
   it("is a combobox whose arrows point at an option that Enter picks, and writing goes on at line 1", async () => {
     await openWithClients();
     const search = searchField();
+    // The focus passing through opens nothing, and the field says so.
     act(() => search.focus());
+    expect(search.getAttribute("aria-expanded")).toBe("false");
+    expect(screen.queryByRole("listbox")).toBeNull();
+    key(search, "ArrowDown");
     expect(search.getAttribute("aria-expanded")).toBe("true");
     const list = screen.getByRole("listbox", { name: "Clients" });
     expect(search.getAttribute("aria-controls")).toBe(list.id);
-    expect(search.getAttribute("aria-activedescendant")).toBeNull();
-    key(search, "ArrowDown");
     key(search, "ArrowDown");
     const second = within(list).getByRole("option", { name: /École Tazi/ });
     expect(search.getAttribute("aria-activedescendant")).toBe(second.id);
@@ -186,6 +188,11 @@ describe("the client search by keyboard", () => {
     await wait(200);
     expect(screen.queryByRole("listbox")).toBeNull();
     act(() => search.focus());
+    expect(search.getAttribute("aria-expanded")).toBe("false");
+    // A press in the field opens the list again.
+    fireEvent.mouseDown(search);
+    expect(screen.getByRole("listbox", { name: "Clients" })).toBeTruthy();
+    expect(search.getAttribute("aria-expanded")).toBe("true");
     expect(search.getAttribute("aria-activedescendant")).toBeNull();
     key(search, "Escape");
     expect(search.getAttribute("aria-expanded")).toBe("false");
@@ -228,7 +235,7 @@ describe("the keyboard in the editor's dialogs and lines", () => {
     // The shortcuts work again, and the dialog opens with what it held.
     fireEvent.keyDown(search, { key: "L", ctrlKey: true, shiftKey: true });
     expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 2"));
-    fireEvent.focus(search);
+    fireEvent.mouseDown(search);
     fireEvent.mouseDown(screen.getByText("Nouveau client"));
     expect((screen.getByPlaceholderText("+212 6…") as HTMLInputElement).value).toBe("0661");
   });
@@ -331,9 +338,12 @@ describe("a stored invoice", () => {
 });
 
 describe('"Nouvelle facture"', () => {
+  // An empty invoice, the keyboard at its first field (the list of clients not opened by that).
   const blankEditor = () => {
-    expect(screen.getByPlaceholderText("Nom ou telephone du client...")).toBeTruthy();
+    const search = screen.getByPlaceholderText("Nom ou telephone du client...");
     expect((screen.getByLabelText("Description ligne 1") as HTMLInputElement).value).toBe("");
+    expect(document.activeElement).toBe(search);
+    expect(search.getAttribute("aria-expanded")).toBe("false");
   };
   const navigation = (label: string) => screen.getByText(label, { selector: ".app-nav-item" });
 
@@ -363,6 +373,24 @@ describe('"Nouvelle facture"', () => {
     });
   });
 
+  it("from the editor itself (the shortcut, the paper's button, the rail's) starts at the client search", async () => {
+    await openAt("/");
+    const saveOne = async (description: string) => {
+      pickAmal();
+      type(screen.getByLabelText("Description ligne 1"), description);
+      await wait(AUTOSAVE_DELAY_MS);
+    };
+    await saveOne("Pose porte");
+    fireEvent.keyDown(screen.getByLabelText("Description ligne 1"), { key: "N", ctrlKey: true, shiftKey: true });
+    blankEditor();
+    await saveOne("Peinture");
+    fireEvent.click(screen.getByRole("button", { name: "+ Nouvelle facture" }));
+    blankEditor();
+    await saveOne("Vitrage");
+    fireEvent.click(screen.getByRole("button", { name: /^Nouvelle facture/ }));
+    blankEditor();
+  });
+
   it("keeps a draft that was never saved", async () => {
     await openAt("/invoices/inv-7/edit");
     fireEvent.click(navigation("Nouvelle facture"));
@@ -370,6 +398,7 @@ describe('"Nouvelle facture"', () => {
     fireEvent.click(navigation("Factures"));
     fireEvent.click(screen.getByRole("button", { name: "+ Nouvelle facture" }));
     expect((screen.getByLabelText("Description ligne 1") as HTMLInputElement).value).toBe("Sans client");
+    expect(document.activeElement).toBe(screen.getByPlaceholderText("Nom ou telephone du client..."));
   });
 });
 

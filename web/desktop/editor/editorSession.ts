@@ -37,6 +37,8 @@ export interface EditorSnapshot extends WorkingState {
   clientQuery: string;
   /** The rail's WhatsApp lookup text. */
   whatsappQuery: string;
+  /** How many times "Nouvelle facture" was answered in this opening: writing then starts anew. */
+  newInvoiceAnswers: number;
 }
 
 export interface EditorSessionDeps {
@@ -120,6 +122,7 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     autosavePending: false,
     clientQuery: nameOf(openedClient),
     whatsappQuery: phoneOf(openedClient),
+    newInvoiceAnswers: 0,
   };
   let followedClient = openedClient;
   let followedPhone = snapshot.whatsappQuery;
@@ -230,6 +233,7 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
       autosavePending: false,
       clientQuery: "",
       whatsappQuery: "",
+      newInvoiceAnswers: snapshot.newInvoiceAnswers + 1,
     };
     writeDraft(deps.storage, next, false);
     publish(next);
@@ -273,6 +277,7 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     startNewInvoice,
     showNewInvoice() {
       if (storedInvoice(snapshot.savedInvoiceId) !== undefined) startNewInvoice();
+      else publish({ ...snapshot, newInvoiceAnswers: snapshot.newInvoiceAnswers + 1 });
     },
     flushAutosave,
     followDocument() {
