@@ -79,14 +79,14 @@ describe("the focus after the window's own moves", () => {
     await printAndGoOn(railPrint, labelled("Format papier"), "the rail's Imprimer");
   });
 
-  test("a new invoice puts the focus on its client search, its list not opened by that", async () => {
+  test("a new invoice puts the focus on its client search, which shows its list", async () => {
     const { driver } = app;
     await openWithDocument(driver, sample(), "/invoices");
     const clientListShown = () => driver.executeScript(`return document.querySelector(".client-drop") !== null`);
     const assertAtClientSearch = async (how) => {
       await driver.wait(() => keys().focusIs(clientSearch), 10_000, `the client search after ${how}`);
-      assert.equal(await driver.executeScript("return document.activeElement.getAttribute('aria-expanded')"), "false");
-      assert.equal(await clientListShown(), false, `no list opened by ${how}`);
+      assert.equal(await driver.executeScript("return document.activeElement.getAttribute('aria-expanded')"), "true");
+      assert.equal(await clientListShown(), true, `the list of clients shown after ${how}`);
     };
 
     // From the invoices screen's button.

@@ -1,7 +1,7 @@
 // The window as a screen reader hears it: its accessibility tree read through the accessibility
 // bus (AT-SPI) while the keyboard walks it. Each field is named by its caption alone, never with
 // its value or placeholder; the page and the web view's own controls speak French; the client
-// search says it is expanded only while its list shows.
+// search says it is expanded exactly while its list shows.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
@@ -132,19 +132,21 @@ describe("the window through the accessibility bus", () => {
     assert.equal(await app.driver.executeScript("return document.documentElement.lang"), "fr");
   });
 
-  test("the client search is expanded only while its list shows", async () => {
+  test("the client search is expanded exactly while its list shows", async () => {
     await openWithDocument(app.driver, sample(), "/");
     const search = (controls) => controls.find((control) => control.name === "Client à facturer");
+    const listShown = () => app.driver.executeScript(`return document.querySelector(".client-drop") !== null`);
+    // Reached by Tab, the field opens its list and says so.
     await keys().tabTo(labelled("Client à facturer"), "the client search");
-    let controls = await controlsWhen((found) => search(found)?.states.includes("focused"));
-    assert.deepEqual(search(controls).states, ["focused"], "reached by Tab: no list, not expanded");
-
-    await keys().press("Amal");
-    controls = await controlsWhen((found) => search(found)?.states.includes("expanded"));
-    assert.ok(await app.driver.executeScript(`return document.querySelector(".client-drop") !== null`));
+    await controlsWhen((found) => ["focused", "expanded"].every((state) => search(found)?.states.includes(state)));
+    assert.equal(await listShown(), true);
 
     await keys().press(Key.ESCAPE);
-    controls = await controlsWhen((found) => !search(found)?.states.includes("expanded"));
-    assert.equal(await app.driver.executeScript(`return document.querySelector(".client-drop")`), null);
+    await controlsWhen((found) => search(found) && !search(found).states.includes("expanded"));
+    assert.equal(await listShown(), false);
+
+    await keys().press("Amal");
+    await controlsWhen((found) => search(found)?.states.includes("expanded"));
+    assert.equal(await listShown(), true);
   });
 });

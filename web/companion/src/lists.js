@@ -2,7 +2,6 @@
 // (a business holds thousands of invoices: the page keeps only what is on screen), with the
 // actions that change the document (paid in full, delete, quick client), saved right after.
 import { html } from "../../desktop/print/html.ts";
-import { foldSearchText, searchKeyOf } from "../../desktop/store/document/searchFold.ts";
 import { renderAfterSaveActions } from "./after-save.js";
 import { renderClientSuggestions } from "./form-suggestions.js";
 import { renderFormFields } from "./form-view.js";
@@ -37,8 +36,8 @@ function clientOf(clientId) {
   return app.data ? clientsById(app.data.clients).get(/** @type {string} */ (clientId)) : undefined;
 }
 
-// The text an invoice is searched in: number, client name, city and phone, folded as the
-// desktop's search folds (case and accents do not count); kept per invoice until the clients change.
+// The text an invoice is searched in: number, client name, city and phone, in lower case (accents
+// count); kept per invoice until the clients change.
 const searchTexts = lastOf((/** @type {Client[]} */ _clients) => new WeakMap());
 
 /** @param {Invoice} invoice */
@@ -47,9 +46,10 @@ function searchableText(invoice) {
   let text = texts.get(invoice);
   if (text === undefined) {
     const client = clientOf(invoice.clientId);
-    text = foldSearchText(
-      [invoice.invoiceNumber, client?.fullName, client?.city, client?.phone].map(textOrEmpty).join(" "),
-    );
+    text = [invoice.invoiceNumber, client?.fullName, client?.city, client?.phone]
+      .map(textOrEmpty)
+      .join(" ")
+      .toLowerCase();
     texts.set(invoice, text);
   }
   return text;
@@ -185,7 +185,7 @@ export function renderInvoicesPanel() {
     return;
   }
   const invoices = Array.isArray(app.data.invoices) ? app.data.invoices : [];
-  const search = searchKeyOf(elements.invoiceSearchInput.value);
+  const search = elements.invoiceSearchInput.value.trim().toLowerCase();
   const kept = search ? invoices.filter((invoice) => searchableText(invoice).includes(search)) : invoices;
   setText(elements.invoiceSummary, invoiceSummaryText(invoices));
   const { page, start, end } = choosePage(invoicePager(), app.invoicePage, kept.length, INVOICES_PER_PAGE);

@@ -75,16 +75,13 @@ function drawAll() {
 const cardTitles = () => [...elements.invoicesList.querySelectorAll(".card-title")].map((title) => title.textContent);
 
 describe("the invoice list", () => {
-  // Case and accents do not count, on either side, as in the desktop's search.
+  // Case does not count; accents do.
   it.each([
     ["casa", ["FAC-2024-0001", "FAC-2024-0004"]],
-    ["kenitra", ["FAC-2024-0002"]],
-    ["  KENITRA ", ["FAC-2024-0002"]],
-    ["cafe", ["FAC-2024-0002"]],
+    ["  K\u00c9NITRA ", ["FAC-2024-0002"]],
+    ["kenitra", []],
+    ["cafe", []],
     ["CAF\u00c9", ["FAC-2024-0002"]],
-    ["Cafe\u0301 atlas", ["FAC-2024-0002"]],
-    ["z\u00eenab", []],
-    ["z\u00eeneb", ["FAC-2024-0001", "FAC-2024-0004"]],
     ["fac-2024-0003", ["FAC-2024-0003"]],
     ["zineb casa", ["FAC-2024-0001", "FAC-2024-0004"]],
     ["casa zineb", []],

@@ -148,14 +148,12 @@ describe("the client search by keyboard", () => {
   it("is a combobox whose arrows point at an option that Enter picks, and writing goes on at line 1", async () => {
     await openWithClients();
     const search = searchField();
-    // The focus passing through opens nothing, and the field says so.
     act(() => search.focus());
-    expect(search.getAttribute("aria-expanded")).toBe("false");
-    expect(screen.queryByRole("listbox")).toBeNull();
-    key(search, "ArrowDown");
     expect(search.getAttribute("aria-expanded")).toBe("true");
     const list = screen.getByRole("listbox", { name: "Clients" });
     expect(search.getAttribute("aria-controls")).toBe(list.id);
+    expect(search.getAttribute("aria-activedescendant")).toBeNull();
+    key(search, "ArrowDown");
     key(search, "ArrowDown");
     const second = within(list).getByRole("option", { name: /École Tazi/ });
     expect(search.getAttribute("aria-activedescendant")).toBe(second.id);
@@ -188,15 +186,16 @@ describe("the client search by keyboard", () => {
     await wait(200);
     expect(screen.queryByRole("listbox")).toBeNull();
     act(() => search.focus());
-    expect(search.getAttribute("aria-expanded")).toBe("false");
-    // A press in the field opens the list again.
-    fireEvent.mouseDown(search);
-    expect(screen.getByRole("listbox", { name: "Clients" })).toBeTruthy();
     expect(search.getAttribute("aria-expanded")).toBe("true");
     expect(search.getAttribute("aria-activedescendant")).toBeNull();
     key(search, "Escape");
     expect(search.getAttribute("aria-expanded")).toBe("false");
     expect(screen.queryByRole("listbox")).toBeNull();
+    // A press in the field opens the list again.
+    fireEvent.mouseDown(search);
+    expect(screen.getByRole("listbox", { name: "Clients" })).toBeTruthy();
+    expect(search.getAttribute("aria-expanded")).toBe("true");
+    key(search, "Escape");
     type(search, "Nadia");
     expect(screen.getByText("Aucun client trouvé")).toBeTruthy();
     expect(screen.getByRole("option", { name: "Nouveau client" }).getAttribute("aria-selected")).toBe("true");
@@ -338,12 +337,12 @@ describe("a stored invoice", () => {
 });
 
 describe('"Nouvelle facture"', () => {
-  // An empty invoice, the keyboard at its first field (the list of clients not opened by that).
+  // An empty invoice, the keyboard at its first field, whose list of clients the focus opens.
   const blankEditor = () => {
     const search = screen.getByPlaceholderText("Nom ou telephone du client...");
     expect((screen.getByLabelText("Description ligne 1") as HTMLInputElement).value).toBe("");
     expect(document.activeElement).toBe(search);
-    expect(search.getAttribute("aria-expanded")).toBe("false");
+    expect(search.getAttribute("aria-expanded")).toBe("true");
   };
   const navigation = (label: string) => screen.getByText(label, { selector: ".app-nav-item" });
 

@@ -15,8 +15,8 @@ export interface ComboboxOptions {
 /**
  * A text field that owns a listbox: the field keeps the focus, the arrows move the active option
  * (announced through aria-activedescendant), Enter chooses it and Escape closes the list. The list
- * opens on typing, the arrows or a press in the field, not when the focus merely passes through
- * (Tab), so the field says it is expanded only while its list shows.
+ * opens when the field takes the focus, on typing, the arrows or a press in the field, and the field
+ * says it is expanded exactly while its list shows.
  */
 export function useCombobox({ open, count, onOpenChange, onChoose, closeDelayMs }: ComboboxOptions) {
   const listId = useId();
@@ -62,7 +62,10 @@ export function useCombobox({ open, count, onOpenChange, onChoose, closeDelayMs 
       "aria-activedescendant": shownActive >= 0 ? optionId(shownActive) : undefined,
       onKeyDown,
       onMouseDown: () => onOpenChange(true),
-      onFocus: closeLater.cancel,
+      onFocus: () => {
+        closeLater.cancel();
+        onOpenChange(true);
+      },
       onBlur: closeLater.start,
     },
     optionProps: (index: number) => ({
