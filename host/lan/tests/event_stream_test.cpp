@@ -127,19 +127,25 @@ TEST(LanEvents, KeepaliveFillsSilenceAndEachMessageRestartsIt) {
   EXPECT_EQ(client.next(), kKeepalive);
 }
 
-// The most a socket on this machine can hold that its reader has not read: the largest send buffer
-// and the largest receive buffer the kernel gives a TCP connection.
-std::size_t socket_capacity() {
-  std::size_t total = 0;
-  for (const char* path : {"/proc/sys/net/ipv4/tcp_wmem", "/proc/sys/net/ipv4/tcp_rmem"}) {
-    std::ifstream limits(path);
+// The most a socket on this machine holds for a reader that does not read: the largest send buffer
+// the kernel gives a TCP connection, and the receive buffer it starts with (it grows only as the
+// reader reads).
+std::size_t unread_capacity() {
+  struct Limits {
     std::size_t least = 0;
-    std::size_t initial = 0;
+    std::size_t start = 0;
     std::size_t most = 0;
-    limits >> least >> initial >> most;
-    total += limits ? most : std::size_t{64} * 1024 * 1024;
-  }
-  return total;
+  };
+  auto read_limits = [](const char* path) -> std::optional<Limits> {
+    std::ifstream file(path);
+    Limits limits;
+    if (!(file >> limits.least >> limits.start >> limits.most)) return std::nullopt;
+    return limits;
+  };
+  const auto send = read_limits("/proc/sys/net/ipv4/tcp_wmem");
+  const auto receive = read_limits("/proc/sys/net/ipv4/tcp_rmem");
+  if (!send || !receive) return std::size_t{64} * 1024 * 1024;
+  return send->most + receive->start;
 }
 
 TEST(LanEvents, StreamThatFellBehindGetsALagNoticeAndStaysOpen) {
@@ -154,7 +160,7 @@ TEST(LanEvents, StreamThatFellBehindGetsALagNoticeAndStaysOpen) {
   // reading of the store's channel or in the stream's own), how many times, and how many notices
   // it took before depends on the threads and the kernel; what always holds is checked below.
   constexpr std::size_t kLargeSize = 3 * 1024 * 1024 + 512 * 1024;
-  const std::size_t large_count = socket_capacity() / kLargeSize + 1;
+  const std::size_t large_count = unread_capacity() / kLargeSize + 1;
   const std::string filler(kLargeSize, 'l');
   std::vector<std::string> small;
   for (int i = 0; i < 10; ++i) small.push_back("n" + std::to_string(i));
