@@ -35,9 +35,11 @@ const STORED = {
     }),
     invoice("i2", { invoiceNumber: "FAC-2024-0002", clientId: "c-cafe", total: 50, remainingAmount: 0.00001 }),
     invoice("i3", { invoiceNumber: "FAC-2024-0003", clientId: "gone", total: 10, remainingAmount: 0 }),
+    // Its stored remaining amount disagrees with its lines (100), as an older page could leave it.
     invoice("i4", {
       invoiceNumber: "FAC-2024-0004",
       clientId: "c-casa",
+      lineItems: [{ id: "line-4", description: "Pose", priceExpression: "100", price: 100, qty: 1 }],
       total: 100,
       paidAmount: 0,
       remainingAmount: 60,
@@ -101,19 +103,19 @@ describe("the invoice list", () => {
     expect(cards[1].querySelector(".badge").className).toBe("badge paid");
   });
 
-  it("marks paid by the remaining amount, and writes the totals the desktop will load", async () => {
+  it("marks paid by what its lines leave due, as the desktop totals the saved invoice, so it ends paid", async () => {
     const marking = markInvoicePaid("i4");
     const put = await nextPut();
     const shown = app.data.invoices.find((entry) => entry.id === "i4");
-    expect(shown).toMatchObject({ total: 100, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
-    // The desktop sums the lines (none here) and the payments again when it loads the document.
+    expect(shown).toMatchObject({ total: 100, paidAmount: 100, remainingAmount: 0, paymentStatus: "paid" });
+    // The desktop sums the lines and the payments again when it loads the document.
     const sent = JSON.parse(put.body).invoices.find((entry) => entry.id === "i4");
-    expect(sent).toMatchObject({ total: 0, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
+    expect(sent).toMatchObject({ total: 100, paidAmount: 100, remainingAmount: 0, paymentStatus: "paid" });
     expect(sent.payments).toEqual([
       {
         id: expect.stringMatching(/^pay-/),
         invoiceId: "i4",
-        amount: 60,
+        amount: 100,
         method: "cash",
         createdAt: expect.any(String),
       },
@@ -122,6 +124,10 @@ describe("the invoice list", () => {
     await marking;
     expect(elements.toast.textContent).toBe("Facture marquee payee.");
     expect(confirm).toHaveBeenCalledWith("Marquer FAC-2024-0004 comme payee ?");
+    expect(app.data.invoices.find((entry) => entry.id === "i4")).toMatchObject({
+      remainingAmount: 0,
+      paymentStatus: "paid",
+    });
   });
 
   it("puts an invoice back when marking it paid did not reach the desktop", async () => {

@@ -461,6 +461,41 @@ describe("the save indicator and the rail", () => {
     expect(document.getElementById("rail-share-refusal")?.textContent).toBe(`Impression et envoi bloqués — ${reason}`);
   });
 
+  // A date field passes through these while 2026 is typed digit by digit; 26 alone stays 0026.
+  const implausibleDates = ["0002-12-17", "0020-12-17", "0202-12-17", "0026-12-17", "1899-12-31", "2100-01-01"];
+
+  it.each(implausibleDates)("hold the date %j: never autosaved, nor written as the window closes", async (date) => {
+    const shell = createFakeShell();
+    window.__QUORIX_SHELL__ = shell;
+    const memory = await openAt("/invoices/inv-7/edit");
+    const writes = memory.writes.length;
+    type(screen.getByLabelText("Date:"), date);
+    type(screen.getByLabelText("Montant ligne 1"), "150");
+    await wait(AUTOSAVE_DELAY_MS * 2);
+    expect(indicator()).toBe("Date invalide — non enregistré");
+    await act(() => shell.runBeforeClose());
+    expect(memory.writes.length).toBe(writes);
+    expect(memory.store.getSnapshot().state.invoices[0]).toMatchObject({ issueDate: "2026-02-01", total: 120 });
+  });
+
+  it("save a new invoice once the year typed digit by digit is whole, never on the way there", async () => {
+    const memory = await openAt("/");
+    pickAmal();
+    type(screen.getByLabelText("Description ligne 1"), "Pose porte");
+    type(screen.getByLabelText("Montant ligne 1"), "340");
+    const date = screen.getByLabelText("Date:");
+    for (const typed of implausibleDates.slice(0, 3)) {
+      type(date, typed);
+      await wait(AUTOSAVE_DELAY_MS);
+      expect(indicator()).toBe("Date invalide — non enregistré");
+    }
+    type(date, "2026-12-17");
+    await wait(AUTOSAVE_DELAY_MS);
+    expect(indicator()).toBe("✓ Enregistré — FAC-2026-0008");
+    const issueDates = memory.writes.flatMap((text) => (JSON.parse(text) as AppState).invoices.map((i) => i.issueDate));
+    expect(new Set(issueDates)).toEqual(new Set(["2026-02-01", "2026-12-17"]));
+  });
+
   it("name the host's refusal, and say saved once the host has taken the change", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const host = createFakeHost(serializeAppState(baseDocument()));
