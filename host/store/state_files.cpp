@@ -30,8 +30,8 @@ std::string unwritable_reason(const std::filesystem::path& path) {
 Result<void> check_state_files_writable(const std::filesystem::path& db_path) {
   const std::filesystem::path folder = db_path.has_parent_path() ? db_path.parent_path() : ".";
   const std::string& file = db_path.native();
-  for (const std::filesystem::path& path : {folder, db_path, std::filesystem::path(file + "-wal"),
-                                            std::filesystem::path(file + "-shm")}) {
+  for (const std::filesystem::path& path :
+       {folder, db_path, std::filesystem::path(file + "-wal"), std::filesystem::path(file + "-shm")}) {
     if (std::string reason = unwritable_reason(path); !reason.empty())
       return Error{"The database is read-only: " + path.string() + " cannot be written (" + reason + ")"};
   }

@@ -487,6 +487,24 @@ std::string put_head(std::size_t length, const std::string& extra_headers) {
          "Content-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
+// A server whose bodies are timed on `clock`: it stands still until the test moves it.
+DataServerOptions on_body_clock(const std::shared_ptr<BodyClock>& clock = std::make_shared<BodyClock>()) {
+  DataServerOptions options;
+  options.http = BodyClock::options_on(clock);
+  return options;
+}
+
+// A PUT of `length` bytes with the token whose body was granted ("100 Continue"), then only
+// `sent` of it: it holds its share of the budget.
+std::unique_ptr<Connection> begin_upload(const DataServer& server, std::size_t length, const std::string& sent) {
+  auto upload = std::make_unique<Connection>(server.port);
+  EXPECT_TRUE(upload->send(put_head(length, "Authorization: Bearer " + kTestToken + "\r\nExpect: 100-continue\r\n")));
+  const auto interim = upload->read_reply(std::chrono::seconds(5));
+  EXPECT_TRUE(interim && interim->status == 100);
+  EXPECT_TRUE(upload->send(sent));
+  return upload;
+}
+
 // A whole document of a growing business goes in one PUT: with the token up to 32 MiB; without
 // it, more than 2 MiB is refused from the head, before any byte of the body.
 TEST(LanStatePut, TakesDocumentsUpTo32MiBWithTheToken) {
@@ -567,9 +585,7 @@ TEST(LanStatePut, TheTokenIsCheckedBeforeAnyOfTheBody) {
 TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
   using namespace std::chrono_literals;
   constexpr std::size_t kMiB = 1'048'576;
-  DataServerOptions options;
-  options.http = BodyClock::options_on(std::make_shared<BodyClock>());  // it stands still: no body stalls
-  DataServer server(options);
+  DataServer server(on_body_clock());  // no body stalls: the clock stands still
   (**server.state.auth->lock()).pair_code = "123456";
   (**server.state.auth->lock()).pin = "4321";
   const std::string bearer = "Authorization: Bearer " + kTestToken + "\r\n";
@@ -641,21 +657,12 @@ TEST(LanBodyBudget, StalledBodiesAreCutAndGiveBackTheirShare) {
   using namespace std::chrono_literals;
   constexpr std::size_t kMiB = 1'048'576;
   auto clock = std::make_shared<BodyClock>();
-  DataServerOptions options;
-  options.http = BodyClock::options_on(clock);
-  const auto window = options.http.body_rate_window;
-  DataServer server(options);
-  const std::string bearer = "Authorization: Bearer " + kTestToken + "\r\n";
+  const auto window = HttpServerOptions{}.body_rate_window;
+  DataServer server(on_body_clock(clock));
 
-  // Two uploads of 32 MiB, granted ("100 Continue"), then a byte each and no more.
+  // Two uploads of 32 MiB, granted, then a byte each and no more.
   std::vector<std::unique_ptr<Connection>> stalled;
-  for (int i = 0; i < 2; ++i) {
-    stalled.push_back(std::make_unique<Connection>(server.port));
-    ASSERT_TRUE(stalled.back()->send(put_head(32 * kMiB, bearer + "Expect: 100-continue\r\n")));
-    const auto interim = stalled.back()->read_reply(5s);
-    ASSERT_TRUE(interim && interim->status == 100);
-    ASSERT_TRUE(stalled.back()->send("{"));
-  }
+  for (int i = 0; i < 2; ++i) stalled.push_back(begin_upload(server, 32 * kMiB, "{"));
   EXPECT_EQ(server.put_state(R"({"small":1})").status, 503);
   clock->advance(window - 1ms);
   EXPECT_EQ(server.put_state(R"({"small":1})").status, 503) << "within the window, nothing is cut";
@@ -672,16 +679,10 @@ TEST(LanBodyBudget, StalledBodiesAreCutAndGiveBackTheirShare) {
 TEST(LanBodyBudget, ARefusalFromTheHeadIsReadAfterTheWholeBody) {
   using namespace std::chrono_literals;
   constexpr std::size_t kMiB = 1'048'576;
-  DataServerOptions options;
-  options.http = BodyClock::options_on(std::make_shared<BodyClock>());  // it stands still: no body stalls
-  DataServer server(options);
+  DataServer server(on_body_clock());  // no body stalls: the clock stands still
   const std::string bearer = "Authorization: Bearer " + kTestToken + "\r\n";
-  std::vector<std::unique_ptr<Connection>> held;  // the token's whole budget, held
-  for (int i = 0; i < 2; ++i) {
-    held.push_back(std::make_unique<Connection>(server.port));
-    ASSERT_TRUE(held.back()->send(put_head(32 * kMiB, bearer + "Expect: 100-continue\r\n")));
-    ASSERT_TRUE(held.back()->read_reply(5s));
-  }
+  std::vector<std::unique_ptr<Connection>> held;  // the token's whole budget
+  for (int i = 0; i < 2; ++i) held.push_back(begin_upload(server, 32 * kMiB, ""));
   const struct {
     const char* name;
     std::size_t length;

@@ -105,9 +105,9 @@ TEST_F(StoredFile, ATextWithoutItsHashOpensAsBefore) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
     const StateDbConnection db(raw);
     ASSERT_EQ(sqlite3_exec(raw, std::string(kCreateStateTableSql).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "INSERT INTO app_state_store VALUES (1, '{\"older\":1}', '5')", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(raw, "INSERT INTO app_state_store VALUES (1, '{\"older\":1}', '5')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
   }
   EXPECT_TRUE(check_state_db_readable(path).ok());
   ASSERT_TRUE(init_state_db(path).ok());
