@@ -43,6 +43,8 @@ inline constexpr std::string_view kCreateStateTableSql =
 inline constexpr std::string_view kReadStateRowSql = "SELECT state_json FROM app_state_store WHERE id = 1";
 // The stored value's type alone: SQLite answers it without reading the text's pages.
 inline constexpr std::string_view kReadStateTypeSql = "SELECT typeof(state_json) FROM app_state_store WHERE id = 1";
+// The row's write without the text's hash, as an older build makes it (the benchmarks' bare
+// upsert); this store writes kUpsertCheckedStateRowSql.
 inline constexpr std::string_view kUpsertStateRowSql =
     "INSERT INTO app_state_store (id, state_json, updated_at)\n"
     "             VALUES (1, ?1, ?2)\n"
