@@ -56,7 +56,7 @@ describe("data files the window cannot write", () => {
       }
       await openWithDocument(driver, appDocument({ clients: [client("client-1", "Amal")] }), "/settings");
       const name = await driver.wait(
-        until.elementLocated(By.xpath('//label[span[.="Nom de l\'entreprise"]]/input')),
+        until.elementLocated(By.xpath('//input[@id=//label[.="Nom de l\'entreprise"]/@for]')),
         10_000,
       );
       await driver.wait(async () => (await name.getAttribute("value")) === "Atelier Test", 10_000, "the settings");
