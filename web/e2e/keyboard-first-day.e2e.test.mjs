@@ -34,13 +34,16 @@ describe("the first day, keyboard only", () => {
     );
   const waitUntil = (condition, what, timeoutMs = 10_000) => app.driver.wait(condition, timeoutMs, what);
 
-  /** Presses Tab (Shift+Tab backwards) until the focused element meets the condition. */
-  async function tabTo(condition, what, { backwards = false, presses = 80 } = {}) {
+  /**
+   * Presses Tab until the focused element meets the condition: past the page's last control the
+   * focus goes round to its first, past any toast still on screen.
+   */
+  async function tabTo(condition, what, presses = 80) {
     const visited = [];
     for (let pressed = 0; pressed <= presses; pressed += 1) {
       if (await focusIs(condition)) return;
       visited.push(await focusDescription());
-      await press(backwards ? Key.chord(Key.SHIFT, Key.TAB) : Key.TAB);
+      await press(Key.TAB);
     }
     assert.fail(`the keyboard never reached ${what}; it went through ${[...new Set(visited)].join(" | ")}`);
   }
@@ -73,15 +76,10 @@ describe("the first day, keyboard only", () => {
     await tabTo(button("Enregistrer"), "the save button");
     await press(Key.ENTER);
     await waitUntil(async () => (await stored())?.settings.businessName === BUSINESS, "the stored business name");
-    // While a toast shows, Tab and Shift+Tab bounce between it and the control left for it.
-    await waitUntil(
-      () => app.driver.executeScript(`return document.querySelector("[data-sonner-toast]") === null`),
-      "the toast's end",
-    );
   });
 
   test("adds a client from the editor's client search, and writes an invoice of two lines", async () => {
-    await tabTo(navLink("Nouvelle facture"), "the new invoice link", { backwards: true });
+    await tabTo(navLink("Nouvelle facture"), "the new invoice link");
     await press(Key.ENTER);
     const search = `el.getAttribute("role") === "combobox" && ${labelled("Client à facturer")}`;
     await tabTo(search, "the client search");
@@ -118,7 +116,7 @@ describe("the first day, keyboard only", () => {
   });
 
   test("records a payment from the invoices screen, then opens the invoice's print", async () => {
-    await tabTo(navLink("Factures"), "the invoices link", { backwards: true });
+    await tabTo(navLink("Factures"), "the invoices link");
     await press(Key.ENTER);
     await waitUntil(() => app.driver.executeScript(`return document.querySelector(".dt-row") !== null`), "the list");
     await tabTo(`el.hasAttribute("data-row-control")`, "the invoice's row");
