@@ -4,7 +4,7 @@ ARGS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ifdef CI
-CMAKE_FLAGS += -DQT_WERROR=ON
+CMAKE_FLAGS += -DQT_WERROR=ON -DQT_LINE_TABLES_ONLY=ON
 endif
 
 .PHONY: all deps check-deps configure build run test bench format clean

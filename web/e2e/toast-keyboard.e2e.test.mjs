@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { appDocument, client, invoice, openWithDocument } from "./documents.mjs";
+import { addLineByKeys } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 describe("a toast on screen and the keyboard", () => {
@@ -57,10 +58,11 @@ describe("a toast on screen and the keyboard", () => {
     return app.driver.executeScript("return window.__heldToast.textContent");
   }
 
-  const toastStillShown = () =>
+  // Every toast shown now is still there, the held one among them: none ended during the keys.
+  const toastsStillShown = () =>
     app.driver.executeScript(
-      `const toast = window.__heldToast;
-       return toast.isConnected && toast.dataset.removed === "false";`,
+      `const shown = [...document.querySelectorAll("[data-sonner-toast]")];
+       return shown.includes(window.__heldToast) && shown.every((toast) => toast.dataset.removed === "false");`,
     );
 
   /** Presses the key until the focus comes back to where it started; the controls on the way. */
@@ -83,7 +85,7 @@ describe("a toast on screen and the keyboard", () => {
     assert.fail(`${what} never came back to ${start.name}`);
   }
 
-  async function assertKeysPassTheToast() {
+  async function assertKeysPassTheToasts() {
     // A control that went away with the action leaves the focus on the page: start at the top.
     await app.driver.executeScript(
       `if (document.activeElement === document.body) document.querySelector(".app-brand").focus();`,
@@ -92,10 +94,10 @@ describe("a toast on screen and the keyboard", () => {
     const backward = await goRound(shiftTab, "Shift+Tab");
     assert.ok(forward.length > 5, `Tab went round ${forward.length} controls only`);
     assert.deepEqual(backward, forward.reverse(), "Shift+Tab goes round the same controls the other way");
-    assert.equal(await toastStillShown(), true, "the toast showed while the keys went round");
+    assert.equal(await toastsStillShown(), true, "the toasts showed while the keys went round");
   }
 
-  test("on the editor, Tab and Shift+Tab go round the page past the toast of a new client", async () => {
+  test("on the editor, Tab and Shift+Tab go round the page past a new client's toast and an undo toast", async () => {
     const { driver } = app;
     await openWithDocument(driver, appDocument(), "/");
     const search = await driver.wait(until.elementLocated(By.css('[aria-label="Client à facturer"]')), 10_000);
@@ -113,12 +115,34 @@ describe("a toast on screen and the keyboard", () => {
     await driver.wait(until.elementLocated(By.css('input[placeholder="Nom complet"]')), 10_000);
     const message = await holdNextToast(() => driver.actions().sendKeys(Key.ENTER).perform());
     assert.match(message, /Client ajouté/);
+
+    // A second line written, then removed by Ctrl+Delete: its toast holds an "Annuler" button.
     await driver.wait(
       () => driver.executeScript(`return document.activeElement.getAttribute("aria-label") === "Description ligne 1"`),
       10_000,
       "the focus on the first line",
     );
-    await assertKeysPassTheToast();
+    await driver.actions().sendKeys("Pose porte").perform();
+    await addLineByKeys(driver);
+    await driver.wait(
+      () => driver.executeScript(`return document.activeElement.getAttribute("aria-label") === "Description ligne 2"`),
+      10_000,
+      "the focus on the new line",
+    );
+    await driver.actions().sendKeys("Peinture").keyDown(Key.CONTROL).sendKeys(Key.DELETE).keyUp(Key.CONTROL).perform();
+    await driver.wait(
+      until.elementLocated(By.xpath(`//*[@data-sonner-toast][.//button[normalize-space()="Annuler"]]`)),
+      10_000,
+      "the undo toast",
+    );
+    // Once saved, the editor offers what needs a saved invoice (print, a new one, the line's
+    // item): the walks go round the page as it stays.
+    await driver.wait(
+      () => driver.executeScript(`return document.body.innerText.includes("✓ Enregistré")`),
+      10_000,
+      "the invoice saved",
+    );
+    await assertKeysPassTheToasts();
   });
 
   test("on the invoices screen, Tab and Shift+Tab go round past a toast, and its hotkey reaches it", async () => {
@@ -132,13 +156,16 @@ describe("a toast on screen and the keyboard", () => {
     );
     const message = await holdNextToast(() => markPaid.click());
     assert.match(message, /1 facture\(s\) marquee\(s\) payee\(s\)/);
-    await assertKeysPassTheToast();
+    await assertKeysPassTheToasts();
 
-    // Alt+T, the library's hotkey, puts the focus on the toasts; leaving them gives it back.
+    // Alt+T, the library's hotkey, puts the focus on the toasts; Tab goes through them, and
+    // leaving them gives the focus back to where it was.
     const before = await focused();
     await driver.actions().keyDown(Key.ALT).sendKeys("t").keyUp(Key.ALT).perform();
     await driver.wait(async () => (await focused()).inToasts, 10_000, "the focus on the toasts after Alt+T");
     await tab();
-    await driver.wait(async () => (await focused()).place === before.place, 10_000, "the focus given back");
+    assert.match((await focused()).name, /^LI .*1 facture\(s\) marquee\(s\) payee\(s\)/, "Tab on the toast");
+    await tab();
+    assert.equal((await focused()).place, before.place, "the focus given back once Tab leaves the toasts");
   });
 });
