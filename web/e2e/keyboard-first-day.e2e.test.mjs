@@ -7,6 +7,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
+import { button, keyboardOf, labelled, navLink } from "./keyboard.mjs";
 import { storedDocument, storedTextOnDisk } from "./documents.mjs";
 import { addLineByKeys, screenshotOf } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
@@ -20,41 +21,14 @@ const PHONE = "06 61 23 45 67";
 describe("the first day, keyboard only", () => {
   const app = windowForSuite();
 
-  const press = (...keys) =>
-    app.driver
-      .actions()
-      .sendKeys(...keys)
-      .perform();
-  const focusIs = (condition) =>
-    app.driver.executeScript(`const el = document.activeElement; return Boolean(el && (${condition}));`);
-  const focusDescription = () =>
-    app.driver.executeScript(
-      `const el = document.activeElement;
-       return el ? [el.tagName, el.getAttribute("aria-label") || el.getAttribute("placeholder") || el.textContent.trim().slice(0, 40)].join(" ") : "nothing";`,
-    );
+  // The window is started before the suite's tests: its driver is known only inside them.
+  const keys = () => keyboardOf(app.driver);
+  const press = (...pressed) => keys().press(...pressed);
+  const focusIs = (condition) => keys().focusIs(condition);
+  const tabTo = (...args) => keys().tabTo(...args);
+  const assertFocus = (...args) => keys().assertFocus(...args);
   const waitUntil = (condition, what, timeoutMs = 10_000) => app.driver.wait(condition, timeoutMs, what);
 
-  /**
-   * Presses Tab until the focused element meets the condition: past the page's last control the
-   * focus goes round to its first, past any toast still on screen.
-   */
-  async function tabTo(condition, what, presses = 80) {
-    const visited = [];
-    for (let pressed = 0; pressed <= presses; pressed += 1) {
-      if (await focusIs(condition)) return;
-      visited.push(await focusDescription());
-      await press(Key.TAB);
-    }
-    assert.fail(`the keyboard never reached ${what}; it went through ${[...new Set(visited)].join(" | ")}`);
-  }
-
-  async function assertFocus(condition, what) {
-    assert.ok(await focusIs(condition), `the focus should be on ${what}, it is on ${await focusDescription()}`);
-  }
-
-  const navLink = (label) => `el.tagName === "A" && el.textContent.trim() === ${JSON.stringify(label)}`;
-  const button = (label) => `el.tagName === "BUTTON" && el.textContent.trim() === ${JSON.stringify(label)}`;
-  const labelled = (label) => `el.getAttribute("aria-label") === ${JSON.stringify(label)}`;
   const stored = () => storedDocument(app.driver);
 
   async function screenshot(name) {

@@ -8,6 +8,8 @@ export interface WebCopySource {
   describe(): Described;
   /** The text of the document shown. */
   text(): string;
+  /** A copy offered back to the user, which keeps the copy's place until the user answers. */
+  offeredCopy(): { text: string; hash: string } | null;
   /** A copy written late changed what web storage keeps. */
   onKeptChanged(): void;
 }
@@ -33,6 +35,7 @@ export function createWebCopyKeeper(
   function writeNow(): void {
     if (!queued || !copyWriter) return;
     queued = false;
+    if (source.offeredCopy()) return;
     textStale = false;
     kept = copyWriter.write(source.describe(), source.text());
   }
@@ -41,6 +44,13 @@ export function createWebCopyKeeper(
     keep(shownChanged) {
       if (!copyWriter) return;
       if (shownChanged) textStale = true;
+      const offered = source.offeredCopy();
+      if (offered) {
+        // The document shown is written once the user has answered.
+        textStale = true;
+        kept = copyWriter.hold(source.describe(), offered);
+        return;
+      }
       kept = copyWriter.describe(source.describe(), !textStale);
       if (!textStale || queued) return;
       queued = true;
