@@ -165,6 +165,29 @@ export function waitForFrame(driver) {
   );
 }
 
+/**
+ * The focused element's box once it stopped moving: the same across two animation frames, so a
+ * smooth scroll towards it has ended (it runs as long as the machine takes to draw it).
+ */
+export function focusedBoxAtRest(driver) {
+  return inPage(
+    driver,
+    `const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+     const box = () => {
+       const { top, left, bottom, right } = document.activeElement.getBoundingClientRect();
+       return { top, left, bottom, right };
+     };
+     let last = box();
+     for (;;) {
+       await frame();
+       await frame();
+       const now = box();
+       if (JSON.stringify(now) === JSON.stringify(last)) return now;
+       last = now;
+     }`,
+  );
+}
+
 // Runs an async function body in the page and returns its result (or throws its message).
 export async function inPage(driver, body, ...args) {
   const outcome = await driver.executeScript(

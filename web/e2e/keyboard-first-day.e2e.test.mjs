@@ -50,15 +50,10 @@ describe("the first day, keyboard only", () => {
     await tabTo(button("Enregistrer"), "the save button");
     await press(Key.ENTER);
     await waitUntil(async () => (await stored())?.settings.businessName === BUSINESS, "the stored business name");
-    // While a toast shows, Tab and Shift+Tab bounce between it and the control left for it.
-    await waitUntil(
-      () => app.driver.executeScript(`return document.querySelector("[data-sonner-toast]") === null`),
-      "the toast's end",
-    );
   });
 
   test("adds a client from the editor's client search, and writes an invoice of two lines", async () => {
-    await tabTo(navLink("Nouvelle facture"), "the new invoice link", { backwards: true });
+    await tabTo(navLink("Nouvelle facture"), "the new invoice link");
     await press(Key.ENTER);
     const search = `el.getAttribute("role") === "combobox" && ${labelled("Client à facturer")}`;
     await tabTo(search, "the client search");
@@ -95,7 +90,7 @@ describe("the first day, keyboard only", () => {
   });
 
   test("records a payment from the invoices screen, then opens the invoice's print", async () => {
-    await tabTo(navLink("Factures"), "the invoices link", { backwards: true });
+    await tabTo(navLink("Factures"), "the invoices link");
     await press(Key.ENTER);
     await waitUntil(() => app.driver.executeScript(`return document.querySelector(".dt-row") !== null`), "the list");
     await tabTo(`el.hasAttribute("data-row-control")`, "the invoice's row");

@@ -17,13 +17,16 @@ export function keyboardOf(driver) {
        return el ? [el.tagName, el.getAttribute("aria-label") || el.getAttribute("placeholder") || el.textContent.trim().slice(0, 40)].join(" ") : "nothing";`,
     );
 
-  /** Presses Tab (Shift+Tab backwards) until the focused element meets the condition. */
-  async function tabTo(condition, what, { backwards = false, presses = 80 } = {}) {
+  /**
+   * Presses Tab until the focused element meets the condition: past the page's last control the
+   * focus goes round to its first, past any toast still on screen.
+   */
+  async function tabTo(condition, what, presses = 80) {
     const visited = [];
     for (let pressed = 0; pressed <= presses; pressed += 1) {
       if (await focusIs(condition)) return;
       visited.push(await focusDescription());
-      await press(backwards ? Key.chord(Key.SHIFT, Key.TAB) : Key.TAB);
+      await press(Key.TAB);
     }
     assert.fail(`the keyboard never reached ${what}; it went through ${[...new Set(visited)].join(" | ")}`);
   }
