@@ -2,9 +2,12 @@
 BUILD_DIR ?= build
 ARGS ?=
 JOBS ?= $(shell nproc)
+# Tests at once: the window tests spend much of their time waiting on the window, so a machine of
+# few cores runs four.
+TEST_JOBS ?= $(shell n=$$(nproc); echo $$((n < 4 ? 4 : n)))
 CMAKE_FLAGS ?=
 ifdef CI
-CMAKE_FLAGS += -DQT_WERROR=ON
+CMAKE_FLAGS += -DQT_WERROR=ON -DQT_LINE_TABLES_ONLY=ON
 endif
 
 .PHONY: all deps check-deps configure build run test bench format clean
@@ -27,10 +30,9 @@ build: configure
 run: deps build
 	./scripts/run-app.sh $(BUILD_DIR) $(ARGS)
 
-# clang-tidy first: it rechecks only the host files changed since they last passed.
+# clang-tidy runs among the tests (CTest's clang_tidy).
 test: deps build
-	./scripts/clang-tidy-check.sh $(BUILD_DIR) $(JOBS)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 900
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) --timeout 900
 
 bench: deps build
 	./scripts/run-benchmarks.sh $(BUILD_DIR)

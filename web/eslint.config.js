@@ -27,8 +27,12 @@ const roomZones = [
     except: [...new Set([`./${screen}`, "./shared"])],
     message: "Screens do not import each other: move what they share to screens/shared.",
   })),
-  // The phone's page is served alone; of the desktop it shares these two platform-free modules.
-  { target: "./companion", from: "./desktop", except: ["./editor/priceExpression.ts", "./print/html.ts"] },
+  // The phone's page is served alone; of the desktop it shares these platform-free modules.
+  {
+    target: "./companion",
+    from: "./desktop",
+    except: ["./editor/priceExpression.ts", "./print/html.ts", "./store/document/dates.ts"],
+  },
   // No folder index: an import leads straight to the file that defines the name.
   { target: "./desktop", from: "./desktop/**/index.ts", message: "Import the file that defines the name." },
 ];

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "store/state_db.hpp"
+#include "store/state_files.hpp"
 
 namespace quorix_telu {
 
@@ -29,6 +30,8 @@ Result<DocumentWrite> store_document(const AppStateStore& store, const std::stri
                                      const std::optional<std::string>& expected_revision, const std::string& source) {
   auto db_path = state_db_path(store);
   if (!db_path) return Error{db_path.error()};
+  // The connection shares the log index's mapping with those this process keeps.
+  if (auto writable = check_state_files_writable(db_path.value()); !writable) return Error{writable.error()};
   DocumentWrite outcome;
   {
     auto db = open_state_db(db_path.value());

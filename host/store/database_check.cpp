@@ -17,10 +17,7 @@ namespace {
 // What a fresh store holds: the schema page and the table's empty root page.
 constexpr std::int64_t kEmptyStorePages = 2;
 
-struct StatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Statement = StateDbStatement;
 
 // SQLite's own word for a file it cannot read whole.
 Error damaged() { return Error{sqlite3_errstr(SQLITE_CORRUPT)}; }
@@ -114,12 +111,13 @@ Result<void> check_document_row(sqlite3* db, bool has_document) {
   return success();
 }
 
-// Reads the document through every page that holds it, then the checks above. `whole_file`:
-// the file alone is the database (nothing of it waits in a log).
+// Reads the document through every page that holds it and checks it against the hash kept
+// beside it, then the checks above. `whole_file`: the file alone is the database (nothing of it
+// waits in a log).
 Result<void> check_database(sqlite3* db, const std::filesystem::path& db_path, bool whole_file) {
   bool has_document = false;
   {
-    auto statement = prepare(db, kReadStateRowSql);
+    auto statement = prepare_state_row_read(db);
     // A damaged header fails here already; a plain error is the table not being there yet, which
     // start-up creates.
     if (!statement) {
@@ -128,6 +126,9 @@ Result<void> check_database(sqlite3* db, const std::filesystem::path& db_path, b
     const int stepped = sqlite3_step(statement.value().get());
     if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) return Error{state_db_error_text(db, stepped)};
     has_document = stepped == SQLITE_ROW;
+    if (has_document) {
+      if (auto same = checked_row_revision(statement.value().get()); !same) return Error{same.error()};
+    }
   }
   if (whole_file) {
     if (auto whole = check_file_holds_its_pages(db, db_path); !whole) return whole;

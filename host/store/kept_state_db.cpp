@@ -1,5 +1,7 @@
 #include "store/kept_state_db.hpp"
 
+#include "store/state_files.hpp"
+
 namespace quorix_telu {
 
 namespace {
@@ -20,6 +22,10 @@ void KeptStateDb::close() {
 }
 
 Result<sqlite3*> KeptStateDb::connection_to(const std::filesystem::path& path) {
+  if (auto writable = check_state_files_writable(path); !writable) {
+    db_.reset();  // closed without copying its log into the file
+    return Error{writable.error()};
+  }
   if (db_ && (path_ != path || file_has_moved(db_.get()))) db_.reset();
   if (!db_) {
     auto opened = open_state_db(path);

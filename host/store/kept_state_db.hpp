@@ -7,7 +7,10 @@
 //
 // A connection that failed is closed, so the next use starts from a fresh open as before. One
 // whose file was deleted or replaced under it is closed too: it would write into the file no
-// one sees any more.
+// one sees any more. While the database's files cannot be written (state_files.hpp), every use
+// is refused with the read-only error before it touches the connection, which is closed
+// without copying its log into the file; once they can be written again, the next use opens
+// anew.
 
 #include <sqlite3.h>
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "store/state_files.hpp"
 #include "text/utf8.hpp"
 
 namespace quorix_telu {
@@ -19,10 +20,7 @@ std::string os_error_text(int code) {
   return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
 }
 
-struct StatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Statement = StateDbStatement;
 
 Result<Statement> prepare(sqlite3* db, std::string_view sql, int parameters) {
   sqlite3_stmt* raw = nullptr;
@@ -101,16 +99,56 @@ std::string revision_of_bytes(const void* bytes, std::size_t size) {
   return text;
 }
 
-// The stored document's revision, hashed where SQLite holds the text: no copy of it is made.
+// SQLite's own text for a file whose content is not what was written.
+std::string damaged_file_text() { return sqlite3_errstr(SQLITE_CORRUPT); }
+
+// The revision of `text`, checked against the hash kept beside it ("<revision> <updated_at>",
+// null for none) when that hash was written with the row's `updated_at`: a row some other writer
+// replaced without it has another time, and is read unchecked.
+Result<std::string> checked_revision(std::string_view text, const unsigned char* updated_at,
+                                     const unsigned char* kept) {
+  std::string revision = document_revision(text);
+  if (!updated_at || !kept) return revision;
+  const std::string_view value(reinterpret_cast<const char*>(kept));
+  const std::size_t space = value.find(' ');
+  if (space == std::string_view::npos || value.substr(space + 1) != reinterpret_cast<const char*>(updated_at))
+    return revision;
+  if (value.substr(0, space) != revision) return Error{damaged_file_text()};
+  return revision;
+}
+
+// The stored document's revision, hashed where SQLite holds the text (no copy of it is made),
+// and checked.
 Result<std::string> stored_revision(sqlite3* db) {
-  auto statement = prepare(db, kReadStateRowSql, 0);
+  auto statement = prepare_state_row_read(db);
   if (!statement) return Error{statement.error()};
   sqlite3_stmt* raw = statement.value().get();
   const int code = sqlite3_step(raw);
   if (code == SQLITE_DONE) return std::string(kNoDocumentRevision);
   if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
-  const void* bytes = sqlite3_column_blob(raw, 0);
-  return revision_of_bytes(bytes, static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+  return checked_row_revision(raw);
+}
+
+// The statement that writes the row with its hash, prepared; on a table an older build made, the
+// hash's column is added first.
+Result<Statement> prepare_checked_upsert(sqlite3* db) {
+  if (auto statement = prepare(db, kUpsertCheckedStateRowSql, 3)) return statement;
+  (void)run_statement(db, kAddStateHashColumnSql);  // may fail: another connection added it
+  return prepare(db, kUpsertCheckedStateRowSql, 3);
+}
+
+// Inserts or replaces row 1 with `text` and its `revision`; answers the rows changed.
+Result<int> upsert_with_revision(sqlite3* db, const std::string& text, const std::string& updated_at,
+                                 const std::string& revision) {
+  auto statement = prepare_checked_upsert(db);
+  if (!statement) return Error{statement.error()};
+  sqlite3_stmt* raw = statement.value().get();
+  const std::string kept = revision + ' ' + updated_at;
+  if (auto bound = bind_text(db, raw, 1, text); !bound) return Error{bound.error()};
+  if (auto bound = bind_text(db, raw, 2, updated_at); !bound) return Error{bound.error()};
+  if (auto bound = bind_text(db, raw, 3, kept); !bound) return Error{bound.error()};
+  if (auto stepped = step_to_done(db, raw); !stepped) return Error{stepped.error()};
+  return sqlite3_changes(db);
 }
 
 // Inside the caller's transaction: writes only when the stored revision is `expected`.
@@ -119,9 +157,10 @@ Result<DocumentWrite> write_if_unchanged(sqlite3* db, const std::string& text, c
   auto current = stored_revision(db);
   if (!current) return Error{current.error()};
   if (current.value() != expected) return DocumentWrite{false, std::move(current.value())};
-  auto written = upsert_state_row(db, text, updated_at);
+  std::string revision = document_revision(text);
+  auto written = upsert_with_revision(db, text, updated_at, revision);
   if (!written) return Error{written.error()};
-  return DocumentWrite{true, document_revision(text)};
+  return DocumentWrite{true, std::move(revision)};
 }
 
 Result<std::string> path_as_utf8(const std::filesystem::path& path) {
@@ -133,7 +172,15 @@ Result<std::string> path_as_utf8(const std::filesystem::path& path) {
 
 }  // namespace
 
-void StateDbCloser::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+void StateDbCloser::operator()(sqlite3* db) const noexcept {
+  // The last connection to close copies the log into the file, writing to the log index: not
+  // while the files cannot be written (see state_files.hpp). The log stays as it is, and the
+  // next open takes it in.
+  const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+  if (file && *file && !check_state_files_writable(file))
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_close_v2(db);
+}
 
 std::string state_db_error_text(sqlite3* db, int code) {
   const int extended = db ? sqlite3_extended_errcode(db) : code;
@@ -222,13 +269,19 @@ Result<StateDbLayout> convert_state_db_layout(sqlite3* db) {
 }
 
 Result<int> upsert_state_row(sqlite3* db, const std::string& state_json, const std::string& updated_at) {
-  auto statement = prepare(db, kUpsertStateRowSql, 2);
-  if (!statement) return Error{statement.error()};
-  sqlite3_stmt* raw = statement.value().get();
-  if (auto bound = bind_text(db, raw, 1, state_json); !bound) return Error{bound.error()};
-  if (auto bound = bind_text(db, raw, 2, updated_at); !bound) return Error{bound.error()};
-  if (auto stepped = step_to_done(db, raw); !stepped) return Error{stepped.error()};
-  return sqlite3_changes(db);
+  return upsert_with_revision(db, state_json, updated_at, document_revision(state_json));
+}
+
+Result<StateDbStatement> prepare_state_row_read(sqlite3* db) {
+  if (auto checked = prepare(db, kReadCheckedStateRowSql, 0)) return checked;
+  return prepare(db, kReadStateRowSql, 0);  // a table an older build made: no hash kept yet
+}
+
+Result<std::string> checked_row_revision(sqlite3_stmt* row) {
+  const void* bytes = sqlite3_column_blob(row, 0);
+  const std::string_view text(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
+  if (sqlite3_column_count(row) < 3) return document_revision(text);
+  return checked_revision(text, sqlite3_column_text(row, 1), sqlite3_column_text(row, 2));
 }
 
 namespace {
@@ -238,35 +291,23 @@ struct BlobCloser {
 };
 using Blob = std::unique_ptr<sqlite3_blob, BlobCloser>;
 
-// Hands the stored row's text to `use` where SQLite holds it (nullopt when no row exists yet),
-// and ends the read before answering. A value that is not text is an error.
-Result<void> visit_state_text(sqlite3* db, const std::function<void(std::optional<std::string_view>)>& use) {
-  auto statement = prepare(db, kReadStateRowSql, 0);
-  if (!statement) return Error{statement.error()};
-  sqlite3_stmt* raw = statement.value().get();
-  const int code = sqlite3_step(raw);
-  if (code == SQLITE_DONE) {
-    statement.value().reset();
-    use(std::nullopt);
-    return success();
-  }
-  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
-  if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) return Error{"Stored state_json is not text"};
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-  use(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0))));
-  return success();
+// The statement that reads the stored value's type, with the text's kept hash where the table has
+// its column.
+Result<Statement> prepare_state_type_read(sqlite3* db) {
+  if (auto checked = prepare(db, kReadCheckedStateTypeSql, 0)) return checked;
+  return prepare(db, kReadStateTypeSql, 0);
 }
 
 }  // namespace
 
-Result<std::optional<std::string_view>> read_state_text_into(sqlite3* db, std::string& buffer) {
+Result<std::optional<StoredTextView>> read_state_text_into(sqlite3* db, std::string& buffer) {
   // The type's statement holds the read open while the blob handle copies the text: both see
   // the same row.
-  auto statement = prepare(db, kReadStateTypeSql, 0);
+  auto statement = prepare_state_type_read(db);
   if (!statement) return Error{statement.error()};
   sqlite3_stmt* raw = statement.value().get();
   int code = sqlite3_step(raw);
-  if (code == SQLITE_DONE) return std::optional<std::string_view>();
+  if (code == SQLITE_DONE) return std::optional<StoredTextView>();
   if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
   const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
   if (!type || std::string_view(type) != "text") return Error{"Stored state_json is not text"};
@@ -278,28 +319,36 @@ Result<std::optional<std::string_view>> read_state_text_into(sqlite3* db, std::s
   buffer.resize(static_cast<std::size_t>(size));
   code = sqlite3_blob_read(blob.get(), buffer.data(), size, 0);
   if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
-  return std::optional<std::string_view>(buffer);
+  const bool has_hash = sqlite3_column_count(raw) >= 3;
+  auto revision = checked_revision(buffer, has_hash ? sqlite3_column_text(raw, 1) : nullptr,
+                                   has_hash ? sqlite3_column_text(raw, 2) : nullptr);
+  if (!revision) return Error{revision.error()};
+  return std::optional<StoredTextView>(StoredTextView{buffer, std::move(revision.value())});
+}
+
+Result<StoredDocument> read_state_document(sqlite3* db) {
+  auto statement = prepare_state_row_read(db);
+  if (!statement) return Error{statement.error()};
+  sqlite3_stmt* raw = statement.value().get();
+  const int code = sqlite3_step(raw);
+  if (code == SQLITE_DONE) return StoredDocument{std::nullopt, std::string(kNoDocumentRevision)};
+  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
+  if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) return Error{"Stored state_json is not text"};
+  auto revision = checked_row_revision(raw);
+  if (!revision) return Error{revision.error()};
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+  std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+  if (!utf8::is_valid(text)) return Error{"Stored state_json is not valid UTF-8 text"};
+  return StoredDocument{std::move(text), std::move(revision.value())};
 }
 
 Result<std::optional<std::string>> read_state_row(sqlite3* db) {
-  std::optional<std::string> text;
-  auto read = visit_state_text(db, [&](std::optional<std::string_view> stored) {
-    if (stored) text.emplace(*stored);
-  });
-  if (!read) return Error{read.error()};
-  if (text && !utf8::is_valid(*text)) return Error{"Stored state_json is not valid UTF-8 text"};
-  return text;
+  auto document = read_state_document(db);
+  if (!document) return Error{document.error()};
+  return std::move(document.value().text);
 }
 
 std::string document_revision(std::string_view text) { return revision_of_bytes(text.data(), text.size()); }
-
-Result<StoredDocument> read_state_document(sqlite3* db) {
-  auto row = read_state_row(db);
-  if (!row) return Error{row.error()};
-  StoredDocument document{std::move(row.value()), std::string(kNoDocumentRevision)};
-  if (document.text) document.revision = document_revision(*document.text);
-  return document;
-}
 
 Result<sqlite3_int64> state_data_version(sqlite3* db) {
   auto statement = prepare(db, "PRAGMA data_version", 0);

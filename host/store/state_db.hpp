@@ -43,12 +43,32 @@ inline constexpr std::string_view kCreateStateTableSql =
 inline constexpr std::string_view kReadStateRowSql = "SELECT state_json FROM app_state_store WHERE id = 1";
 // The stored value's type alone: SQLite answers it without reading the text's pages.
 inline constexpr std::string_view kReadStateTypeSql = "SELECT typeof(state_json) FROM app_state_store WHERE id = 1";
+// The row's write without the text's hash, as an older build makes it (the benchmarks' bare
+// upsert); this store writes kUpsertCheckedStateRowSql.
 inline constexpr std::string_view kUpsertStateRowSql =
     "INSERT INTO app_state_store (id, state_json, updated_at)\n"
     "             VALUES (1, ?1, ?2)\n"
     "             ON CONFLICT(id) DO UPDATE\n"
     "             SET state_json = excluded.state_json,\n"
     "                 updated_at = excluded.updated_at";
+
+// Beside the text, its hash and the `updated_at` it was written with ("<revision> <updated_at>"),
+// written in the same statement, so a byte of the text changed on disk is found when it is read
+// instead of opening as the document. A table an older build made gains the column at its next
+// save; until then, and for a row some other writer replaced without it (its `updated_at` then
+// differs from the one the hash names), the text is read unchecked, as before.
+inline constexpr std::string_view kAddStateHashColumnSql = "ALTER TABLE app_state_store ADD COLUMN state_hash TEXT";
+inline constexpr std::string_view kReadCheckedStateRowSql =
+    "SELECT state_json, updated_at, state_hash FROM app_state_store WHERE id = 1";
+inline constexpr std::string_view kReadCheckedStateTypeSql =
+    "SELECT typeof(state_json), updated_at, state_hash FROM app_state_store WHERE id = 1";
+inline constexpr std::string_view kUpsertCheckedStateRowSql =
+    "INSERT INTO app_state_store (id, state_json, updated_at, state_hash)\n"
+    "             VALUES (1, ?1, ?2, ?3)\n"
+    "             ON CONFLICT(id) DO UPDATE\n"
+    "             SET state_json = excluded.state_json,\n"
+    "                 updated_at = excluded.updated_at,\n"
+    "                 state_hash = excluded.state_hash";
 
 inline constexpr int kStatePageSize = 65536;
 
@@ -112,25 +132,47 @@ Result<StateDbLayout> state_db_layout(sqlite3* db);
 // file has afterwards; an error only when the layout cannot even be read.
 Result<StateDbLayout> convert_state_db_layout(sqlite3* db);
 
-// Inserts row 1 or replaces its text and time; answers the number of rows changed.
+// Inserts row 1 or replaces its text, time and the text's hash (adding the hash's column to a
+// table an older build made); answers the number of rows changed.
 Result<int> upsert_state_row(sqlite3* db, const std::string& state_json, const std::string& updated_at);
 
+struct StateDbStatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using StateDbStatement = std::unique_ptr<sqlite3_stmt, StateDbStatementFinalizer>;
+
+// The read of the row, prepared: the text with its hash where the table has the hash's column
+// (kReadCheckedStateRowSql), else the text alone (kReadStateRowSql). A failure is the second
+// one's, with its code left on `db`.
+Result<StateDbStatement> prepare_state_row_read(sqlite3* db);
+
+// The revision of the text in the first column of `row` (stepped to a row of
+// prepare_state_row_read), checked against the hash kept beside it: SQLite's text for a damaged file,
+// "database disk image is malformed", when that hash names another text.
+Result<std::string> checked_row_revision(sqlite3_stmt* row);
+
 // The stored document text, or nullopt when no row exists yet. A stored value that is not
-// UTF-8 text is an error, never a null.
+// UTF-8 text is an error, never a null; so is a text its kept hash does not name.
 Result<std::optional<std::string>> read_state_row(sqlite3* db);
 
-// The stored document and its revision.
+// The stored document and its revision, checked as read_state_row checks it.
 Result<StoredDocument> read_state_document(sqlite3* db);
 
 // SQLite's data version for this connection: it changes whenever another connection, another
 // program's included, commits to the file. Read in a transaction of its own.
 Result<sqlite3_int64> state_data_version(sqlite3* db);
 
+struct StoredTextView {
+  std::string_view text;
+  std::string revision;
+};
+
 // Reads the stored row's text into `buffer`, whose memory serves read after read (SQLite's own
-// copy of a large value would be fresh memory each time), and answers a view of it; nullopt
-// when no row exists yet. A value that is not text is an error; its UTF-8 is not checked (the
-// reader that keeps a reply checks what it makes of it).
-Result<std::optional<std::string_view>> read_state_text_into(sqlite3* db, std::string& buffer);
+// copy of a large value would be fresh memory each time), and answers a view of it with its
+// revision, checked against its kept hash; nullopt when no row exists yet. A value that is not
+// text is an error; its UTF-8 is not checked (the reader that keeps a reply checks what it makes
+// of it).
+Result<std::optional<StoredTextView>> read_state_text_into(sqlite3* db, std::string& buffer);
 
 // Replaces the stored document with `text` and `updated_at`. Without `expected` it writes
 // unconditionally (one statement). With `expected` it writes only when the stored revision is

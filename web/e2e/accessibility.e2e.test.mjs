@@ -132,13 +132,13 @@ describe("accessibility of the window", () => {
     await driver.get(`${APP_ORIGIN}/settings`);
     await waitForFrame(driver);
     await (await find(driver, By.css("input[placeholder='Entrez un PIN']"), "PIN")).sendKeys("2468");
-    const port = await driver.findElement(By.xpath("//label[span[.='Port LAN']]/input"));
+    const port = await driver.findElement(By.xpath("//input[@id=//label[.='Port LAN']/@for]"));
     await port.clear();
     await port.sendKeys(String(await freePort()));
     await click(driver, "button", "Activer LAN");
     await find(driver, By.css(".lan-qr svg"), "the pairing QR code");
     await check("Réglages, LAN running");
-    await driver.findElement(By.xpath("//label[span[.='Ville']]/input")).sendKeys(" Nord");
+    await driver.findElement(By.xpath("//input[@id=//label[.='Ville']/@for]")).sendKeys(" Nord");
     await click(driver, "span", "Factures");
     await find(driver, By.css("[role=dialog]"), "the leave question");
     await check("leaving settings");

@@ -123,7 +123,7 @@ describe("clients and settings screens", () => {
     await waitForFrame(driver);
     // Edits made before the stored document has loaded are replaced by it.
     const businessName = await driver.wait(
-      until.elementLocated(By.xpath('//label[span[.="Nom de l\'entreprise"]]/input')),
+      until.elementLocated(By.xpath('//input[@id=//label[.="Nom de l\'entreprise"]/@for]')),
       10_000,
     );
     await driver.wait(
@@ -131,9 +131,11 @@ describe("clients and settings screens", () => {
       10_000,
       "the stored settings",
     );
-    const paper = await driver.findElement(By.xpath("//label[span[.='Format papier']]/select"));
+    const paper = await driver.findElement(By.xpath("//select[@id=//label[.='Format papier']/@for]"));
     await choose(driver, paper, "A5");
-    const design = await driver.findElement(By.xpath('//label[span[.="Modèle d\'impression par défaut"]]/select'));
+    const design = await driver.findElement(
+      By.xpath('//select[@id=//label[.="Modèle d\'impression par défaut"]/@for]'),
+    );
     await choose(driver, design, "pro-minimal");
     await screenshot(driver, "settings");
     await click(driver, "button", "Enregistrer");
@@ -155,7 +157,7 @@ describe("clients and settings screens", () => {
     await waitForFrame(driver);
     await waitForState(driver, "Inactif");
     await driver.findElement(By.css("input[placeholder='Entrez un PIN']")).sendKeys(" 2468 ");
-    const portField = await driver.findElement(By.xpath("//label[span[.='Port LAN']]/input"));
+    const portField = await driver.findElement(By.xpath("//input[@id=//label[.='Port LAN']/@for]"));
     await portField.clear();
     await portField.sendKeys(String(port));
     await click(driver, "button", "Activer LAN");
@@ -214,7 +216,7 @@ describe("clients and settings screens", () => {
     await app.driver.get(`${APP_ORIGIN}/settings`);
     await waitForFrame(app.driver);
     await waitForState(app.driver, "Inactif");
-    const reopened = await app.driver.findElement(By.xpath("//label[span[.='Port LAN']]/input"));
+    const reopened = await app.driver.findElement(By.xpath("//input[@id=//label[.='Port LAN']/@for]"));
     assert.equal(await reopened.getAttribute("value"), String(port));
     assert.equal(await app.driver.findElement(By.css("input[placeholder='Entrez un PIN']")).getAttribute("value"), "");
   });

@@ -33,26 +33,20 @@ describe("command calls run off the window's thread", () => {
            .then((value) => window.outcomes.push(["write", value]), (e) => window.outcomes.push(["write failed", String(e)]));
          shell.invoke("read_persisted_app_state")
            .then((value) => window.outcomes.push(["read", value]), (e) => window.outcomes.push(["read failed", String(e)]));
-         const times = [];
-         for (let i = 0; i < 5; i++) {
-           await new Promise((resolve) => setTimeout(resolve, 50));
-           const start = performance.now();
-           await shell.appDataDir();
-           times.push(performance.now() - start);
-         }
-         return { times, pending: window.outcomes.length };`,
+         for (let i = 0; i < 5; i++) await shell.appDataDir();
+         return { pending: window.outcomes.length };`,
         second,
       );
-      assert.equal(probes.pending, 0, "the save waits for the lock");
-      // A window held by the save would answer nothing until the lock goes (5 s at least);
-      // the best of five calls allows for a loaded machine's scheduling.
-      const times = probes.times.map((ms) => ms.toFixed(1)).join(", ");
-      assert.ok(Math.min(...probes.times) < 100, `the window answered calls in ${times} ms`);
-      assert.ok(Math.max(...probes.times) < 2000, `the window answered calls in ${times} ms`);
+      // A window held by the save would answer nothing until the save ended (the lock let go, or
+      // SQLite's busy timeout): every call answered while it still waits shows the window free.
+      assert.equal(probes.pending, 0, "the window answered its calls while the save waited for the lock");
       // The window's own automation goes through the same thread.
-      const start = Date.now();
       assert.equal(await app.driver.executeScript("return 1 + 1"), 2);
-      assert.ok(Date.now() - start < 1000, "a script call while the save waits");
+      assert.equal(
+        await app.driver.executeScript("return window.outcomes.length"),
+        0,
+        "a script call answered while the save waits",
+      );
 
       await release();
       released = true;

@@ -114,6 +114,23 @@ export function readDialogOf(command, args, env, button = "Fermer") {
   });
 }
 
+/**
+ * The controls of the window's page as a screen reader finds them, read through the accessibility
+ * bus on the window's own session bus (the window started with its accessibility bridge): those
+ * of the dialog shown, else the page's. Answers { scope: the dialog's name or null, controls:
+ * [{ role, name, text, states }] } in page order.
+ */
+export function readPageControls(appPid) {
+  const environment = readFileSync(`/proc/${appPid}/environ`, "utf8").split("\0");
+  const bus = environment.find((entry) => entry.startsWith("DBUS_SESSION_BUS_ADDRESS="));
+  if (!bus) throw new Error("the window runs on no session bus of its own");
+  const read = execFileSync(python, [join(helpers, "read-fields.py"), String(appPid)], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.slice(bus.indexOf("=") + 1) },
+    encoding: "utf8",
+  });
+  return JSON.parse(read);
+}
+
 /** Processes whose environment holds NAME=VALUE: what a test run started and left running. */
 export function processesMarked(name, value) {
   const marker = Buffer.from(`${name}=${value}\0`);
@@ -154,13 +171,25 @@ export function xdotool(...args) {
   return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
 }
 
+// GTK's print dialog speaks the program's language (French; English where the French catalog
+// is missing): its title, and the key of its print button.
+const PRINT_DIALOG_KEYS = { Imprimer: "alt+i", Print: "alt+p" };
+
 /** The X11 id of GTK's print dialog on the display, or null while none is shown. */
 export function printDialog() {
   try {
-    return xdotool("search", "--onlyvisible", "--name", "^Print$").split("\n")[0] || null;
+    return xdotool("search", "--onlyvisible", "--name", "^(Imprimer|Print)$").split("\n")[0] || null;
   } catch {
     return null; // xdotool exits 1 when nothing matches
   }
+}
+
+/** Presses the print dialog's print button by its key, as a user does (Return alone does not). */
+export function acceptPrintDialog(dialog) {
+  const key = PRINT_DIALOG_KEYS[xdotool("getwindowname", dialog)];
+  if (!key) throw new Error(`an unknown print dialog: ${xdotool("getwindowname", dialog)}`);
+  xdotool("windowfocus", "--sync", dialog);
+  xdotool("key", "--clearmodifiers", key);
 }
 
 /** Ends a process started in a group of its own, with everything it started, and waits for it. */

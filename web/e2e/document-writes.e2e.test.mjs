@@ -15,9 +15,12 @@ import {
   storedDocument,
   storedText,
 } from "./documents.mjs";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { businessDocument } from "./bench/business-document.mjs";
 import { launchPhone, pairWithPin, waitPaired } from "./companion-phone.mjs";
+import { requestClose, waitForExit, windowIdOf } from "./desktop.mjs";
+import { startLanDevServer } from "./lan-dev-server.mjs";
 import { APP_ORIGIN, freePort, inPage, screenshotOf, waitFor } from "./harness.mjs";
 import { followEvents, phoneWrite, startAndPair } from "./lan-pairing.mjs";
 import { windowForSuite } from "./window-suite.mjs";
@@ -55,6 +58,26 @@ function phonePut(base, token) {
 async function pairedPhone(driver) {
   const { base, token } = await startAndPair(driver);
   return phonePut(base, token);
+}
+
+// Closes the window as its close button does, and waits for the process to end.
+async function closeAsTheUserDoes(app) {
+  const pid = app.appPid();
+  requestClose(await windowIdOf(pid));
+  await waitForExit(pid, 15_000);
+}
+
+// Another writer (a phone, through the LAN server) stores a document while the window is closed.
+async function storeWhileClosed(appDataDir, document) {
+  const folder = mkdtempSync(join(tmpdir(), "quorix-telu-other-writer-"));
+  try {
+    const state = join(folder, "state.json");
+    writeFileSync(state, JSON.stringify(document));
+    const server = await startLanDevServer({ db: join(appDataDir, "pelmacori.db"), state });
+    await server.stop();
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 }
 
 describe("document writes in the window", () => {
@@ -204,7 +227,7 @@ describe("document writes in the window", () => {
     const { driver } = app;
     await openWithDocument(driver, appDocument({ clients: [client("client-1", "Amal")] }), "/settings");
     const name = await driver.wait(
-      until.elementLocated(By.xpath('//label[span[.="Nom de l\'entreprise"]]/input')),
+      until.elementLocated(By.xpath('//input[@id=//label[.="Nom de l\'entreprise"]/@for]')),
       10_000,
     );
     await driver.wait(async () => (await name.getAttribute("value")) === "Atelier Test", 10_000, "the stored settings");
@@ -350,5 +373,60 @@ describe("document writes in the window", () => {
     assert.equal(stored.invoices.length, 300);
     assert.equal(stored.clients.length, 41);
     await app.driver.executeScript(`localStorage.removeItem("quorix-telu.e2e.ballast")`);
+  });
+
+  test("unsaved changes offered back and left unanswered are offered again at the next start", async () => {
+    const { driver } = app;
+    await openWithDocument(driver, appDocument({ clients: [client("client-1", "Amal")] }), "/clients");
+    await waitFor(async () => writtenByWindow(await storedText(driver)), 10_000, "the window's first write-back");
+    const before = await storedDocument(driver);
+    const notice = () =>
+      app.driver
+        .findElements(By.css(".persistence-notice"))
+        .then((found) => Promise.all(found.map((element) => element.getText())))
+        .then((texts) => texts.join("\n"));
+    const clientNames = async () => (await storedDocument(app.driver)).clients.map((c) => c.fullName).sort();
+
+    // A change the host cannot take, and the window closed on it.
+    const release = await holdWriteLock(join(app.profile.appDataDir, "pelmacori.db"));
+    let released = false;
+    try {
+      await clickButton(driver, "+ Nouveau client");
+      const name = await driver.wait(until.elementLocated(By.css("input[placeholder='Nom complet']")), 5_000);
+      await name.sendKeys("Karim Alaoui", Key.ENTER);
+      await waitFor(async () => (await notice()).includes("Modifications non enregistrées"), 15_000, "the notice");
+      await closeAsTheUserDoes(app);
+      await app.restart(async () => {
+        await release();
+        released = true;
+        const phoneClient = client("cli-phone", "Nadia Téléphone");
+        await storeWhileClosed(app.profile.appDataDir, { ...before, clients: [...before.clients, phoneClient] });
+      });
+    } finally {
+      if (!released) await release();
+    }
+
+    // Offered; the window closed without an answer: offered again, the change still there.
+    for (const start of ["first", "second"]) {
+      await waitFor(
+        async () => (await notice()).includes("Restaurer mes modifications"),
+        20_000,
+        `the offer at the ${start} start`,
+      );
+      assert.match(await notice(), /Garder les données enregistrées/);
+      assert.deepEqual(await clientNames(), ["Amal", "Nadia Téléphone"]);
+      if (start === "first") {
+        await screenshot(app.driver, "restore-offer");
+        await closeAsTheUserDoes(app);
+        await app.restart();
+      }
+    }
+    await clickButton(app.driver, "Restaurer mes modifications");
+    await waitFor(
+      async () => (await clientNames()).join() === "Amal,Karim Alaoui,Nadia Téléphone",
+      20_000,
+      "the restored change stored",
+    );
+    await waitFor(async () => (await notice()) === "", 10_000, "the offer gone");
   });
 });

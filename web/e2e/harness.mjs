@@ -46,8 +46,9 @@ export async function waitFor(condition, timeoutMs, what) {
   }
 }
 
-// A user profile: HOME and the XDG folders, kept across restarts until removed.
-export function makeProfile() {
+// A user profile: HOME and the XDG folders, kept across restarts until removed. `accessible`
+// starts the window with its accessibility bridge, as on a desktop where a screen reader runs.
+export function makeProfile({ accessible = false } = {}) {
   const home = mkdtempSync(join(tmpdir(), "quorix-telu-e2e-"));
   return {
     home,
@@ -58,7 +59,7 @@ export function makeProfile() {
       XDG_DATA_HOME: join(home, "data"),
       XDG_CONFIG_HOME: join(home, "config"),
       XDG_CACHE_HOME: join(home, "cache"),
-      NO_AT_BRIDGE: "1",
+      NO_AT_BRIDGE: accessible ? "0" : "1",
     },
     remove: () => rmSync(home, { recursive: true, force: true }),
   };
@@ -161,6 +162,29 @@ export function waitForFrame(driver) {
     async () => driver.executeScript("return document.querySelector('#root .app-nav') !== null"),
     30_000,
     "the page's frame",
+  );
+}
+
+/**
+ * The focused element's box once it stopped moving: the same across two animation frames, so a
+ * smooth scroll towards it has ended (it runs as long as the machine takes to draw it).
+ */
+export function focusedBoxAtRest(driver) {
+  return inPage(
+    driver,
+    `const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+     const box = () => {
+       const { top, left, bottom, right } = document.activeElement.getBoundingClientRect();
+       return { top, left, bottom, right };
+     };
+     let last = box();
+     for (;;) {
+       await frame();
+       await frame();
+       const now = box();
+       if (JSON.stringify(now) === JSON.stringify(last)) return now;
+       last = now;
+     }`,
   );
 }
 

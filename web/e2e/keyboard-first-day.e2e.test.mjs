@@ -7,6 +7,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
+import { button, keyboardOf, labelled, navLink } from "./keyboard.mjs";
 import { storedDocument, storedTextOnDisk } from "./documents.mjs";
 import { addLineByKeys, screenshotOf } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
@@ -20,38 +21,14 @@ const PHONE = "06 61 23 45 67";
 describe("the first day, keyboard only", () => {
   const app = windowForSuite();
 
-  const press = (...keys) =>
-    app.driver
-      .actions()
-      .sendKeys(...keys)
-      .perform();
-  const focusIs = (condition) =>
-    app.driver.executeScript(`const el = document.activeElement; return Boolean(el && (${condition}));`);
-  const focusDescription = () =>
-    app.driver.executeScript(
-      `const el = document.activeElement;
-       return el ? [el.tagName, el.getAttribute("aria-label") || el.getAttribute("placeholder") || el.textContent.trim().slice(0, 40)].join(" ") : "nothing";`,
-    );
+  // The window is started before the suite's tests: its driver is known only inside them.
+  const keys = () => keyboardOf(app.driver);
+  const press = (...pressed) => keys().press(...pressed);
+  const focusIs = (condition) => keys().focusIs(condition);
+  const tabTo = (...args) => keys().tabTo(...args);
+  const assertFocus = (...args) => keys().assertFocus(...args);
   const waitUntil = (condition, what, timeoutMs = 10_000) => app.driver.wait(condition, timeoutMs, what);
 
-  /** Presses Tab (Shift+Tab backwards) until the focused element meets the condition. */
-  async function tabTo(condition, what, { backwards = false, presses = 80 } = {}) {
-    const visited = [];
-    for (let pressed = 0; pressed <= presses; pressed += 1) {
-      if (await focusIs(condition)) return;
-      visited.push(await focusDescription());
-      await press(backwards ? Key.chord(Key.SHIFT, Key.TAB) : Key.TAB);
-    }
-    assert.fail(`the keyboard never reached ${what}; it went through ${[...new Set(visited)].join(" | ")}`);
-  }
-
-  async function assertFocus(condition, what) {
-    assert.ok(await focusIs(condition), `the focus should be on ${what}, it is on ${await focusDescription()}`);
-  }
-
-  const navLink = (label) => `el.tagName === "A" && el.textContent.trim() === ${JSON.stringify(label)}`;
-  const button = (label) => `el.tagName === "BUTTON" && el.textContent.trim() === ${JSON.stringify(label)}`;
-  const labelled = (label) => `el.getAttribute("aria-label") === ${JSON.stringify(label)}`;
   const stored = () => storedDocument(app.driver);
 
   async function screenshot(name) {
@@ -73,15 +50,10 @@ describe("the first day, keyboard only", () => {
     await tabTo(button("Enregistrer"), "the save button");
     await press(Key.ENTER);
     await waitUntil(async () => (await stored())?.settings.businessName === BUSINESS, "the stored business name");
-    // While a toast shows, Tab and Shift+Tab bounce between it and the control left for it.
-    await waitUntil(
-      () => app.driver.executeScript(`return document.querySelector("[data-sonner-toast]") === null`),
-      "the toast's end",
-    );
   });
 
   test("adds a client from the editor's client search, and writes an invoice of two lines", async () => {
-    await tabTo(navLink("Nouvelle facture"), "the new invoice link", { backwards: true });
+    await tabTo(navLink("Nouvelle facture"), "the new invoice link");
     await press(Key.ENTER);
     const search = `el.getAttribute("role") === "combobox" && ${labelled("Client à facturer")}`;
     await tabTo(search, "the client search");
@@ -118,7 +90,7 @@ describe("the first day, keyboard only", () => {
   });
 
   test("records a payment from the invoices screen, then opens the invoice's print", async () => {
-    await tabTo(navLink("Factures"), "the invoices link", { backwards: true });
+    await tabTo(navLink("Factures"), "the invoices link");
     await press(Key.ENTER);
     await waitUntil(() => app.driver.executeScript(`return document.querySelector(".dt-row") !== null`), "the list");
     await tabTo(`el.hasAttribute("data-row-control")`, "the invoice's row");

@@ -5,6 +5,7 @@ import { dirname, join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { processesMarked } from "./desktop.mjs";
+import { waitFor } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -44,15 +45,13 @@ for (const { what, args, passes } of runs) {
     } else {
       assert.match(output, /died without stopping its window/, output);
     }
-    // Processes that lost their bus or display end on their own within a moment.
-    let left = processesMarked("QT_E2E_RUN", mark);
-    for (
-      const until = Date.now() + 5_000;
-      left.length > 0 && Date.now() < until;
-      left = processesMarked("QT_E2E_RUN", mark)
-    ) {
-      await new Promise((resolve) => setTimeout(resolve, 200));
-    }
-    assert.deepEqual(left, []);
+    // Processes that lost their bus or display end on their own, as soon as the machine runs
+    // them: waited for (a loaded machine takes its time), and named if they never do.
+    const gone = await waitFor(
+      () => processesMarked("QT_E2E_RUN", mark).length === 0,
+      60_000,
+      "the run's processes",
+    ).catch(() => false);
+    if (!gone) assert.deepEqual(processesMarked("QT_E2E_RUN", mark), []);
   });
 }

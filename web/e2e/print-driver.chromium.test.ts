@@ -89,7 +89,7 @@ async function openApp(): Promise<Session> {
     return route.fulfill({
       contentType: "text/html",
       headers: { "Content-Security-Policy": POLICY },
-      body: '<!doctype html><html><head><script src="/spy.js"></script><script src="/print.js"></script></head><body><main>Quorix Telu</main></body></html>',
+      body: '<!doctype html><html><head><script src="/spy.js"></script><script src="/print.js"></script></head><body><main>Quorix Telu <button id="opener">Imprimer</button> <button id="next">WhatsApp</button></main></body></html>',
     });
   });
   await page.goto(`${ORIGIN}/`);
@@ -133,6 +133,17 @@ describe("printing through the hidden frame", () => {
     expect(await page.evaluate(() => (window as unknown as { __opens: unknown[] }).__opens)).toEqual([]);
     expect(errors).toEqual([]);
     expect(console.filter((text) => /sandbox|print/i.test(text))).toEqual([]);
+    await page.context().close();
+  });
+
+  it("gives the focus back to the control that asked for the print, once the frame is gone", async () => {
+    const { page } = await openApp();
+    await page.focus("#opener");
+    await printFromPage(page);
+    await until(page, frameGone);
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe("opener");
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe("next");
     await page.context().close();
   });
 

@@ -13,7 +13,15 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { PNG } from "pngjs";
 import { By, until } from "selenium-webdriver";
-import { endProcessGroup, grabScreen, printDialog, windowGeometry, windowIdOf, xdotool } from "./desktop.mjs";
+import {
+  acceptPrintDialog,
+  endProcessGroup,
+  grabScreen,
+  printDialog,
+  windowGeometry,
+  windowIdOf,
+  xdotool,
+} from "./desktop.mjs";
 import { appDocument, client, invoice, openWithDocument } from "./documents.mjs";
 import { appBinary, appProcessIn, launchApp, makeProfile, screenshotOf, waitFor } from "./harness.mjs";
 
@@ -165,8 +173,7 @@ describe("printing from the invoices list", () => {
       const dialog = await waitFor(printDialog, 60_000, "GTK's print dialog");
       // The dialog fills its printer list as it opens: give it a moment, as a user would.
       await new Promise((resolve) => setTimeout(resolve, 1000));
-      xdotool("windowfocus", "--sync", dialog);
-      xdotool("key", "--clearmodifiers", "alt+p");
+      acceptPrintDialog(dialog);
       await waitFor(() => existsSync(printed) && statSync(printed).size > 0, 60_000, "the printed file");
       await waitFor(() => !printDialog(), 30_000, "the dialog to close");
       xdotool("mousemove", ...neutralSpot);

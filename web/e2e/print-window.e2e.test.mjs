@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import { build } from "vite";
-import { endProcessGroup, printDialog, xdotool } from "./desktop.mjs";
+import { acceptPrintDialog, endProcessGroup, printDialog, xdotool } from "./desktop.mjs";
 import { waitFor } from "./harness.mjs";
 
 const probeBinary = process.env.QT_PRINT_PROBE;
@@ -137,6 +137,30 @@ function finishedFile(file) {
   );
 }
 
+/** Starts the print road's window on the folder's page; its output collects what it writes. */
+function startProbe(folder, outputFile) {
+  const output = [];
+  // A session bus of its own, and a process group that ends with everything it started.
+  const window = spawn(
+    "dbus-run-session",
+    ["--", probeBinary, join(folder, "page"), join(folder, "data"), outputFile],
+    {
+      env: {
+        ...process.env,
+        HOME: folder,
+        XDG_CONFIG_HOME: join(folder, "config"),
+        XDG_CACHE_HOME: join(folder, "cache"),
+        NO_AT_BRIDGE: "1",
+      },
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
+    },
+  );
+  window.stdout.on("data", (chunk) => output.push(String(chunk)));
+  window.stderr.on("data", (chunk) => output.push(String(chunk)));
+  return { window, output };
+}
+
 let bundle;
 let home;
 
@@ -204,32 +228,13 @@ for (const design of DESIGNS)
       const folder = join(home, `${design}-${paperSize}`);
       writePage(join(folder, "page"), bundle, design, paperSize);
       const outputFile = join(folder, "printed.pdf");
-      const output = [];
-      // A session bus of its own, and a process group that ends with everything it started.
-      const window = spawn(
-        "dbus-run-session",
-        ["--", probeBinary, join(folder, "page"), join(folder, "data"), outputFile],
-        {
-          env: {
-            ...process.env,
-            HOME: folder,
-            XDG_CONFIG_HOME: join(folder, "config"),
-            XDG_CACHE_HOME: join(folder, "cache"),
-            NO_AT_BRIDGE: "1",
-          },
-          stdio: ["ignore", "pipe", "pipe"],
-          detached: true,
-        },
-      );
-      window.stdout.on("data", (chunk) => output.push(String(chunk)));
-      window.stderr.on("data", (chunk) => output.push(String(chunk)));
+      const { window, output } = startProbe(folder, outputFile);
       try {
         // Generous: on a loaded machine the window alone may take half a minute to come up.
         const dialog = await waitFor(printDialog, 120_000, "GTK's print dialog");
         // The dialog fills its printer list as it opens: give it a moment, as a user would.
         await new Promise((resolve) => setTimeout(resolve, 1000));
-        xdotool("windowfocus", "--sync", dialog);
-        xdotool("key", "--clearmodifiers", "alt+p");
+        acceptPrintDialog(dialog);
         await finishedFile(outputFile);
         if (process.env.QT_PRINT_KEEP)
           copyFileSync(outputFile, join(process.env.QT_PRINT_KEEP, `${design}-${paperSize}.pdf`));
@@ -273,3 +278,77 @@ for (const design of DESIGNS)
       }
     });
   }
+
+// The print asked for from a button by the keyboard: once GTK's dialog has closed, the focus is
+// back on that button (the hidden frame held it during the print), so Tab goes on to the next one.
+function writeFocusPage(folder) {
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, "print.js"), bundle);
+  writeFileSync(
+    join(folder, "invoice.js"),
+    `const say = (text) => console.log("probe: " + text);
+     const named = (element) => (element && element.id) || (element ? element.tagName : "nothing");
+     window.addEventListener("load", () => {
+       document.getElementById("print").addEventListener("click", () =>
+         QuorixPrint.printInvoice(${JSON.stringify(tenLineInvoice())}, ${JSON.stringify(client)},
+                                  ${JSON.stringify(settings("template-1", "A4"))}));
+       document.addEventListener("focusin", (event) => say("focus " + named(event.target)));
+       new MutationObserver((records) => {
+         if (records.some((record) => record.removedNodes.length > 0))
+           queueMicrotask(() => say("frame removed, focus on " + named(document.activeElement)));
+       }).observe(document.body, { childList: true });
+       document.getElementById("print").focus();
+       say("ready");
+     });`,
+  );
+  writeFileSync(
+    join(folder, "index.html"),
+    '<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>Quorix Telu</title></head>' +
+      '<body><button id="print">Imprimer</button> <button id="whatsapp">WhatsApp</button>' +
+      '<script src="/print.js"></script><script src="/invoice.js"></script></body></html>',
+  );
+}
+
+test("the focus comes back to the button that opened GTK's print dialog", async () => {
+  const folder = join(home, "focus");
+  writeFocusPage(join(folder, "page"));
+  const { window, output } = startProbe(folder, join(folder, "printed.pdf"));
+  const said = (text) => output.join("").includes(`probe: ${text}`);
+  try {
+    await waitFor(() => said("ready"), 120_000, "the page");
+    const main = await waitFor(
+      () => {
+        try {
+          return xdotool("search", "--onlyvisible", "--name", "^Quorix Telu$").split("\n")[0];
+        } catch {
+          return null; // not shown yet
+        }
+      },
+      30_000,
+      "the window",
+    );
+    // Enter on the focused button, as a keyboard user asks for the print.
+    xdotool("windowfocus", "--sync", main);
+    xdotool("key", "--clearmodifiers", "Return");
+    const dialog = await waitFor(printDialog, 60_000, "GTK's print dialog");
+    // The dialog fills its printer list as it opens: give it a moment, as a user would.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    acceptPrintDialog(dialog);
+    await waitFor(() => !printDialog(), 30_000, "the dialog to close");
+    await waitFor(() => said("frame removed"), 30_000, "the print frame's removal");
+    assert.ok(said("frame removed, focus on print"), "the focus is back on the button that printed");
+
+    // The window has the keyboard again (a window manager gives it back): Tab goes on from there.
+    const focusMoves = () => output.join("").match(/probe: focus \S+/g) ?? [];
+    const before = focusMoves().length;
+    xdotool("windowfocus", "--sync", main);
+    xdotool("key", "--clearmodifiers", "Tab");
+    await waitFor(() => focusMoves().length > before, 30_000, "the focus to move");
+    assert.equal(focusMoves().at(-1), "probe: focus whatsapp", "Tab after the print reaches the next button");
+  } catch (error) {
+    error.message += `\n--- window output ---\n${output.join("")}`;
+    throw error;
+  } finally {
+    await endProcessGroup(window);
+  }
+});

@@ -133,6 +133,8 @@ describe("the shell API in the window", () => {
     // The window manager's ping, which only the window's main thread answers, all along the write.
     const pinger = pingWindow(await windowIdOf(app.appPid()));
     await app.driver.manage().setTimeouts({ script: 120_000 });
+    const writeStart = performance.now();
+    let writeMs;
     try {
       await inPage(
         app.driver,
@@ -140,16 +142,20 @@ describe("the shell API in the window", () => {
          await __QUORIX_SHELL__.writeFile("attachments/large.bin", new Uint8Array(arguments[0]).fill(7));`,
         size,
       );
+      writeMs = performance.now() - writeStart;
     } finally {
       await app.driver.manage().setTimeouts({ script: 10_000 });
     }
     const roundTrips = await pinger.stop();
     const written = readFileSync(join(profile.appDataDir, "attachments", "large.bin"));
     assert.ok(written.length === size && written.every((byte) => byte === 7), "the file holds the bytes");
+    // A main thread held by the write would leave a ping waiting about as long as the write: the
+    // window answers within a fraction of it, however fast the machine runs both.
     const slowest = Math.max(...roundTrips);
     assert.ok(
-      slowest < 1000,
-      `the window answered its pings in ${slowest.toFixed(0)} ms at worst (${roundTrips.length} pings)`,
+      roundTrips.length >= 2 && slowest < writeMs / 2,
+      `the window answered its pings in ${slowest.toFixed(0)} ms at worst (${roundTrips.length} pings) ` +
+        `during a write of ${writeMs.toFixed(0)} ms`,
     );
   });
 });

@@ -8,7 +8,7 @@ import { before, describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { windowGeometry, windowIdOf } from "./desktop.mjs";
 import { appDocument, client, invoice, openWithDocument, storedDocument } from "./documents.mjs";
-import { APP_ORIGIN, waitForFrame } from "./harness.mjs";
+import { APP_ORIGIN, focusedBoxAtRest, waitForFrame } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 // A 27 px panel along the bottom of the screen.
@@ -91,11 +91,11 @@ describe("the window on a 1366 x 768 screen under a panel", () => {
       if (focused === "Enregistrer") break;
       await driver.actions().sendKeys(Key.TAB).perform();
     }
-    const inView = await driver.executeScript(
-      `const box = document.activeElement.getBoundingClientRect();
-       return document.activeElement.textContent.trim() === "Enregistrer" && box.top >= 0 && box.bottom <= innerHeight;`,
-    );
-    assert.equal(inView, true);
+    assert.equal(await driver.executeScript("return document.activeElement.textContent.trim()"), "Enregistrer");
+    // The page scrolls smoothly towards the focused button: its box counts once the scroll is over.
+    const box = await focusedBoxAtRest(driver);
+    const height = await driver.executeScript("return innerHeight");
+    assert.ok(box.top >= 0 && box.bottom <= height, `the button at ${JSON.stringify(box)} in a ${height} px window`);
     await driver.actions().sendKeys(Key.ENTER).perform();
     await driver.wait(async () => (await storedDocument(driver)).settings.businessName === "Atelier au Clavier", 5_000);
   });

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "store/state_files.hpp"
+
 namespace quorix_telu {
 
 std::optional<KeptStateReader::FileId> KeptStateReader::file_id(const std::filesystem::path& path) {
@@ -20,6 +22,10 @@ void KeptStateReader::forget() {
 }
 
 sqlite3* KeptStateReader::connection(const std::filesystem::path& path) {
+  if (!check_state_files_writable(path)) {
+    forget();  // closed without copying its log into the file
+    return nullptr;
+  }
   if (db_ && path == path_ && file_ && file_ == file_id(path)) return db_.get();
   forget();
   auto opened = open_state_db(path);  // creates the file when it is missing, as every reader does

@@ -3,7 +3,9 @@
 // read it asks SQLite's data version whether any connection, another program's included, has
 // committed since the last read: an unchanged database answers what was made of the row last
 // time, without reading the row's pages again. The connection is opened again whenever the
-// path, or the file found at it (a deleted and re-created database), is another one.
+// path, or the file found at it (a deleted and re-created database), is another one. While the
+// database's files cannot be written, the connection is neither used nor kept (a read writes to
+// the log index: see store/state_files.hpp), and every read fails.
 
 #include <sqlite3.h>
 
@@ -13,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "store/state_db.hpp"
 
@@ -27,8 +28,9 @@ struct KeptReply {
 
 class KeptStateReader {
  public:
-  // Makes the reply from the row's text (nullopt: no row); nothing is a failure, never kept.
-  using MakeReply = std::function<std::optional<KeptReply>(std::optional<std::string_view> row_text)>;
+  // Makes the reply from the row's text and revision (nullopt: no row); nothing is a failure,
+  // never kept.
+  using MakeReply = std::function<std::optional<KeptReply>(const std::optional<StoredTextView>& row)>;
 
   // The reply for the row as it is now; nothing on any store failure or a failed `make`.
   std::optional<KeptReply> read(const std::filesystem::path& path, const MakeReply& make);

@@ -15,6 +15,7 @@
 #include "lan/json/stored_json.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
+#include "store/state_files.hpp"
 #include "text/ascii.hpp"
 
 namespace quorix_telu {
@@ -88,6 +89,8 @@ std::optional<std::filesystem::path> lan_db_path(const LanServerState& state) {
 std::optional<std::optional<std::string>> read_stored_text(const LanServerState& state) {
   auto path = lan_db_path(state);
   if (!path) return std::nullopt;
+  // The connection shares the log index's mapping with those this process keeps.
+  if (!check_state_files_writable(*path)) return std::nullopt;
   auto db = open_state_db(*path);
   if (!db) return std::nullopt;
   auto row = read_state_row(db.value().get());
@@ -131,14 +134,14 @@ std::optional<KeptReply> load_state_text(const LanServerState& state) {
   try {
     auto path = lan_db_path(state);
     if (!path) return std::nullopt;
-    return kept_state_reader().read(*path, [](std::optional<std::string_view> text) -> std::optional<KeptReply> {
-      if (!text)
+    return kept_state_reader().read(*path, [](const std::optional<StoredTextView>& row) -> std::optional<KeptReply> {
+      if (!row)
         return KeptReply{std::make_shared<const std::string>(kEmptyObjectText), std::string(kNoDocumentRevision)};
       auto& cache = sorted_text_cache();
-      std::string revision = document_revision(*text);
+      std::string revision = row->revision;
       if (auto kept = cache.find(revision)) return KeptReply{std::move(kept), std::move(revision)};
       cache.forget();  // as the reader did: the old text's memory may serve the new one
-      auto written = stored_json_as_sorted_text(*text, sorted_text_memory()->take(text->size() + 64));
+      auto written = stored_json_as_sorted_text(row->text, sorted_text_memory()->take(row->text.size() + 64));
       if (!written) return std::nullopt;
       auto fresh = share_sorted_text(std::move(*written));
       cache.remember(revision, fresh);

@@ -13,7 +13,7 @@ namespace quorix_telu {
 using http_detail::HttpSharedState;
 
 HttpServer::HttpServer(Router router, HttpServerOptions options)
-    : state_(std::make_unique<HttpSharedState>(std::move(router), options)) {}
+    : state_(std::make_unique<HttpSharedState>(std::move(router), std::move(options))) {}
 
 HttpServer::~HttpServer() {
   {

@@ -6,7 +6,9 @@
 // Every request must name this server in its Host (see host_check.hpp); others get 421.
 //
 // Limits: the request head must arrive within `header_timeout` of the connection going
-// idle; bodies are read within `body_timeout`; at most `max_connections` are open, and at
+// idle; bodies are read within `body_timeout`, and must keep coming meanwhile: one that brings
+// fewer than `body_min_rate` bytes a second over a `body_rate_window` is cut, which gives its
+// bytes back to the budget below; at most `max_connections` are open, and at
 // most `max_connections_per_address` from any one client address (more are closed at once).
 // Once seven eighths of the places are taken, each new connection closes, among those that
 // never showed the router's credentials and wait for the client (a request head, or the rest
@@ -18,11 +20,17 @@
 // the credentials up to `open_body_share` bytes is read from its connection's own share
 // instead, so however many strangers hold bodies half-sent, a pairing still finds room.
 //
+// A request refused from its head (413, 503, ...) is answered at once with `Connection: close`;
+// the server then stops sending and reads on what the client still sends (under the same
+// rules, up to twice the largest body), so a client that sends its whole body before reading
+// reads the refusal instead of meeting a reset.
+//
 // shutdown() stops accepting, closes idle connections, lets answers in progress finish, ends
 // open streams, and force-closes whatever is left after `shutdown_grace`; run() then returns.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +56,16 @@ struct HttpServerOptions {
   std::size_t open_body_share = 4096;
   std::chrono::milliseconds header_timeout{30'000};
   std::chrono::milliseconds body_timeout{60'000};
+  // A body slower than this (2 KiB/s, fewer than 16 KiB in 8 s) has stalled: the slowest Wi-Fi
+  // link a phone keeps (1 Mbit/s) is sixty times faster, and at this rate a document of 3 MB
+  // would take 25 minutes; the window outlasts a Wi-Fi roam or the retransmissions of a few lost
+  // packets in a row (0.2 + 0.4 + ... + 3.2 s).
+  std::size_t body_min_rate = 2048;
+  std::chrono::milliseconds body_rate_window{8'000};
+  // How often a body's progress is looked at, and the clock it is measured on (empty: the
+  // steady clock; tests move one of their own).
+  std::chrono::milliseconds body_rate_check{1'000};
+  std::function<std::chrono::steady_clock::time_point()> body_clock;
   std::chrono::milliseconds write_timeout{60'000};
   std::chrono::milliseconds shutdown_grace{3'000};
 };

@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kIdleBufferLimit = 4 * 1024;
 constexpr std::size_t kBodyReadSize = 64 * 1024;  // the most Beast reads at once
-constexpr std::size_t kMaxDrainBytes = 8 * 1024 * 1024;
-constexpr std::chrono::seconds kDrainTime{2};
+// What a client refused from its head may still send: any body a request may hold, twice over.
+constexpr std::size_t kMaxDrainBytes = 2 * kMaxCredentialedBodyBytes;
 
 // A reply on its way out. The body is a view of `text`, which may be shared with a cache:
 // writing never copies it.
@@ -70,6 +70,7 @@ void Session::read_header() {
   waiting_for_client_.store(true);
   parser_.emplace();
   skip_body_ = false;
+  body_left_to_drain_ = kMaxDrainBytes;
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(boost::none);
   stream_.expires_after(state_.options.header_timeout);
@@ -88,6 +89,7 @@ void Session::on_header(beast::error_code ec) {
   auto& req = parser_->get();
   version_ = req.version();
   keep_alive_ = req.keep_alive();
+  body_left_to_drain_ = announced_body_left();
   if (!names_this_server(req, local_)) return refuse_and_close(refuse_host());
 
   request_ = HttpRequest{};
@@ -157,16 +159,38 @@ bool Session::take_body_budget(bool credentialed, std::size_t limit) {
   return budget.try_take(bytes, body_grant_);
 }
 
+// What the client may still send of the body its head announced, should the request be refused
+// now: none when it waits for "100 Continue" (a refused one never sends it), else the length
+// less what came with the head; up to the cap when the head gives no length.
+std::size_t Session::announced_body_left() const {
+  if (parser_->is_done()) return 0;
+  const auto& req = parser_->get();
+  if (version_ >= 11 && beast::iequals(req[http::field::expect], "100-continue")) return 0;
+  const auto length = parser_->content_length();
+  if (!length) return kMaxDrainBytes;
+  const std::uint64_t left = *length - std::min<std::uint64_t>(*length, buffer_.size());
+  return static_cast<std::size_t>(std::min<std::uint64_t>(left, kMaxDrainBytes));
+}
+
 void Session::read_body() {
+  body_left_to_drain_ = kMaxDrainBytes;  // once the body is read, a refusal comes in its middle
   phase_ = Phase::reading_body;
   waiting_for_client_.store(true);
   stream_.expires_after(state_.options.body_timeout);
+  watch_body_progress();
   if (const auto length = parser_->content_length()) return read_sized_body(static_cast<std::size_t>(*length));
   // The parser reads at most what the buffer has room for (512 bytes after a small head):
   // without room, a 2 MiB body would take thousands of reads, each with a timer and a wake-up.
   buffer_.reserve(kBodyReadSize);
-  http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+  read_parsed_body();
+}
+
+void Session::read_parsed_body() {
+  http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+    self->count_body_bytes(n);
+    if (ec || self->parser_->is_done()) return self->on_body(ec);
+    self->read_parsed_body();
+  });
 }
 
 // A body whose length the head gives goes straight into a buffer of that size: what already
@@ -177,15 +201,26 @@ void Session::read_sized_body(std::size_t length) {
   const std::size_t early = std::min(length, buffer_.size());
   net::buffer_copy(net::buffer(sized_body_.data(), early), buffer_.data());
   buffer_.consume(early);
-  if (early == length) return dispatch_request();
-  net::async_read(stream_, net::buffer(sized_body_.data() + early, length - early),
-                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                    if (ec) return self->close_socket();  // the client left or stalled mid-body
-                    self->dispatch_request();
-                  });
+  sized_body_got_ = early;
+  read_rest_of_sized_body();
+}
+
+void Session::read_rest_of_sized_body() {
+  if (sized_body_got_ == sized_body_.size()) {
+    stop_watching_body();
+    return dispatch_request();
+  }
+  stream_.async_read_some(net::buffer(sized_body_.data() + sized_body_got_, sized_body_.size() - sized_body_got_),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            if (ec) return self->close_socket();  // the client left or stalled mid-body
+                            self->sized_body_got_ += n;
+                            self->count_body_bytes(n);
+                            self->read_rest_of_sized_body();
+                          });
 }
 
 void Session::on_body(beast::error_code ec) {
+  stop_watching_body();
   waiting_for_client_.store(false);
   if (ec == http::error::body_limit) return refuse_and_close(refuse_body_too_large());
   if (ec) {
@@ -303,30 +338,79 @@ void Session::refuse_and_close(HttpResponse response) {
   write_response(std::move(response), false, true);
 }
 
+// A client that sends its whole body before it reads (most do without "Expect: 100-continue")
+// reads the refusal only once it has sent it: the rest is read, under a body's own rules, until
+// it has come or the client closes; closing earlier, with bytes unread, would reset the
+// connection under the reply. What was kept of the body goes back at once.
 void Session::half_close_and_drain() {
   phase_ = Phase::closing;
+  body_grant_ = {};
+  parser_.reset();
   beast::error_code ec;
   stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
   if (ec) return close_socket();
   drained_ = 0;
-  stream_.expires_after(kDrainTime);
+  if (body_left_to_drain_ == 0) return close_socket();
+  waiting_for_client_.store(true);
+  stream_.expires_after(state_.options.body_timeout);
+  watch_body_progress();
   drain_some();
 }
 
 void Session::drain_some() {
   stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
     self->drained_ += n;
-    if (ec || self->drained_ > kMaxDrainBytes) return self->close_socket();
+    self->count_body_bytes(n);
+    if (ec || self->drained_ >= self->body_left_to_drain_) return self->close_socket();
     self->drain_some();
   });
 }
 
+// The bytes of a body being read go back to the budget before the client can see the close.
 void Session::close_socket() {
   phase_ = Phase::closing;
   waiting_for_client_.store(false);
+  body_grant_ = {};
   beast::error_code ec;
   stream_.socket().close(ec);
   write_timer_.cancel();
+  stop_watching_body();
+}
+
+SteadyClock::time_point Session::body_clock_now() const {
+  return state_.options.body_clock ? state_.options.body_clock() : SteadyClock::now();
+}
+
+void Session::watch_body_progress() {
+  body_watched_ = true;
+  body_bytes_since_mark_ = 0;
+  body_mark_ = body_clock_now();
+  look_at_body_progress();
+}
+
+// Every `body_rate_check`, until the body is read or the connection closes: a body that has not
+// brought a window's worth of bytes within the window since it last did has stalled.
+void Session::look_at_body_progress() {
+  body_timer_.expires_after(state_.options.body_rate_check);
+  body_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    // A wait that ended as it was cancelled still comes here without an error.
+    if (ec || !self->body_watched_) return;
+    if (self->body_clock_now() - self->body_mark_ >= self->state_.options.body_rate_window) return self->close_socket();
+    self->look_at_body_progress();
+  });
+}
+
+void Session::stop_watching_body() {
+  body_watched_ = false;
+  body_timer_.cancel();
+}
+
+void Session::count_body_bytes(std::size_t bytes) {
+  body_bytes_since_mark_ += bytes;
+  const auto window_ms = static_cast<std::size_t>(state_.options.body_rate_window.count());
+  if (body_bytes_since_mark_ * 1000 < state_.options.body_min_rate * window_ms) return;
+  body_bytes_since_mark_ = 0;
+  body_mark_ = body_clock_now();
 }
 
 void Session::on_stop() {

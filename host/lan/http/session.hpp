@@ -30,7 +30,10 @@ using SteadyClock = std::chrono::steady_clock;
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpSharedState& state)
-      : stream_(std::move(socket)), state_(state), write_timer_(stream_.get_executor()) {
+      : stream_(std::move(socket)),
+        state_(state),
+        body_timer_(stream_.get_executor()),
+        write_timer_(stream_.get_executor()) {
     beast::error_code ec;
     local_ = stream_.socket().local_endpoint(ec);
   }
@@ -67,10 +70,12 @@ class Session : public std::enable_shared_from_this<Session> {
     return SteadyClock::time_point(SteadyClock::duration(waiting_since_.load()));
   }
 
-  // Closes the connection if it still is a waiting stranger when the strand gets to it.
+  // Closes the connection if it still is a waiting stranger when the strand gets to it (also
+  // one that only drains what it sends after a refusal).
   void close_if_waiting_stranger() {
     net::post(stream_.get_executor(), [self = shared_from_this()] {
-      const bool reading = self->phase_ == Phase::reading_header || self->phase_ == Phase::reading_body;
+      const bool reading = self->phase_ == Phase::reading_header || self->phase_ == Phase::reading_body ||
+                           self->phase_ == Phase::closing;
       if (reading && self->waiting_stranger()) self->close_socket();
     });
   }
@@ -96,16 +101,26 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_header(beast::error_code ec);
   bool take_body_budget(bool credentialed, std::size_t limit);
   void read_body();
+  void read_parsed_body();
   void read_sized_body(std::size_t length);
+  void read_rest_of_sized_body();
   void on_body(beast::error_code ec);
   void dispatch_request();
   void refuse_after_body(HttpResponse response);
   void refuse_and_close(HttpResponse response);
   void write_response(HttpResponse response, bool keep_alive, bool drain_after);
+  std::size_t announced_body_left() const;
   void half_close_and_drain();
   void drain_some();
   void close_socket();
   void on_stop();
+
+  // A body's bytes must keep coming (see HttpServerOptions::body_min_rate).
+  SteadyClock::time_point body_clock_now() const;
+  void watch_body_progress();
+  void look_at_body_progress();
+  void stop_watching_body();
+  void count_body_bytes(std::size_t bytes);
 
   void flush_stream();
   void watch_for_disconnect();
@@ -119,7 +134,13 @@ class Session : public std::enable_shared_from_this<Session> {
   std::atomic<bool> credentialed_{false};  // a request on it showed the credentials
   BodyBudget::Grant body_grant_;           // the bytes of the body being read
   std::string sized_body_;                 // a body of known length, read without the parser
+  std::size_t sized_body_got_ = 0;
   bool sized_body_read_ = false;
+  // The body's bytes since the last time it was seen keeping the rate, and that time.
+  std::size_t body_bytes_since_mark_ = 0;
+  SteadyClock::time_point body_mark_;
+  bool body_watched_ = false;
+  net::steady_timer body_timer_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   Phase phase_ = Phase::reading_header;
@@ -132,7 +153,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<void> in_flight_;  // the message being written
   std::shared_ptr<Session> self_;    // keeps the session while a handler owes an answer
   std::size_t drained_ = 0;
-  bool skip_body_ = false;  // this request's body is not read (a route that takes none)
+  std::size_t body_left_to_drain_ = 0;  // what a refused request may still send
+  bool skip_body_ = false;              // this request's body is not read (a route that takes none)
   std::array<char, 4096> scratch_{};
 
   // Streaming.

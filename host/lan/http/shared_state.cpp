@@ -9,7 +9,7 @@
 
 namespace quorix_telu::http_detail {
 
-HttpSharedState::HttpSharedState(Router r, HttpServerOptions o) : router(std::move(r)), options(o) {
+HttpSharedState::HttpSharedState(Router r, HttpServerOptions o) : router(std::move(r)), options(std::move(o)) {
   if (options.threads == 0) options.threads = std::max(2u, std::thread::hardware_concurrency());
   ioc.emplace(static_cast<int>(options.threads));
   listener.emplace(*this);

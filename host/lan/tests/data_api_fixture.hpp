@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -45,6 +47,25 @@ class RecordingDesktop : public AppHandle {
 };
 
 inline const std::string kTestToken = "Tk0aZ9testtokenForTheLanDataApi0000000001";
+
+// The clock a server measures its bodies' rate on, moved by the test alone: until it moves, no
+// body is cut for being slow, however long the test takes.
+class BodyClock {
+ public:
+  std::chrono::steady_clock::time_point now() const { return start_ + std::chrono::milliseconds(moved_ms_.load()); }
+  void advance(std::chrono::milliseconds by) { moved_ms_ += by.count(); }
+
+  // Server options on this clock, looked at often (the clock decides when a body is late).
+  static HttpServerOptions options_on(const std::shared_ptr<BodyClock>& clock, HttpServerOptions options = {}) {
+    options.body_clock = [clock] { return clock->now(); };
+    options.body_rate_check = std::chrono::milliseconds(5);
+    return options;
+  }
+
+ private:
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::atomic<std::int64_t> moved_ms_{0};
+};
 
 struct DataServerOptions {
   std::size_t channel_capacity = kDocumentChangeCapacity;

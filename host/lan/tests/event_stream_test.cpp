@@ -3,8 +3,8 @@
 
 #include "lan/api/event_stream.hpp"
 
-#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -127,43 +127,97 @@ TEST(LanEvents, KeepaliveFillsSilenceAndEachMessageRestartsIt) {
   EXPECT_EQ(client.next(), kKeepalive);
 }
 
+// The most a socket on this machine holds for a reader that does not read: the largest send buffer
+// the kernel gives a TCP connection, and the receive buffer it starts with (it grows only as the
+// reader reads).
+std::size_t unread_capacity() {
+  struct Limits {
+    std::size_t least = 0;
+    std::size_t start = 0;
+    std::size_t most = 0;
+  };
+  auto read_limits = [](const char* path) -> std::optional<Limits> {
+    std::ifstream file(path);
+    Limits limits;
+    if (!(file >> limits.least >> limits.start >> limits.most)) return std::nullopt;
+    return limits;
+  };
+  const auto send = read_limits("/proc/sys/net/ipv4/tcp_wmem");
+  const auto receive = read_limits("/proc/sys/net/ipv4/tcp_rmem");
+  if (!send || !receive) return std::size_t{64} * 1024 * 1024;
+  return send->most + receive->start;
+}
+
 TEST(LanEvents, StreamThatFellBehindGetsALagNoticeAndStaysOpen) {
-  DataServer server({.channel_capacity = 4});
+  constexpr std::size_t kCapacity = 4;
+  DataServer server({.channel_capacity = kCapacity});
   EventStreamClient slow(server.port, "/api/lan/events", bearer());
   ASSERT_TRUE(slow.next());
 
-  // Two large notices are more than the socket buffers take at once, so while the client
-  // does not read, the ten notices after them pile up in the channel, which keeps only the
-  // newest four. How many large ones the stream took before that (none, one or both) depends
-  // on the threads and the kernel's buffers; those it took arrive whole. It may fall behind
-  // more than once, but each time it says so and skips to the oldest kept.
-  const std::string large(3 * 1024 * 1024 + 512 * 1024, 'l');
-  server.state.store.changes->send(large);
-  server.state.store.changes->send(large);
-  for (int i = 0; i < 10; ++i) server.state.store.changes->send("n" + std::to_string(i));
-
-  std::optional<std::string> block;
-  int large_ones = 0;
-  while ((block = slow.next(std::chrono::seconds(30))) && block->size() > large.size()) {
-    EXPECT_TRUE(sse_data(*block) == large) << "a large notice arrived changed";
-    ++large_ones;
-  }
-  EXPECT_LE(large_ones, 2);
-  ASSERT_TRUE(block);
-  EXPECT_TRUE(std::regex_match(*block, kLagged)) << block->substr(0, 200);
-
-  // Then only small notices and lag notices, in order, ending with the newest four.
+  // While the client does not read, the stream is stuck in the large notices, more than the socket
+  // can hold (each under the 4 MiB a stream may hold queued), and the small ones after them pile up
+  // in a channel that keeps only the newest four: the stream falls behind. Where (in the server's
+  // reading of the store's channel or in the stream's own), how many times, and how many notices
+  // it took before depends on the threads and the kernel; what always holds is checked below.
+  constexpr std::size_t kLargeSize = 3 * 1024 * 1024 + 512 * 1024;
+  const std::size_t large_count = unread_capacity() / kLargeSize + 1;
+  const std::string filler(kLargeSize, 'l');
   std::vector<std::string> small;
-  while ((block = slow.next(std::chrono::seconds(2)))) {
-    if (std::regex_match(*block, kLagged)) continue;
-    small.push_back(sse_data(*block));
-  }
-  ASSERT_GE(small.size(), 4u);
-  EXPECT_TRUE(std::is_sorted(small.begin(), small.end())) << ::testing::PrintToString(small);
-  EXPECT_EQ(std::vector<std::string>(small.end() - 4, small.end()), (std::vector<std::string>{"n6", "n7", "n8", "n9"}));
+  for (int i = 0; i < 10; ++i) small.push_back("n" + std::to_string(i));
+  const std::size_t sent_count = large_count + small.size();
+  for (std::size_t i = 0; i < large_count; ++i) server.state.store.changes->send("L" + std::to_string(i) + filler);
+  for (const auto& notice : small) server.state.store.changes->send(notice);
 
+  // The place in the sending order of a notice that arrived whole, or nothing.
+  auto place_of = [&](const std::string& data) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < small.size(); ++i) {
+      if (data == small[i]) return large_count + i;
+    }
+    if (data.size() <= filler.size() || data.compare(data.size() - filler.size(), filler.size(), filler) != 0) {
+      return std::nullopt;
+    }
+    const std::string head = data.substr(0, data.size() - filler.size());
+    for (std::size_t i = 0; i < large_count; ++i) {
+      if (head == "L" + std::to_string(i)) return i;
+    }
+    return std::nullopt;
+  };
+  auto is_lag_notice = [](const std::string& block) { return block.size() < 256 && std::regex_match(block, kLagged); };
+
+  // Read until the last notice sent: every notice arrives whole, in order and once, and each skip
+  // is announced where it happened, by a lag notice, which announces nothing else.
+  std::size_t next_place = 0;
+  std::size_t lag_notices = 0;
+  bool lag_announced = false;
+  while (next_place < sent_count) {
+    auto block = slow.next(std::chrono::seconds(60));
+    ASSERT_TRUE(block) << "the stream ended or stalled before the last notice";
+    if (*block == kKeepalive) continue;
+    if (is_lag_notice(*block)) {
+      ++lag_notices;
+      lag_announced = true;
+      continue;
+    }
+    auto place = place_of(sse_data(*block));
+    ASSERT_TRUE(place) << "a notice arrived changed: " << block->substr(0, 200);
+    ASSERT_GE(*place, next_place) << "a notice arrived out of order or twice";
+    EXPECT_EQ(lag_announced, *place > next_place)
+        << "notices " << next_place << " to " << *place << " of " << sent_count;
+    // The newest four are never dropped: nothing sent after them could push them out.
+    if (*place + kCapacity > sent_count) {
+      EXPECT_EQ(*place, next_place) << "one of the newest four was dropped";
+    }
+    next_place = *place + 1;
+    lag_announced = false;
+  }
+  EXPECT_GE(lag_notices, 1u) << "the stream never fell behind";
+
+  // And it stays open: the next notice arrives as it is.
   server.state.store.changes->send("after");
-  EXPECT_EQ(sse_data(slow.next().value_or("")), "after");
+  std::optional<std::string> block;
+  while ((block = slow.next(std::chrono::seconds(60))) && *block == kKeepalive) {
+  }
+  EXPECT_EQ(sse_data(block.value_or("")), "after");
 }
 
 TEST(LanEventsReliability, StalledReaderNeitherHoldsUpOthersNorGrowsWithoutBound) {

@@ -10,6 +10,7 @@
 
 #include "lan/json/json_writer.hpp"
 #include "lan/tests/data_api_fixture.hpp"
+#include "store/tests/immutable_files.hpp"
 
 namespace quorix_telu::testing {
 namespace {
@@ -334,12 +335,16 @@ TEST(LanStateGet, AChangeByAnotherProgramShowsInTheNextGet) {
     const char* sql;
     const char* body;
   };
+  // Another writer sets the row's time with its text, as every writer does (a text changed
+  // without it is what a damaged file shows: see LanStateGet.ADamagedTextIs500).
   const Step steps[] = {
-      {"UPDATE app_state_store SET state_json = '{\\\"v\\\":2}' WHERE id = 1", R"({"v":2})"},
-      {"UPDATE app_state_store SET state_json = '{\\\"v\\\":3}' WHERE id = 1", R"({"v":3})"},  // same size
-      {"UPDATE app_state_store SET state_json = X'7B7D' WHERE id = 1", ""},                    // a blob: 500
+      {"UPDATE app_state_store SET state_json = '{\\\"v\\\":2}', updated_at = '2' WHERE id = 1", R"({"v":2})"},
+      {"UPDATE app_state_store SET state_json = '{\\\"v\\\":3}', updated_at = '3' WHERE id = 1",
+       R"({"v":3})"},                                                                          // same size
+      {"UPDATE app_state_store SET state_json = X'7B7D', updated_at = '4' WHERE id = 1", ""},  // a blob: 500
       {"DELETE FROM app_state_store", "{}"},
-      {"INSERT INTO app_state_store VALUES (1, '{\\\"v\\\":5,\\\"b\\\":[]}', '0')", R"({"b":[],"v":5})"},
+      {"INSERT INTO app_state_store (id, state_json, updated_at) VALUES (1, '{\\\"v\\\":5,\\\"b\\\":[]}', '0')",
+       R"({"b":[],"v":5})"},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.sql);
@@ -356,6 +361,45 @@ TEST(LanStateGet, AChangeByAnotherProgramShowsInTheNextGet) {
   EXPECT_EQ(server.get("/api/lan/state").body, "[6]");
   std::filesystem::remove(server.db_path);
   EXPECT_EQ(server.get("/api/lan/state").status, 500);  // a new empty file has no table
+}
+
+// A text changed without its hash (a byte changed on disk, or a hand edit that leaves the row's
+// time) is never served as the document: every read answers 500, and a phone's write from the
+// revision it read writes nothing over it.
+TEST(LanStateGet, ADamagedTextIs500) {
+  DataServer server;
+  server.desktop_write(R"({"v":1})");
+  const std::string read_tag = server.stored_tag();
+  EXPECT_EQ(server.get("/api/lan/state").status, 200);
+  run_sqlite_shell(server.db_path, "UPDATE app_state_store SET state_json = '{\\\"v\\\":7}' WHERE id = 1");
+  for (const char* route : {"/api/lan/state", "/api/lan/invoices"}) {
+    const auto reply = server.get(route);
+    EXPECT_EQ(reply.status, 500) << route;
+    EXPECT_EQ(reply.body, "") << route;
+  }
+  EXPECT_EQ(server.put_state_naming(R"({"v":2})", read_tag).status, 500);
+  EXPECT_FALSE(server.stored_text()) << "still the damaged text, read by no one";
+}
+
+// While the database's files cannot be written (here the log index, made immutable), the
+// server's kept reader and a phone's write never touch its mapping: they answer 500 instead of
+// ending the process, and serve again once the files can be written.
+TEST(LanStateUnwritable, ReadsAndWritesAre500UntilTheFilesCanBeWrittenAgain) {
+  DataServer server;
+  if (const std::string why = immutable_flag_unsupported(server.db_path.parent_path()); !why.empty())
+    GTEST_SKIP() << why;
+  server.desktop_write(R"({"v":1})");
+  const std::string read_tag = server.stored_tag();
+  EXPECT_EQ(server.get("/api/lan/state").status, 200);  // the kept reader has the log index mapped
+  {
+    ImmutableFiles immutable({server.db_path.string() + "-shm"});
+    ASSERT_TRUE(immutable.made());
+    EXPECT_EQ(server.put_state_naming(R"({"v":2})", read_tag).status, 500);
+    EXPECT_EQ(server.get("/api/lan/state").status, 500);
+    EXPECT_EQ(server.get("/api/lan/invoices").status, 500);
+  }
+  EXPECT_EQ(server.put_state_naming(R"({"v":2})", read_tag).status, 200);
+  EXPECT_EQ(server.get("/api/lan/state").body, R"({"v":2})");
 }
 
 // The phone reads the document as soon as a notice tells it of a change: the notice reaches it
@@ -443,6 +487,24 @@ std::string put_head(std::size_t length, const std::string& extra_headers) {
          "Content-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
+// A server whose bodies are timed on `clock`: it stands still until the test moves it.
+DataServerOptions on_body_clock(const std::shared_ptr<BodyClock>& clock = std::make_shared<BodyClock>()) {
+  DataServerOptions options;
+  options.http = BodyClock::options_on(clock);
+  return options;
+}
+
+// A PUT of `length` bytes with the token whose body was granted ("100 Continue"), then only
+// `sent` of it: it holds its share of the budget.
+std::unique_ptr<Connection> begin_upload(const DataServer& server, std::size_t length, const std::string& sent) {
+  auto upload = std::make_unique<Connection>(server.port);
+  EXPECT_TRUE(upload->send(put_head(length, "Authorization: Bearer " + kTestToken + "\r\nExpect: 100-continue\r\n")));
+  const auto interim = upload->read_reply(std::chrono::seconds(5));
+  EXPECT_TRUE(interim && interim->status == 100);
+  EXPECT_TRUE(upload->send(sent));
+  return upload;
+}
+
 // A whole document of a growing business goes in one PUT: with the token up to 32 MiB; without
 // it, more than 2 MiB is refused from the head, before any byte of the body.
 TEST(LanStatePut, TakesDocumentsUpTo32MiBWithTheToken) {
@@ -523,7 +585,7 @@ TEST(LanStatePut, TheTokenIsCheckedBeforeAnyOfTheBody) {
 TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
   using namespace std::chrono_literals;
   constexpr std::size_t kMiB = 1'048'576;
-  DataServer server;
+  DataServer server(on_body_clock());  // no body stalls: the clock stands still
   (**server.state.auth->lock()).pair_code = "123456";
   (**server.state.auth->lock()).pin = "4321";
   const std::string bearer = "Authorization: Bearer " + kTestToken + "\r\n";
@@ -586,6 +648,63 @@ TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
   };
   const std::string large_pairing = "{\"code\":\"" + std::string(kMiB + kMiB / 2, '0') + "\",\"pin\":\"0\"}";
   EXPECT_EQ(status_once_free(pair_head(large_pairing.size()) + large_pairing), 401);
+}
+
+// An upload that stalls (its phone left the network mid-save) holds its share of the budget
+// only for the rate's window, not for the whole body timeout: it is cut, and the phone's next
+// save finds room.
+TEST(LanBodyBudget, StalledBodiesAreCutAndGiveBackTheirShare) {
+  using namespace std::chrono_literals;
+  constexpr std::size_t kMiB = 1'048'576;
+  auto clock = std::make_shared<BodyClock>();
+  const auto window = HttpServerOptions{}.body_rate_window;
+  DataServer server(on_body_clock(clock));
+
+  // Two uploads of 32 MiB, granted, then a byte each and no more.
+  std::vector<std::unique_ptr<Connection>> stalled;
+  for (int i = 0; i < 2; ++i) stalled.push_back(begin_upload(server, 32 * kMiB, "{"));
+  EXPECT_EQ(server.put_state(R"({"small":1})").status, 503);
+  clock->advance(window - 1ms);
+  EXPECT_EQ(server.put_state(R"({"small":1})").status, 503) << "within the window, nothing is cut";
+
+  clock->advance(1ms);
+  for (auto& upload : stalled) EXPECT_TRUE(upload->wait_closed(10s));
+  const auto saved = server.put_state(R"({"small":1})");
+  EXPECT_EQ(saved.status, 200);
+  EXPECT_EQ(server.stored_text(), R"({"small":1})");
+}
+
+// A client refused from the head that sends its whole body before reading (as most do without
+// "Expect: 100-continue") reads its refusal, never a reset in the middle of its body.
+TEST(LanBodyBudget, ARefusalFromTheHeadIsReadAfterTheWholeBody) {
+  using namespace std::chrono_literals;
+  constexpr std::size_t kMiB = 1'048'576;
+  DataServer server(on_body_clock());  // no body stalls: the clock stands still
+  const std::string bearer = "Authorization: Bearer " + kTestToken + "\r\n";
+  std::vector<std::unique_ptr<Connection>> held;  // the token's whole budget
+  for (int i = 0; i < 2; ++i) held.push_back(begin_upload(server, 32 * kMiB, ""));
+  const struct {
+    const char* name;
+    std::size_t length;
+    std::string headers;
+    int status;
+    const char* text;
+  } cases[] = {
+      {"no room for its body", 32 * kMiB, bearer, 503, "Too many request bodies in progress; try again shortly"},
+      {"over the token's limit", 40 * kMiB, bearer, 413, "Failed to buffer the request body: length limit exceeded"},
+      {"over a stranger's limit", 3 * kMiB, "", 413, "Failed to buffer the request body: length limit exceeded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connection client(server.port);
+    ASSERT_TRUE(client.send(put_head(c.length, c.headers) + std::string(c.length, ' '))) << "the whole body sent";
+    const auto reply = client.read_reply(10s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(reply->header("connection"), "close");
+    EXPECT_EQ(reply->body, c.text);
+    EXPECT_TRUE(client.wait_closed(10s));
+  }
 }
 
 // Strangers from several addresses take every place with pairing bodies they never finish:

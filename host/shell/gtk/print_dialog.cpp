@@ -22,7 +22,8 @@ void preset_print_operation(WebKitPrintOperation* operation, const PrintPreset& 
   if (!preset.output_file.empty()) {
     gchar* uri = g_filename_to_uri(preset.output_file.c_str(), nullptr, nullptr);
     if (uri) {
-      gtk_print_settings_set_printer(settings, "Print to File");
+      // The file printer is named in the language GTK speaks (see messages_language.hpp).
+      gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
       gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
       gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
       g_free(uri);

@@ -15,6 +15,7 @@
 #include "shell/gtk/instance_handover.hpp"
 #include "shell/gtk/main_loop_probe.hpp"
 #include "shell/gtk/main_window.hpp"
+#include "shell/gtk/messages_language.hpp"
 #include "shell/gtk/process_clock.hpp"
 #include "shell/gtk/start_dialogs.hpp"
 #include "store/state_db.hpp"
@@ -125,6 +126,7 @@ void on_activate(GtkApplication* application, gpointer user_data) {
 int run_app(const RunOptions& options) {
   // Lives until the process ends: the reminder thread keeps using the states.
   static Runtime runtime;
+  use_french_messages();
   runtime.options = options;
   runtime.process_start_ms = process_start_unix_ms();
 

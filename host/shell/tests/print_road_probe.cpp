@@ -17,6 +17,7 @@
 #include "fake_asset_table.hpp"
 #include "shell/gtk/app_context.hpp"
 #include "shell/gtk/main_window.hpp"
+#include "shell/gtk/messages_language.hpp"
 
 namespace {
 
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: print_road_probe <page folder> <application-data folder> <output PDF>\n");
     return 2;
   }
+  // As the application window does: the print dialog and the page's own controls speak French.
+  quorix_telu::use_french_messages();
   Probe probe;
   probe.assets = std::make_unique<quorix_telu::testing::FakeAssetTable>(read_folder(argv[1]));
   probe.context = std::make_unique<quorix_telu::AppContext>(quorix_telu::build_app_context(probe.assets->table()));

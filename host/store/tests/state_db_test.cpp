@@ -228,7 +228,9 @@ TEST(StateRow, KeepsAnyTextByteForByte) {
     EXPECT_EQ(row.value(), std::optional<std::string>(text));
     auto read = read_state_text_into(db.get(), buffer);
     ASSERT_TRUE(read.ok()) << read.error();
-    EXPECT_EQ(read.value(), std::optional<std::string_view>(text));
+    ASSERT_TRUE(read.value());
+    EXPECT_EQ(read.value()->text, text);
+    EXPECT_EQ(read.value()->revision, document_revision(text));
   }
 }
 

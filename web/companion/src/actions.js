@@ -6,9 +6,11 @@
 import { buildInvoice, buildInvoiceNumber, nextCounter } from "./invoice.js";
 import { ensureClient, upsertServiceMemory } from "./matching.js";
 import { nowIso, round2, textOrEmpty } from "./values.js";
+import { amountsAsSaved } from "./written.js";
 /** @import { Action, AppState, Invoice } from "./types" */
 
 /** @typedef {{ data: AppState, invoiceNumber?: string } | { refused: string }} ActionOutcome */
+/** For each record of the document, the stored record it was read from. @typedef {WeakMap<object, Record<string, unknown>>} Origins */
 
 /**
  * @param {AppState} data
@@ -58,24 +60,29 @@ function createInvoice(data, action) {
 }
 
 /**
+ * Paid in full pays what the saved invoice will count as due: the desktop totals it again from its
+ * lines and payments, so a stored remaining amount that disagrees with them would leave it unpaid.
  * @param {AppState} data
  * @param {Extract<Action, { type: "mark-paid" }>} action
+ * @param {Origins} [origins]
  * @returns {ActionOutcome}
  */
-function markPaid(data, action) {
+function markPaid(data, action, origins) {
   const index = invoiceIndex(data, action.invoiceId);
   const number = textOrEmpty(action.invoiceNumber);
   if (index < 0) return { refused: `Facture ${number} supprimee sur le desktop: paiement non enregistre.` };
   const invoice = data.invoices[index];
-  const amount = round2(invoice.remainingAmount);
-  if (amount <= 0) return { refused: `Facture ${number} deja payee sur le desktop.` };
-  const payment = { id: action.paymentId, invoiceId: invoice.id, amount, method: "cash", createdAt: action.paidAt };
+  if (round2(invoice.remainingAmount) <= 0) return { refused: `Facture ${number} deja payee sur le desktop.` };
+  const saved = amountsAsSaved(origins?.get(invoice) ?? invoice);
+  const amount = saved.remainingAmount;
   const payments = Array.isArray(invoice.payments) ? invoice.payments : [];
+  const payment = { id: action.paymentId, invoiceId: invoice.id, amount, method: "cash", createdAt: action.paidAt };
   return {
     data: withInvoice(data, index, {
       ...invoice,
-      payments: [...payments, payment],
-      paidAmount: round2((Number(invoice.paidAmount) || 0) + amount),
+      // Nothing due by its lines and payments: it ends paid, without a payment of nothing.
+      payments: amount > 0 ? [...payments, payment] : payments,
+      paidAmount: round2(saved.paidAmount + amount),
       remainingAmount: 0,
       paymentStatus: "paid",
       updatedAt: nowIso(),
@@ -106,14 +113,15 @@ function addClient(data, action) {
 /**
  * @param {AppState} data
  * @param {Action} action
+ * @param {Origins} [origins]  the records `data` was read from, as they are stored
  * @returns {ActionOutcome}
  */
-export function applyAction(data, action) {
+export function applyAction(data, action, origins) {
   switch (action.type) {
     case "create-invoice":
       return createInvoice(data, action);
     case "mark-paid":
-      return markPaid(data, action);
+      return markPaid(data, action, origins);
     case "delete-invoice":
       return deleteInvoice(data, action);
     case "add-client":

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { applyAction } from "./actions.js";
 import { normalizeState } from "./document.js";
+import { writtenDocument } from "./written.js";
 
 const stored = () =>
   normalizeState({
@@ -47,20 +48,52 @@ describe("the phone's actions", () => {
     expect(outcome.data.invoices[1]).toBe(before.invoices[0]);
   });
 
-  it("paid in full moves the amounts by what is still due there", () => {
-    const before = stored();
-    const { data } = applyAction(before, {
-      type: "mark-paid",
-      invoiceId: "due",
-      invoiceNumber: "FAC-2024-0001",
-      paymentId: "pay-1",
-      paidAt: "2025-01-02T10:00:00.000Z",
-    });
-    expect(data.invoices[0]).toMatchObject({ total: 100, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
-    expect(data.invoices[0].payments).toEqual([
-      { id: "pay-1", invoiceId: "due", amount: 60, method: "cash", createdAt: "2025-01-02T10:00:00.000Z" },
-    ]);
-    expect(before.invoices[0].remainingAmount).toBe(60);
+  // The desktop totals a saved invoice again from its lines and payments, whatever amounts were
+  // stored with it: paid in full pays what is due by that rule, and the invoice ends paid.
+  const line = (price, qty = 1) => ({
+    id: `line-${price}`,
+    description: "Pose",
+    priceExpression: String(price),
+    price,
+    qty,
+  });
+  const cash = (amount) => ({ id: `pay-${amount}`, invoiceId: "due", amount, method: "cash", createdAt: "t" });
+  it.each([
+    ["as stored", { lineItems: [line(100)], payments: [cash(40)], paidAmount: 40, remainingAmount: 60 }, 60],
+    ["a stored remaining amount below its lines", { lineItems: [line(100)], paidAmount: 0, remainingAmount: 60 }, 100],
+    [
+      "a stored remaining amount above its lines",
+      { lineItems: [line(50, 2)], paidAmount: 0, remainingAmount: 150 },
+      100,
+    ],
+    [
+      "stored amounts that forget a payment",
+      { lineItems: [line(100)], payments: [cash(30)], remainingAmount: 100 },
+      70,
+    ],
+    // The copy rounds a line's price to the cent (0.12 x 3); the saved invoice rounds the line (0.372).
+    ["a price finer than cents", { lineItems: [line(0.124, 3)], remainingAmount: 0.37 }, 0.37],
+    ["tax", { lineItems: [line(100)], tvaEnabled: true, tvaRate: 20, remainingAmount: 100 }, 120],
+    ["nothing due by its lines", { lineItems: [line(100)], payments: [cash(100)], remainingAmount: 60 }, null],
+  ])("paid in full of an invoice with %s pays what is due by its lines and ends paid", (_name, fields, paid) => {
+    const stored = { id: "due", invoiceNumber: "FAC-2024-0001", issueDate: "2024-03-01", total: 100, ...fields };
+    const read = { invoices: [stored], nextInvoiceNumber: 2 };
+    const origins = new WeakMap();
+    const before = normalizeState(read, origins);
+    const action = { type: "mark-paid", invoiceId: "due", invoiceNumber: "X", paymentId: "pay-1", paidAt: "now" };
+    const { data } = applyAction(before, action, origins);
+    const payments = fields.payments ?? [];
+    expect(data.invoices[0].payments).toEqual(
+      paid === null
+        ? payments
+        : [...payments, { id: "pay-1", invoiceId: "due", amount: paid, method: "cash", createdAt: "now" }],
+    );
+    expect(data.invoices[0]).toMatchObject({ remainingAmount: 0, paymentStatus: "paid" });
+    // As the save writes it, which is how the desktop will total it.
+    const [written] = writtenDocument(data, before, { document: read, origins }).document.invoices;
+    expect(written).toMatchObject({ remainingAmount: 0, paymentStatus: "paid" });
+    expect(written.paidAmount).toBe(written.total);
+    expect(before.invoices[0].remainingAmount).toBe(fields.remainingAmount);
   });
 
   it.each([

@@ -6,6 +6,7 @@ import {
   renderInvoicePreview,
   renderRows,
   showAmountMessage,
+  showDateMessage,
   showRowSubtotal,
   updateTotalsPreview,
 } from "./form-view.js";
@@ -35,6 +36,20 @@ export function resetForm(options = {}) {
   renderInvoicePreview();
   updateTotalsPreview();
   elements.saveHint.textContent = "Pret a enregistrer.";
+}
+
+// A date as the field gives it: the issue date is today once cleared, the due date may be empty.
+/** @param {string} value */
+export function setIssueDate(value) {
+  app.form.issueDate = value || todayDate();
+  renderInvoicePreview();
+  showDateMessage();
+}
+
+/** @param {string} value */
+export function setDueDate(value) {
+  app.form.dueDate = value || "";
+  showDateMessage();
 }
 
 export function addRow() {

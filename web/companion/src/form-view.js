@@ -1,6 +1,7 @@
 // Drawing the "Nouvelle facture" form: its fields, the invoice number it will take, the line
 // rows with their amount messages and subtotals, and the live total.
 import { html } from "../../desktop/print/html.ts";
+import { isPlausibleCalendarDate } from "../../desktop/store/document/dates.ts";
 import { DEFAULT_BUSINESS_NAME } from "./document.js";
 import { buildInvoiceNumber, formTotal, nextCounter } from "./invoice.js";
 import { app } from "./state.js";
@@ -27,6 +28,37 @@ export function renderFormFields() {
   setFieldValue(elements.notesInput, form.notes);
   const businessName = app.data ? textOrEmpty(app.data.settings?.businessName) : "";
   setFieldValue(elements.businessNameInput, businessName || DEFAULT_BUSINESS_NAME);
+  showDateMessage();
+}
+
+// What the date fields say under a date no invoice may take (a year typed as 26 is year 0026,
+// and a date field passes through 0002, 0020 and 0202 while 2026 is typed); a save is refused with it.
+export const INVALID_DATE_MESSAGE = "Date invalide: annee entre 1900 et 2099.";
+
+// The form's two dates as the fields hold them: the issue date is today when cleared, the due
+// date may stay empty.
+const dateFields = () => [
+  { input: elements.issueDateInput, date: app.form.issueDate || todayDate() },
+  { input: elements.dueDateInput, date: app.form.dueDate },
+];
+
+const isInvalidDate = (/** @type {string} */ date) => date !== "" && !isPlausibleCalendarDate(date);
+
+/** The first date field whose date no invoice may take, or null. */
+export function invalidDateInput() {
+  return dateFields().find(({ date }) => isInvalidDate(date))?.input ?? null;
+}
+
+// Marks each date field as its date stands, with the message under them while one is invalid.
+export function showDateMessage() {
+  let invalid = false;
+  for (const { input, date } of dateFields()) {
+    const wrong = isInvalidDate(date);
+    input.setAttribute("aria-invalid", String(wrong));
+    invalid ||= wrong;
+  }
+  elements.dateMessage.textContent = invalid ? INVALID_DATE_MESSAGE : "";
+  elements.dateMessage.hidden = !invalid;
 }
 
 function currentPrefix() {

@@ -2,7 +2,15 @@
 // desktop, and the form made ready for the next one.
 import { resetForm } from "./form-changes.js";
 import { tryApplyClientSuggestion } from "./form-suggestions.js";
-import { INVALID_AMOUNT_MESSAGE, drawnRow, hasInvalidAmount, renderRows } from "./form-view.js";
+import {
+  INVALID_AMOUNT_MESSAGE,
+  INVALID_DATE_MESSAGE,
+  drawnRow,
+  hasInvalidAmount,
+  invalidDateInput,
+  renderRows,
+  showDateMessage,
+} from "./form-view.js";
 import { lineFromRow, validRows } from "./invoice.js";
 import { renderAll } from "./page-render.js";
 import { app } from "./state.js";
@@ -20,6 +28,15 @@ export async function createInvoiceFromForm() {
   if (!clientName) {
     toast("Nom client requis.", "error");
     activateTab("new");
+    return;
+  }
+  // A date outside 1900-2099 is a year typed short or half typed, never stored.
+  const wrongDate = invalidDateInput();
+  if (wrongDate) {
+    showDateMessage();
+    activateTab("new");
+    toast(INVALID_DATE_MESSAGE, "error");
+    wrongDate.focus();
     return;
   }
   // An amount the calculator cannot read is refused, not dropped or read some other way.

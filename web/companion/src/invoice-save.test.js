@@ -1,5 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { setDueDate, setIssueDate } from "./form-changes.js";
+import { INVALID_DATE_MESSAGE } from "./form-view.js";
 import { createInvoiceFromForm } from "./invoice-save.js";
 import { app } from "./state.js";
 import { fillForm, nextPut, openFormPage } from "./test-form.js";
@@ -98,6 +100,57 @@ describe("creating an invoice", () => {
     const sent = JSON.parse(put.body);
     expect(sent.invoices[0].clientId).toBe("client-1");
     expect(sent.clients).toHaveLength(1);
+    put.answer(200, {});
+    await creating;
+  });
+});
+
+describe("the form's dates", () => {
+  const fields = {
+    issue: { set: setIssueDate, input: () => elements.issueDateInput, key: "issueDate" },
+    due: { set: setDueDate, input: () => elements.dueDateInput, key: "dueDate" },
+  };
+
+  // A date field passes through 0002, 0020 and 0202 while 2026 is typed digit by digit; 26 alone stays 0026.
+  it.each([
+    ["issue", "0002-12-17"],
+    ["issue", "0020-12-17"],
+    ["issue", "0202-12-17"],
+    ["issue", "0026-12-17"],
+    ["issue", "2100-01-01"],
+    ["due", "0026-12-17"],
+    ["due", "1899-12-31"],
+  ])("mark a %s date of %j, refuse it and send nothing, until the date is whole", async (name, date) => {
+    const field = fields[name];
+    fillForm();
+    field.set(date);
+    expect(field.input().getAttribute("aria-invalid")).toBe("true");
+    expect(elements.dateMessage.hidden).toBe(false);
+    expect(elements.dateMessage.textContent).toBe(INVALID_DATE_MESSAGE);
+    await createInvoiceFromForm();
+    expect(elements.toast.textContent).toBe(INVALID_DATE_MESSAGE);
+    expect(document.activeElement).toBe(field.input());
+    expect(net.requests).toHaveLength(0);
+
+    field.set("2026-12-17");
+    expect(field.input().getAttribute("aria-invalid")).toBe("false");
+    expect(elements.dateMessage.hidden).toBe(true);
+    const creating = createInvoiceFromForm();
+    const put = await nextPut(net);
+    expect(JSON.parse(put.body).invoices[0][field.key]).toBe("2026-12-17");
+    put.answer(200, {});
+    await creating;
+  });
+
+  it("take a cleared issue date as today and a cleared due date as none", async () => {
+    fillForm();
+    setIssueDate("0026-12-17");
+    setIssueDate("");
+    setDueDate("");
+    expect(elements.dateMessage.hidden).toBe(true);
+    const creating = createInvoiceFromForm();
+    const put = await nextPut(net);
+    expect(JSON.parse(put.body).invoices[0]).toMatchObject({ issueDate: "2024-12-31", dueDate: "" });
     put.answer(200, {});
     await creating;
   });

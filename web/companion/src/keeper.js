@@ -83,7 +83,7 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
     const refused = [];
     let next = /** @type {AppState} */ (base);
     for (const change of pending) {
-      const outcome = applyAction(next, change.action);
+      const outcome = applyAction(next, change.action, stored.origins);
       if ("refused" in outcome) refused.push({ id: change.id, message: outcome.refused });
       else {
         next = outcome.data;
@@ -142,7 +142,7 @@ export function createKeeper(sendPatch, stateUrl = STATE_PATH) {
    */
   function change({ id, action }) {
     if (!copy) return { outcome: "refused", message: "Aucun etat charge." };
-    const outcome = applyAction(copy, action);
+    const outcome = applyAction(copy, action, stored.origins);
     if ("refused" in outcome) return { outcome: "refused", message: outcome.refused };
     changeCount += 1;
     pending.push({ id, action, invoiceNumber: outcome.invoiceNumber });

@@ -36,8 +36,8 @@ function clientOf(clientId) {
   return app.data ? clientsById(app.data.clients).get(/** @type {string} */ (clientId)) : undefined;
 }
 
-// The text an invoice is searched in: number, client name, city and phone; kept per invoice
-// until the clients change.
+// The text an invoice is searched in: number, client name, city and phone, in lower case (accents
+// count); kept per invoice until the clients change.
 const searchTexts = lastOf((/** @type {Client[]} */ _clients) => new WeakMap());
 
 /** @param {Invoice} invoice */
@@ -82,7 +82,8 @@ const statsByClient = lastOf((/** @type {Invoice[]} */ invoices) => {
  */
 
 // The page `wanted` of a list of `count` entries, kept within the list; shows the pager with
-// where the page stands ("21-40 sur 3000") when there is more than one page.
+// where the page stands ("21-40 sur 3000") when there is more than one page; an empty list's
+// reads "0 sur 0".
 /**
  * @param {Pager} controls
  * @param {number} wanted
@@ -96,7 +97,7 @@ function choosePage(controls, wanted, count, perPage) {
   const start = page * perPage;
   const end = Math.min(count, start + perPage);
   controls.pager.classList.toggle("hidden", pages <= 1);
-  setText(controls.text, `${start + 1}-${end} sur ${count}`);
+  setText(controls.text, count === 0 ? "0 sur 0" : `${start + 1}-${end} sur ${count}`);
   controls.previous.disabled = page === 0;
   controls.next.disabled = page === pages - 1;
   return { page, start, end };
@@ -146,6 +147,8 @@ function invoiceCard(invoice) {
   return markup;
 }
 
+// The badge shows the status value itself, an English word: the page says so, so that a screen
+// reader reading the French page does not speak it as French.
 /**
  * @param {Invoice} invoice
  * @param {Client | undefined} client
@@ -166,7 +169,7 @@ function invoiceCardMarkup(invoice, client) {
       <div class="card-title">${invoice.invoiceNumber || "Facture"}</div>
       <div class="card-meta">${client?.fullName || "Client"} - ${formatDate(invoice.issueDate)}</div>
     </div>
-    <span class="badge ${statusClass}">${status}</span>
+    <span class="badge ${statusClass}" lang="en">${status}</span>
   </div>
   <div class="card-meta">Total: <strong>${formatMoney(invoice.total)}</strong> - Restant: <strong>${formatMoney(remaining)}</strong></div>
   <div class="card-actions">${buttons}</div>

@@ -7,7 +7,6 @@ import {
   markInvoicePaid,
   quickAddClient,
   removeInvoice,
-  renderInvoicesPanel,
   renderLists,
   searchInvoices,
   turnPage,
@@ -23,7 +22,7 @@ const invoice = (id, fields) => ({ id, issueDate: "2024-01-01", lineItems: [], .
 const STORED = {
   clients: [
     { id: "c-casa", fullName: "Zineb", city: "Casablanca", phone: "0611" },
-    { id: "c-cafe", fullName: "Caf\u00e9 Atlas", city: "Rabat" },
+    { id: "c-cafe", fullName: "Caf\u00e9 Atlas", city: "K\u00e9nitra" },
     { id: "c-none", fullName: "", phone: "" },
   ],
   invoices: [
@@ -36,9 +35,11 @@ const STORED = {
     }),
     invoice("i2", { invoiceNumber: "FAC-2024-0002", clientId: "c-cafe", total: 50, remainingAmount: 0.00001 }),
     invoice("i3", { invoiceNumber: "FAC-2024-0003", clientId: "gone", total: 10, remainingAmount: 0 }),
+    // Its stored remaining amount disagrees with its lines (100), as an older page could leave it.
     invoice("i4", {
       invoiceNumber: "FAC-2024-0004",
       clientId: "c-casa",
+      lineItems: [{ id: "line-4", description: "Pose", priceExpression: "100", price: 100, qty: 1 }],
       total: 100,
       paidAmount: 0,
       remainingAmount: 60,
@@ -76,16 +77,19 @@ function drawAll() {
 const cardTitles = () => [...elements.invoicesList.querySelectorAll(".card-title")].map((title) => title.textContent);
 
 describe("the invoice list", () => {
+  // Case does not count; accents do.
   it.each([
     ["casa", ["FAC-2024-0001", "FAC-2024-0004"]],
+    ["  K\u00c9NITRA ", ["FAC-2024-0002"]],
+    ["kenitra", []],
     ["cafe", []],
     ["CAF\u00c9", ["FAC-2024-0002"]],
-    ["2024-0003", ["FAC-2024-0003"]],
+    ["fac-2024-0003", ["FAC-2024-0003"]],
     ["zineb casa", ["FAC-2024-0001", "FAC-2024-0004"]],
     ["casa zineb", []],
   ])("searching %j keeps %j, while the summary counts everything", (search, titles) => {
     elements.invoiceSearchInput.value = search;
-    renderInvoicesPanel();
+    searchInvoices();
     if (titles.length) expect(cardTitles()).toEqual(titles);
     else expect(elements.invoicesList.textContent.trim()).toBe("Aucune facture trouvee.");
     expect(elements.invoiceSummary.textContent).toMatch(/^4 facture\(s\) - 2 impayee\(s\) - 260,00 MAD$/);
@@ -99,19 +103,19 @@ describe("the invoice list", () => {
     expect(cards[1].querySelector(".badge").className).toBe("badge paid");
   });
 
-  it("marks paid by the remaining amount, and writes the totals the desktop will load", async () => {
+  it("marks paid by what its lines leave due, as the desktop totals the saved invoice, so it ends paid", async () => {
     const marking = markInvoicePaid("i4");
     const put = await nextPut();
     const shown = app.data.invoices.find((entry) => entry.id === "i4");
-    expect(shown).toMatchObject({ total: 100, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
-    // The desktop sums the lines (none here) and the payments again when it loads the document.
+    expect(shown).toMatchObject({ total: 100, paidAmount: 100, remainingAmount: 0, paymentStatus: "paid" });
+    // The desktop sums the lines and the payments again when it loads the document.
     const sent = JSON.parse(put.body).invoices.find((entry) => entry.id === "i4");
-    expect(sent).toMatchObject({ total: 0, paidAmount: 60, remainingAmount: 0, paymentStatus: "paid" });
+    expect(sent).toMatchObject({ total: 100, paidAmount: 100, remainingAmount: 0, paymentStatus: "paid" });
     expect(sent.payments).toEqual([
       {
         id: expect.stringMatching(/^pay-/),
         invoiceId: "i4",
-        amount: 60,
+        amount: 100,
         method: "cash",
         createdAt: expect.any(String),
       },
@@ -120,6 +124,10 @@ describe("the invoice list", () => {
     await marking;
     expect(elements.toast.textContent).toBe("Facture marquee payee.");
     expect(confirm).toHaveBeenCalledWith("Marquer FAC-2024-0004 comme payee ?");
+    expect(app.data.invoices.find((entry) => entry.id === "i4")).toMatchObject({
+      remainingAmount: 0,
+      paymentStatus: "paid",
+    });
   });
 
   it("puts an invoice back when marking it paid did not reach the desktop", async () => {
@@ -193,7 +201,7 @@ describe("the client list", () => {
     const put = await nextPut();
     const clients = JSON.parse(put.body).clients;
     expect(clients).toHaveLength(3);
-    expect(clients[1]).toMatchObject({ fullName: "Caf\u00e9 Atlas", phone: "0700", city: "Rabat" });
+    expect(clients[1]).toMatchObject({ fullName: "Caf\u00e9 Atlas", phone: "0700", city: "K\u00e9nitra" });
     put.answer(200, {});
     await adding;
     expect(elements.toast.textContent).toBe("Client ajoute.");
@@ -245,6 +253,13 @@ describe("lists longer than a page", () => {
     searchInvoices();
     expect(cardTitles()).toEqual([number(45)]);
     expect(elements.invoicesPager.classList.contains("hidden")).toBe(true);
+    expect(elements.invoicesPageText.textContent).toBe("1-1 sur 1");
+    // Nothing found: the list says so, and the pager does not count a page of nothing.
+    elements.invoiceSearchInput.value = "Kenitra";
+    searchInvoices();
+    expect(elements.invoicesList.textContent.trim()).toBe("Aucune facture trouvee.");
+    expect(elements.invoicesPager.classList.contains("hidden")).toBe(true);
+    expect(elements.invoicesPageText.textContent).toBe("0 sur 0");
 
     const clientTitles = () => [...elements.clientsList.querySelectorAll(".card-title")].map((t) => t.textContent);
     expect(clientTitles()).toHaveLength(30);

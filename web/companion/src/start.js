@@ -7,10 +7,11 @@ import {
   hydrateFormFromState,
   removeRow,
   resetForm,
+  setDueDate,
+  setIssueDate,
   updateRowField,
 } from "./form-changes.js";
 import { renderClientSuggestions, renderServiceSuggestions, tryApplyClientSuggestion } from "./form-suggestions.js";
-import { renderInvoicePreview } from "./form-view.js";
 import { createInvoiceFromForm } from "./invoice-save.js";
 import { startKeeper } from "./keeper-link.js";
 import { startLiveSync, stopLiveSync } from "./live.js";
@@ -39,7 +40,6 @@ import {
 import { app } from "./state.js";
 import { registerPwaSupport, requestSync, setRedraw, startAutoSync, synchronizeState } from "./sync.js";
 import { activateTab, elements, lookupElements, setConnectionState, setSyncStatus, toast } from "./ui.js";
-import { todayDate } from "./values.js";
 /** @import { TabName } from "./types" */
 
 /**
@@ -84,13 +84,8 @@ function runInvoiceAction(action, invoiceId) {
 }
 
 function bindFormEvents() {
-  on(elements.issueDateInput, "change", () => {
-    app.form.issueDate = elements.issueDateInput.value || todayDate();
-    renderInvoicePreview();
-  });
-  on(elements.dueDateInput, "change", () => {
-    app.form.dueDate = elements.dueDateInput.value || "";
-  });
+  on(elements.issueDateInput, "change", () => setIssueDate(elements.issueDateInput.value));
+  on(elements.dueDateInput, "change", () => setDueDate(elements.dueDateInput.value));
   on(elements.clientNameInput, "input", () => {
     app.form.clientName = elements.clientNameInput.value;
     renderClientSuggestions();

@@ -302,6 +302,25 @@ describe("saves", () => {
     expect(app.data.invoices).toEqual([]);
   });
 
+  it("after a refused write pays in full what the desktop's document leaves due by its lines", async () => {
+    const saved = commitChange("facture marquee payee", markPaid("0001"));
+    (await nextPut()).answer(409, "The document changed since it was read");
+    await settle();
+    // Meanwhile the invoice took a line of 150 and a payment of 30; its stored remaining amount
+    // disagrees with both, as an older page could leave it.
+    const payment = { id: "pay-desk", invoiceId: "0001", amount: 30, method: "transfer", createdAt: "t" };
+    const lines = [{ id: "line-d", description: "Pose", priceExpression: "150", price: 150, qty: 1 }];
+    const changed = invoice("0001", { lineItems: lines, payments: [payment], paidAmount: 30, remainingAmount: 200 });
+    net.next("GET", STATE).answer(200, { ...STORED, invoices: [changed] }, { etag: '"r2"' });
+    const retry = await nextPut();
+    const [sent] = JSON.parse(retry.body).invoices;
+    expect(sent.payments.map((entry) => entry.amount)).toEqual([30, 120]);
+    expect(sent).toMatchObject({ total: 150, paidAmount: 150, remainingAmount: 0, paymentStatus: "paid" });
+    retry.answer(200, { ok: true }, { etag: '"r3"' });
+    expect(await saved).toEqual({ saved: true, invoiceNumber: undefined });
+    expect(app.data.invoices[0]).toMatchObject({ remainingAmount: 0, paymentStatus: "paid" });
+  });
+
   it("gives up for now when the desktop keeps writing", async () => {
     const saved = commitChange("client ajoute", addClient("Salma"));
     for (let attempt = 1; attempt <= MAX_WRITE_ATTEMPTS; attempt += 1) {

@@ -184,6 +184,7 @@ export interface PageElements {
   invoicePreview: HTMLElement;
   issueDateInput: HTMLInputElement;
   dueDateInput: HTMLInputElement;
+  dateMessage: HTMLElement;
   businessNameInput: HTMLInputElement;
   clientNameInput: HTMLInputElement;
   clientPhoneInput: HTMLInputElement;

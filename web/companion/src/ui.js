@@ -14,6 +14,7 @@ const ELEMENT_IDS = [
   "invoicePreview",
   "issueDateInput",
   "dueDateInput",
+  "dateMessage",
   "businessNameInput",
   "clientNameInput",
   "clientPhoneInput",

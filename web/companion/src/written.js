@@ -122,6 +122,16 @@ function desktopTotals(invoice) {
 }
 
 /**
+ * What a saved invoice counts as paid and as still due: the desktop totals it again from its lines
+ * and payments when it loads it, whatever amounts were stored with it.
+ * @param {Fields} invoice  the invoice as it will be written, or the stored record it comes from
+ */
+export function amountsAsSaved(invoice) {
+  const { paidAmount, remainingAmount } = desktopTotals(invoice);
+  return { paidAmount, remainingAmount };
+}
+
+/**
  * @param {Fields} invoice
  * @returns {Fields}
  */

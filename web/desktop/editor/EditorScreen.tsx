@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { useLocation } from "wouter";
 import { useAppStore, usePersistence } from "../store/useAppStore";
 import { NewClientDialog } from "./dialogs/NewClientDialog";
@@ -7,6 +7,7 @@ import { summarizeRows } from "./editorModel";
 import type { EditorSession } from "./editorSession";
 import { deriveEditorView } from "./editorView";
 import { FlowStrip } from "./FlowStrip";
+import { RINGED } from "./focusRing";
 import { requestNewInvoice } from "./newInvoiceRequest";
 import { InvoicePaper } from "./paper/InvoicePaper";
 import { EditorRail } from "./rail/EditorRail";
@@ -18,6 +19,11 @@ export type EditorDialog = "client" | "item" | null;
 function firstLineToWrite(): HTMLInputElement | null {
   const descriptions = Array.from(document.querySelectorAll<HTMLInputElement>("input[data-line-description]"));
   return descriptions.find((input) => input.value.trim() === "") ?? descriptions[0] ?? null;
+}
+
+/** Where a new invoice is written first: the client search, or the lines once a client is chosen. */
+function firstFieldToWrite(): HTMLInputElement | null {
+  return document.querySelector<HTMLInputElement>("input[data-client-search]") ?? firstLineToWrite();
 }
 
 /** The editor on an open session: progress strip, paper, rail and the two dialogs. */
@@ -63,6 +69,12 @@ export function EditorScreen({ session }: { session: EditorSession }) {
     setClientDialogName(name);
     setDialog("client");
   }, []);
+
+  // "Nouvelle facture" (a button, the shortcut, another screen) answered: the keyboard starts
+  // at the first field rather than on the page's body, where the control it came from left it.
+  useEffect(() => {
+    if (snapshot.newInvoiceAnswers > 0) firstFieldToWrite()?.focus(RINGED);
+  }, [snapshot.newInvoiceAnswers]);
 
   useEditorShortcuts({
     dialogOpen: dialog !== null,

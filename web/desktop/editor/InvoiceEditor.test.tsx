@@ -189,10 +189,16 @@ describe("the client search by keyboard", () => {
     await wait(200);
     expect(screen.queryByRole("listbox")).toBeNull();
     act(() => search.focus());
+    expect(search.getAttribute("aria-expanded")).toBe("true");
     expect(search.getAttribute("aria-activedescendant")).toBeNull();
     key(search, "Escape");
     expect(search.getAttribute("aria-expanded")).toBe("false");
     expect(screen.queryByRole("listbox")).toBeNull();
+    // A press in the field opens the list again.
+    fireEvent.mouseDown(search);
+    expect(screen.getByRole("listbox", { name: "Clients" })).toBeTruthy();
+    expect(search.getAttribute("aria-expanded")).toBe("true");
+    key(search, "Escape");
     type(search, "Nadia");
     expect(screen.getByText("Aucun client trouvé")).toBeTruthy();
     expect(screen.getByRole("option", { name: "Nouveau client" }).getAttribute("aria-selected")).toBe("true");
@@ -231,7 +237,7 @@ describe("the keyboard in the editor's dialogs and lines", () => {
     // The shortcuts work again, and the dialog opens with what it held.
     fireEvent.keyDown(search, { key: "L", ctrlKey: true, shiftKey: true });
     expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 2"));
-    fireEvent.focus(search);
+    fireEvent.mouseDown(search);
     fireEvent.mouseDown(screen.getByText("Nouveau client"));
     expect((screen.getByPlaceholderText("+212 6…") as HTMLInputElement).value).toBe("0661");
   });
@@ -334,9 +340,12 @@ describe("a stored invoice", () => {
 });
 
 describe('"Nouvelle facture"', () => {
+  // An empty invoice, the keyboard at its first field, whose list of clients the focus opens.
   const blankEditor = () => {
-    expect(screen.getByPlaceholderText("Nom ou telephone du client...")).toBeTruthy();
+    const search = screen.getByPlaceholderText("Nom ou telephone du client...");
     expect((screen.getByLabelText("Description ligne 1") as HTMLInputElement).value).toBe("");
+    expect(document.activeElement).toBe(search);
+    expect(search.getAttribute("aria-expanded")).toBe("true");
   };
   const navigation = (label: string) => screen.getByText(label, { selector: ".app-nav-item" });
 
@@ -366,6 +375,24 @@ describe('"Nouvelle facture"', () => {
     });
   });
 
+  it("from the editor itself (the shortcut, the paper's button, the rail's) starts at the client search", async () => {
+    await openAt("/");
+    const saveOne = async (description: string) => {
+      pickAmal();
+      type(screen.getByLabelText("Description ligne 1"), description);
+      await wait(AUTOSAVE_DELAY_MS);
+    };
+    await saveOne("Pose porte");
+    fireEvent.keyDown(screen.getByLabelText("Description ligne 1"), { key: "N", ctrlKey: true, shiftKey: true });
+    blankEditor();
+    await saveOne("Peinture");
+    fireEvent.click(screen.getByRole("button", { name: "+ Nouvelle facture" }));
+    blankEditor();
+    await saveOne("Vitrage");
+    fireEvent.click(screen.getByRole("button", { name: /^Nouvelle facture/ }));
+    blankEditor();
+  });
+
   it("keeps a draft that was never saved", async () => {
     await openAt("/invoices/inv-7/edit");
     fireEvent.click(navigation("Nouvelle facture"));
@@ -373,6 +400,7 @@ describe('"Nouvelle facture"', () => {
     fireEvent.click(navigation("Factures"));
     fireEvent.click(screen.getByRole("button", { name: "+ Nouvelle facture" }));
     expect((screen.getByLabelText("Description ligne 1") as HTMLInputElement).value).toBe("Sans client");
+    expect(document.activeElement).toBe(screen.getByPlaceholderText("Nom ou telephone du client..."));
   });
 });
 
@@ -434,6 +462,41 @@ describe("the save indicator and the rail", () => {
     expect(printButton().disabled).toBe(true);
     expect(printButton().getAttribute("aria-describedby")).toBe("rail-share-refusal");
     expect(document.getElementById("rail-share-refusal")?.textContent).toBe(`Impression et envoi bloqués — ${reason}`);
+  });
+
+  // A date field passes through these while 2026 is typed digit by digit; 26 alone stays 0026.
+  const implausibleDates = ["0002-12-17", "0020-12-17", "0202-12-17", "0026-12-17", "1899-12-31", "2100-01-01"];
+
+  it.each(implausibleDates)("hold the date %j: never autosaved, nor written as the window closes", async (date) => {
+    const shell = createFakeShell();
+    window.__QUORIX_SHELL__ = shell;
+    const memory = await openAt("/invoices/inv-7/edit");
+    const writes = memory.writes.length;
+    type(screen.getByLabelText("Date:"), date);
+    type(screen.getByLabelText("Montant ligne 1"), "150");
+    await wait(AUTOSAVE_DELAY_MS * 2);
+    expect(indicator()).toBe("Date invalide — non enregistré");
+    await act(() => shell.runBeforeClose());
+    expect(memory.writes.length).toBe(writes);
+    expect(memory.store.getSnapshot().state.invoices[0]).toMatchObject({ issueDate: "2026-02-01", total: 120 });
+  });
+
+  it("save a new invoice once the year typed digit by digit is whole, never on the way there", async () => {
+    const memory = await openAt("/");
+    pickAmal();
+    type(screen.getByLabelText("Description ligne 1"), "Pose porte");
+    type(screen.getByLabelText("Montant ligne 1"), "340");
+    const date = screen.getByLabelText("Date:");
+    for (const typed of implausibleDates.slice(0, 3)) {
+      type(date, typed);
+      await wait(AUTOSAVE_DELAY_MS);
+      expect(indicator()).toBe("Date invalide — non enregistré");
+    }
+    type(date, "2026-12-17");
+    await wait(AUTOSAVE_DELAY_MS);
+    expect(indicator()).toBe("✓ Enregistré — FAC-2026-0008");
+    const issueDates = memory.writes.flatMap((text) => (JSON.parse(text) as AppState).invoices.map((i) => i.issueDate));
+    expect(new Set(issueDates)).toEqual(new Set(["2026-02-01", "2026-12-17"]));
   });
 
   it("name the host's refusal, and say saved once the host has taken the change", async () => {

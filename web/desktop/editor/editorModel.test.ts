@@ -5,7 +5,6 @@ import {
   addRow,
   applyService,
   buildInvoiceInput,
-  isSavableIssueDate,
   makeRowId,
   previewInvoiceNumber,
   removeRow,
@@ -201,17 +200,6 @@ describe("opening and saving", () => {
       notes: "Merci",
       lineItems: [{ description: "Pose", priceExpression: "2*150+40", price: 340, qty: 1, unit: "u" }],
     });
-  });
-
-  it.each([
-    ["2026-03-05", true],
-    ["2024-02-29", true],
-    ["", false],
-    ["2026-02-30", false],
-    ["2026-3-5", false],
-    ["2026-03-05T10:00", false],
-  ])("issue date %j can be saved: %s", (date, savable) => {
-    expect(isSavableIssueDate(date)).toBe(savable);
   });
 
   it("previews the next number with the prefix, the year of the issue date and four digits", () => {

@@ -1,6 +1,5 @@
 // The invoice editor's working state as plain data, the operations that change it and the
 // values derived from it. No React, no timers: the session and the screen build on these.
-import { calendarYearOf } from "../store/document/dates";
 import { cleanLineItems, formatInvoiceNumber, lineAmount } from "../store/document/rules";
 import type { AppState, Invoice, InvoiceInput, LineItem, LineItemInput, Service } from "../store/document/types";
 import { readNumber, trimmedOrAbsent, withoutUndefined } from "../store/document/values";
@@ -263,11 +262,6 @@ export function summarizeRows(rows: readonly EditorRow[]): RowSummary {
 /** The number a new invoice would get now. */
 export function previewInvoiceNumber(document: AppState, issueDate: string): string {
   return formatInvoiceNumber(document.settings.invoicePrefix, document.nextInvoiceNumber, issueDate);
-}
-
-/** A YYYY-MM-DD text naming a real day: without one an invoice would get no year. */
-export function isSavableIssueDate(issueDate: string): boolean {
-  return /^\d{4}-\d{2}-\d{2}$/.test(issueDate) && calendarYearOf(issueDate) !== null;
 }
 
 function lineInput(row: EvaluatedRow): LineItemInput {

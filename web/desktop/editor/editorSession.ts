@@ -1,6 +1,7 @@
 // One opening of the invoice editor: its working state, the draft mirror and the autosave that
 // creates the invoice once and then updates it. Plain TypeScript with the platform's timers, so
 // the whole timing is tested without React.
+import { isPlausibleCalendarDate } from "../store/document/dates";
 import { clientById, type ServiceRevision } from "../store/document/rules";
 import type { AppState, Client, Invoice, InvoiceInput, Service } from "../store/document/types";
 import { readStoredDraft, removeDraft, writeDraft, type DraftStorage } from "./draft";
@@ -9,7 +10,6 @@ import {
   applyService,
   blankState,
   buildInvoiceInput,
-  isSavableIssueDate,
   matchesStoredInvoice,
   makeRowId,
   removeRow,
@@ -37,6 +37,8 @@ export interface EditorSnapshot extends WorkingState {
   clientQuery: string;
   /** The rail's WhatsApp lookup text. */
   whatsappQuery: string;
+  /** How many times "Nouvelle facture" was answered in this opening: writing then starts anew. */
+  newInvoiceAnswers: number;
 }
 
 export interface EditorSessionDeps {
@@ -120,6 +122,7 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     autosavePending: false,
     clientQuery: nameOf(openedClient),
     whatsappQuery: phoneOf(openedClient),
+    newInvoiceAnswers: 0,
   };
   let followedClient = openedClient;
   let followedPhone = snapshot.whatsappQuery;
@@ -179,7 +182,7 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
   function save(): Invoice | undefined {
     const fields: EditorFields = snapshot;
     const { readyRows } = summarizeRows(fields.rows);
-    const savable = fields.clientId !== "" && isSavableIssueDate(fields.issueDate) && readyRows.length > 0;
+    const savable = fields.clientId !== "" && isPlausibleCalendarDate(fields.issueDate) && readyRows.length > 0;
     if (!savable) {
       // Held: the screen says why (the save indicator), and the next change tries again.
       if (snapshot.autosavePending) publish({ ...snapshot, autosavePending: false });
@@ -230,6 +233,7 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
       autosavePending: false,
       clientQuery: "",
       whatsappQuery: "",
+      newInvoiceAnswers: snapshot.newInvoiceAnswers + 1,
     };
     writeDraft(deps.storage, next, false);
     publish(next);
@@ -273,6 +277,7 @@ export function openEditorSession(deps: EditorSessionDeps, routeInvoiceId?: stri
     startNewInvoice,
     showNewInvoice() {
       if (storedInvoice(snapshot.savedInvoiceId) !== undefined) startNewInvoice();
+      else publish({ ...snapshot, newInvoiceAnswers: snapshot.newInvoiceAnswers + 1 });
     },
     flushAutosave,
     followDocument() {

@@ -1,7 +1,8 @@
 // Whether what the editor shows is in the document, and the document on the host; when it is
 // not, why. The save indicator, the rail and the progress strip all say this one thing.
+import { isPlausibleCalendarDate } from "../store/document/dates";
 import type { Invoice } from "../store/document/types";
-import { isSavableIssueDate, type RowSummary } from "./editorModel";
+import type { RowSummary } from "./editorModel";
 import type { EditorSnapshot } from "./editorSession";
 import type { Persistence } from "../store/saveStatus";
 
@@ -31,7 +32,7 @@ const FAILED_WITHOUT_REASON = "l'enregistrement a échoué";
 
 function heldReason(snapshot: EditorSnapshot, summary: RowSummary, saved: Invoice | undefined): string | null {
   if (snapshot.clientId === "") return saved ? HELD_REASONS.client : null;
-  if (!isSavableIssueDate(snapshot.issueDate)) return HELD_REASONS.date;
+  if (!isPlausibleCalendarDate(snapshot.issueDate)) return HELD_REASONS.date;
   if (summary.invalidCount > 0) return HELD_REASONS.invalid;
   if (summary.undescribedCount > 0) return HELD_REASONS.undescribed;
   if (summary.negativeCount > 0) return HELD_REASONS.negative;

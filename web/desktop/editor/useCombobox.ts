@@ -1,5 +1,6 @@
 import { useEffect, useId, useState, type KeyboardEvent } from "react";
 import { comboboxStep } from "./comboboxKeys";
+import { useDelayedClose } from "./useDelayedClose";
 
 export interface ComboboxOptions {
   open: boolean;
@@ -7,14 +8,19 @@ export interface ComboboxOptions {
   count: number;
   onOpenChange(open: boolean): void;
   onChoose(index: number): void;
+  /** How long the list stays once its field is left, so that a press on one of its entries lands. */
+  closeDelayMs: number;
 }
 
 /**
  * A text field that owns a listbox: the field keeps the focus, the arrows move the active option
- * (announced through aria-activedescendant), Enter chooses it and Escape closes the list.
+ * (announced through aria-activedescendant), Enter chooses it and Escape closes the list. The list
+ * opens when the field takes the focus, on typing, the arrows or a press in the field, and the field
+ * says it is expanded exactly while its list shows.
  */
-export function useCombobox({ open, count, onOpenChange, onChoose }: ComboboxOptions) {
+export function useCombobox({ open, count, onOpenChange, onChoose, closeDelayMs }: ComboboxOptions) {
   const listId = useId();
+  const closeLater = useDelayedClose(() => onOpenChange(false), closeDelayMs);
   const [active, setActive] = useState(-1);
   // A list closed by leaving the field opens again with nothing pointed at.
   if (!open && active !== -1) setActive(-1);
@@ -55,6 +61,12 @@ export function useCombobox({ open, count, onOpenChange, onChoose }: ComboboxOpt
       "aria-autocomplete": "list" as const,
       "aria-activedescendant": shownActive >= 0 ? optionId(shownActive) : undefined,
       onKeyDown,
+      onMouseDown: () => onOpenChange(true),
+      onFocus: () => {
+        closeLater.cancel();
+        onOpenChange(true);
+      },
+      onBlur: closeLater.start,
     },
     optionProps: (index: number) => ({
       id: optionId(index),

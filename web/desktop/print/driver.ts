@@ -41,6 +41,18 @@ export function openPrintWindow(page: string): void {
 }
 
 /**
+ * Gives the focus back to the control that asked for the print, once the frame that held it
+ * during the print is gone: else it falls to the page's body, and the next Tab starts from the
+ * top. A focus the user has moved elsewhere meanwhile stays where it is.
+ */
+function returnFocus(opener: Element | null): void {
+  if (!(opener instanceof HTMLElement) || !opener.isConnected) return;
+  const active = document.activeElement;
+  if (active !== null && active !== document.body && active.tagName !== "IFRAME") return;
+  opener.focus({ focusVisible: true } as FocusOptions);
+}
+
+/**
  * Prints the page through a hidden frame that runs no script: it is sandboxed without
  * allow-scripts, and the page holds none. The frame is removed after printing.
  */
@@ -49,13 +61,18 @@ export function printInvoiceDocument(page: string): void {
     openPrintWindow(page);
     return;
   }
+  const opener = document.activeElement;
   const frame = document.createElement("iframe");
   frame.setAttribute("aria-hidden", "true");
   frame.setAttribute("sandbox", "allow-same-origin allow-modals");
   frame.style.cssText = "position:fixed;right:0;bottom:0;width:0;height:0;border:0;opacity:0;pointer-events:none;";
 
   const remove = () => {
-    window.setTimeout(() => frame.parentNode?.removeChild(frame), 0);
+    window.setTimeout(() => {
+      if (!frame.parentNode) return;
+      frame.parentNode.removeChild(frame);
+      returnFocus(opener);
+    }, 0);
   };
   let pageWritten = false;
   let printStarted = false;

@@ -206,6 +206,7 @@ describe("loading and saving", () => {
       saved: true,
       hash: textHash(h.host.text() ?? ""),
       changes: [],
+      offer: null,
     });
     expect(h.status()).toBe("saved");
   });
@@ -664,6 +665,98 @@ describe("what a previous session left in web storage", () => {
       expect(payments.map((p) => p.id)).toEqual(restore ? ["pay-1-made"] : []);
       expect(JSON.parse(second.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toMatchObject({ saved: true, changes: [] });
     }
+  });
+
+  it("offers unsaved changes again at every start until the user chooses, keeping them meanwhile", async () => {
+    for (const restore of [true, false]) {
+      const { first, data, next } = await endedUnsaved((h) => {
+        h.store.actions.createClient({ fullName: "Bureau", phone: "", city: "" });
+        expect(h.store.actions.addPayment("inv-b", { amount: 10, method: "cash" })).toEqual({ ok: true });
+      });
+      const phone = first.stored();
+      first.host.phoneWrites(
+        serializeAppState({ ...phone, clients: [...phone.clients, client("cli-9", "Téléphone")] }),
+      );
+      // Two starts closed without an answer, the second one saving a change of its own.
+      const unanswered = next();
+      const stopUnanswered = await started(unanswered);
+      expect(unanswered.store.getSnapshot().recovery).toBe("changes");
+      stopUnanswered();
+      const busy = harness({ host: first.host, data, idTag: "busy" });
+      const stopBusy = await started(busy);
+      expect(busy.store.getSnapshot().recovery).toBe("changes");
+      busy.store.actions.createClient({ fullName: "Entre-temps", phone: "", city: "" });
+      await settle();
+      expect(busy.status()).toBe("saved");
+      expect(names(busy.stored()).sort()).toEqual(["Amal", "Entre-temps", "Téléphone"]);
+      expect(JSON.parse(data.get(WEB_COPY_SYNC_KEY) ?? "").offer.changes).toHaveLength(2);
+      stopBusy();
+
+      const answering = harness({ host: first.host, data, idTag: "later" });
+      await started(answering);
+      expect(answering.store.getSnapshot().recovery).toBe("changes");
+      if (restore) answering.store.restoreUnsavedCopy();
+      else answering.store.discardUnsavedCopy();
+      await settle();
+      expect(names(answering.stored()).sort()).toEqual(
+        restore ? ["Amal", "Bureau", "Entre-temps", "Téléphone"] : ["Amal", "Entre-temps", "Téléphone"],
+      );
+      const payments = answering.stored().invoices.find((i) => i.id === "inv-b")?.payments ?? [];
+      expect(payments.map((p) => p.id)).toEqual(restore ? ["pay-1-made"] : []);
+      expect(JSON.parse(data.get(WEB_COPY_SYNC_KEY) ?? "")).toMatchObject({ saved: true, changes: [], offer: null });
+
+      // Answered: the next start offers nothing.
+      const after = harness({ host: first.host, data, idTag: "after" });
+      await started(after);
+      expect(after.store.getSnapshot().recovery).toBeNull();
+      expect(names(after.stored())).toEqual(names(answering.stored()));
+    }
+  });
+
+  it("keeps an offered copy in its place until the user chooses, then writes the document shown", async () => {
+    const copy = changedCopy();
+    const copySync = { revision: "r0", saved: false, hash: textHash(copy), changes: null };
+    const first = harness({ hostText: stored(), webCopy: copy, copySync });
+    const stop = await started(first);
+    expect(first.store.getSnapshot().recovery).toBe("document");
+    first.store.actions.createClient({ fullName: "Entre-temps", phone: "", city: "" });
+    await first.store.flush();
+    expect(first.status()).toBe("saved");
+    // The copy offered back is not written over by the document shown.
+    expect(first.storage.data.get(WEB_STORAGE_KEY)).toBe(copy);
+    stop();
+
+    const second = harness({ host: first.host, data: first.storage.data, idTag: "later" });
+    await started(second);
+    expect(second.store.getSnapshot().recovery).toBe("document");
+    expect(names(second.stored())).toEqual(["Amal", "Entre-temps"]);
+    second.store.restoreUnsavedCopy();
+    await second.store.flush();
+    expect(second.stored().nextInvoiceNumber).toBe(77);
+    expect(second.storage.data.get(WEB_STORAGE_KEY)).toBe(second.host.text());
+    expect(JSON.parse(second.storage.data.get(WEB_COPY_SYNC_KEY) ?? "")).toMatchObject({ saved: true, offer: null });
+  });
+
+  it("puts an offered copy back in its place when the document shown was written over it before the offer", async () => {
+    const copy = changedCopy();
+    const copySync = { revision: "r0", saved: false, hash: textHash(copy), changes: null };
+    const first = harness({ hostText: stored(), webCopy: copy, copySync });
+    first.host.failReads("database is locked");
+    const stop = await started(first);
+    // Shown from the copy while the stored document cannot be read; a change writes the copy anew.
+    first.store.actions.createClient({ fullName: "Pendant", phone: "", city: "" });
+    await first.store.flush();
+    expect(first.storage.data.get(WEB_STORAGE_KEY)).not.toBe(copy);
+    first.host.failReads(null);
+    await first.clock.fire();
+    expect(first.store.getSnapshot().recovery).toBe("document");
+    expect(first.storage.data.get(WEB_STORAGE_KEY)).toBe(copy);
+    stop();
+
+    const second = harness({ host: first.host, data: first.storage.data, idTag: "later" });
+    await started(second);
+    expect(second.store.getSnapshot().recovery).toBe("document");
+    expect(names(second.stored())).toEqual(["Amal", "Pendant"]);
   });
 
   it("never applies twice a change the host took before its description could say so", async () => {

@@ -84,6 +84,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     shown: () => state.shown,
     copyText: (document) => writer.copyText(document, WEB_STORAGE_LIMIT),
     copyTextNow: (document) => writer.copyTextNow(document, WEB_STORAGE_LIMIT),
+    offeredCopy: () => previousRun.offeredCopy(),
     onKeptChanged: () => events.onChange(view(), false),
   });
   const queue = createDocumentWriteQueue({
@@ -117,6 +118,7 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
       revision: state.base?.revision ?? state.blocked?.revision ?? previousRun.revision() ?? "",
       saved: canWrite(state) && !needsWrite(state),
       changes: writtenChanges(),
+      offer: previousRun.keptOffer(),
     };
   }
 
@@ -162,20 +164,19 @@ export function createDocumentSync(deps: DocumentSyncDeps): DocumentSync {
     restoreCopy() {
       const offer = previousRun.takeOffer();
       if (!offer) return;
-      if (offer.kind === "document") {
+      if (offer.copy) {
         state.seq += 1;
-        state.pending.push(replaceWith(offer.state, state.seq));
-        state.shown = offer.state;
-      } else {
-        const changes = changesNotIn(state.shown, offer.changes).map((change) => ({
-          ...change,
-          seq: (state.seq += 1),
-        }));
-        const replayed = replayChanges(state.shown, changes, env);
-        state.pending.push(...replayed.kept);
-        state.shown = replayed.state;
-        if (replayed.refused > 0) events.onChangesRefused(replayed.refused);
+        state.pending.push(replaceWith(offer.copy.state, state.seq));
+        state.shown = offer.copy.state;
       }
+      const changes = changesNotIn(state.shown, offer.changes).map((change) => ({
+        ...change,
+        seq: (state.seq += 1),
+      }));
+      const replayed = replayChanges(state.shown, changes, env);
+      state.pending.push(...replayed.kept);
+      state.shown = replayed.state;
+      if (replayed.refused > 0) events.onChangesRefused(replayed.refused);
       publish(true);
       queue.queue();
     },

@@ -9,6 +9,7 @@ import { logFailure } from "./host/log";
 import { migrateAppState } from "./document/migrate";
 import type { AppState } from "./document/types";
 import type { WrittenChange } from "./namedChanges";
+import { isPlainObject } from "./document/values";
 import type { StorageLike } from "./documentText";
 import { textHash } from "./document/textHash";
 
@@ -31,6 +32,18 @@ export interface WebCopyDescription {
   hash: string | null;
   /** The changes the host has not taken, oldest first; null when some cannot be written down. */
   changes: WrittenChange[] | null;
+  /** An earlier session's unsaved work offered back and not answered yet; null when none. */
+  offer: OfferDescription | null;
+}
+
+/**
+ * Unsaved work offered back until the user chooses, however many starts that takes: a whole copy
+ * to put back (only a copy was kept), then changes to apply again.
+ */
+export interface OfferDescription {
+  /** textHash of the copy offered back; while one is offered, it keeps the copy's place. */
+  copy: string | null;
+  changes: WrittenChange[];
 }
 
 export type Described = Omit<WebCopyDescription, "hash">;
@@ -49,13 +62,26 @@ function getItem(storage: StorageLike | null, key: string): string | null {
   }
 }
 
+function readOffer(value: unknown): OfferDescription | null {
+  if (!isPlainObject(value) || !Array.isArray(value.changes)) return null;
+  const copy = typeof value.copy === "string" ? value.copy : null;
+  if (copy === null && value.changes.length === 0) return null;
+  return { copy, changes: value.changes as WrittenChange[] };
+}
+
 function readDescription(text: string | null): WebCopyDescription | null {
   try {
     const value = JSON.parse(text ?? "null") as Partial<WebCopyDescription> | null;
     if (!value || typeof value.revision !== "string" || typeof value.saved !== "boolean") return null;
     if (typeof value.hash !== "string" && value.hash !== null) return null;
     const changes = Array.isArray(value.changes) ? value.changes : null;
-    return { revision: value.revision, saved: value.saved, hash: value.hash ?? null, changes };
+    return {
+      revision: value.revision,
+      saved: value.saved,
+      hash: value.hash ?? null,
+      changes,
+      offer: readOffer(value.offer),
+    };
   } catch {
     return null; // unreadable: as if the copy said nothing about itself
   }
@@ -67,6 +93,8 @@ export interface StartCopy {
   description: WebCopyDescription | null;
   /** Whether the text is the one the description names (hashed once, when first asked). */
   described(): boolean;
+  /** Whether the text is the copy the description's offer names. */
+  offered(): boolean;
 }
 
 /** What a previous session left; null when it left nothing. */
@@ -74,11 +102,14 @@ export function readStartCopy(storage: StorageLike | null): StartCopy | null {
   const text = getItem(storage, WEB_STORAGE_KEY);
   const description = readDescription(getItem(storage, WEB_COPY_SYNC_KEY));
   if (text === null && description === null) return null;
-  let matches: boolean | undefined;
+  let hash: string | undefined;
+  const hashIs = (expected: string | null | undefined) =>
+    text !== null && expected != null && (hash ??= textHash(text)) === expected;
   return {
     text,
     description,
-    described: () => (matches ??= text !== null && description?.hash != null && textHash(text) === description.hash),
+    described: () => hashIs(description?.hash),
+    offered: () => hashIs(description?.offer?.copy),
   };
 }
 
@@ -117,10 +148,14 @@ export interface WebCopyWriter {
   write(description: Described, text: string, hash?: string): Kept;
   /** No copy of the document shown can be kept (it is too large): the older one goes. */
   drop(description: Described): Kept;
+  /** The description alone, while a copy offered back keeps the copy's place (put back there when
+   * this writer wrote over it). */
+  hold(description: Described, offered: { text: string; hash: string }): Kept;
 }
 
 export function createWebCopyWriter(storage: StorageLike): WebCopyWriter {
   let hash: string | null = null; // of the copy this writer stored last
+  let replaced = false; // this writer wrote over (or removed) the copy the previous session left
 
   function put(description: Described, copyHash: string | null): Kept {
     if (setItem(storage, WEB_COPY_SYNC_KEY, JSON.stringify({ ...description, hash: copyHash }))) {
@@ -130,18 +165,26 @@ export function createWebCopyWriter(storage: StorageLike): WebCopyWriter {
     removeItem(storage, WEB_COPY_SYNC_KEY);
     removeItem(storage, WEB_STORAGE_KEY);
     hash = null;
+    replaced = true;
     return { copy: false, changes: false };
   }
 
   function drop(description: Described): Kept {
     removeItem(storage, WEB_STORAGE_KEY);
     hash = null;
+    replaced = true;
     return put(description, null);
   }
 
   return {
     describe: (description, copyCurrent) => put(description, copyCurrent ? hash : null),
+    hold(description, offered) {
+      if (replaced && setItem(storage, WEB_STORAGE_KEY, offered.text)) replaced = false;
+      hash = null;
+      return put(description, null);
+    },
     write(description, text, textsHash = textHash(text)) {
+      replaced = true;
       if (setItem(storage, WEB_COPY_SYNC_KEY, JSON.stringify({ ...description, hash: textsHash }))) {
         if (setItem(storage, WEB_STORAGE_KEY, text)) {
           hash = textsHash;

@@ -26,7 +26,7 @@ function keeperOn(storage: ReturnType<typeof memoryStorage>, limit = Infinity) {
   const frames: Array<() => void> = [];
   const asked: Array<{ document: AppState; answer: () => Promise<void> }> = [];
   let shown = documentWith({});
-  let described: Described = { revision: "r1", saved: false, changes: [] };
+  let described: Described = { revision: "r1", saved: false, changes: [], offer: null };
   const keeper = createWebCopyKeeper(storage, (run) => frames.push(run), {
     describe: () => described,
     shown: () => shown,
@@ -39,6 +39,7 @@ function keeperOn(storage: ReturnType<typeof memoryStorage>, limit = Infinity) {
         asked.push({ document, answer });
       }),
     copyTextNow: (document) => (JSON.stringify(document).length > limit ? null : copyOf(document)),
+    offeredCopy: () => null,
     onKeptChanged: () => {},
   });
   return {
@@ -63,7 +64,7 @@ describe("web storage's copy", () => {
     page.show(first);
     expect(page.description()).toMatchObject({ hash: null }); // no copy named while its text is on its way
     page.drawFrame();
-    page.show(second, { revision: "r1", saved: false, changes: [] });
+    page.show(second, { revision: "r1", saved: false, changes: [], offer: null });
     await page.asked[0]?.answer(); // the first document's text, too late
     expect(storage.data.has(WEB_STORAGE_KEY)).toBe(false);
     expect(page.description()).toMatchObject({ hash: null });

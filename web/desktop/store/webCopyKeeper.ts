@@ -15,6 +15,8 @@ export interface WebCopySource {
   copyText(document: AppState): Promise<CopyText | null>;
   /** The same at once (the window may close next). */
   copyTextNow(document: AppState): CopyText | null;
+  /** A copy offered back to the user, which keeps the copy's place until the user answers. */
+  offeredCopy(): { text: string; hash: string } | null;
   /** A copy written late changed what web storage keeps. */
   onKeptChanged(): void;
 }
@@ -40,6 +42,7 @@ export function createWebCopyKeeper(
   function store(copy: CopyText | null): void {
     if (!copyWriter) return;
     queued = false;
+    if (source.offeredCopy()) return;
     textStale = false;
     kept = copy ? copyWriter.write(source.describe(), copy.text, copy.hash) : copyWriter.drop(source.describe());
   }
@@ -68,6 +71,13 @@ export function createWebCopyKeeper(
     keep(shownChanged) {
       if (!copyWriter) return;
       if (shownChanged) textStale = true;
+      const offered = source.offeredCopy();
+      if (offered) {
+        // The document shown is written once the user has answered.
+        textStale = true;
+        kept = copyWriter.hold(source.describe(), offered);
+        return;
+      }
       kept = copyWriter.describe(source.describe(), !textStale);
       if (!textStale || queued) return;
       queued = true;

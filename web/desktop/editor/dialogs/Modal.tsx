@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { Field, type FieldProps } from "./Field";
 import { ModalFrame } from "./ModalFrame";
 
 export interface ModalProps {
@@ -36,19 +37,16 @@ export function Modal({ title, onClose, children, width, returnFocusFallback }: 
   );
 }
 
-export interface FieldProps {
-  label: string;
-  children: ReactNode;
-}
-
-export function Field({ label, children }: FieldProps) {
+/** A dialog's field: the shared field with its caption on a line of its own. */
+export function DialogField({ label, children }: Pick<FieldProps, "label" | "children">) {
   return (
-    <label className="settings-field" style={{ display: "block", marginBottom: 12 }}>
-      <span className="settings-label" style={{ display: "block", marginBottom: 4 }}>
-        {label}
-      </span>
+    <Field
+      label={label}
+      style={{ display: "block", marginBottom: 12 }}
+      captionStyle={{ display: "block", marginBottom: 4 }}
+    >
       {children}
-    </label>
+    </Field>
   );
 }
 

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { toast } from "sonner";
 import { useAppStore } from "../../store/useAppStore";
 import type { Client } from "../../store/document/types";
-import { DialogButtons, Field, Modal } from "./Modal";
+import { DialogButtons, DialogField, Modal } from "./Modal";
 
 export interface NewClientDialogProps {
   open: boolean;
@@ -44,21 +44,24 @@ export function NewClientDialog({ open, initialName, onClose, onCreated, returnF
     toast.success("Client ajouté");
   };
   const field = (key: keyof typeof emptyForm, label: string, placeholder: string, autoFocus = false) => (
-    <Field label={label}>
-      <input
-        className="settings-input"
-        value={form[key]}
-        placeholder={placeholder}
-        autoFocus={autoFocus}
-        onChange={(event) => setForm({ ...form, [key]: event.target.value })}
-        onKeyDown={(event) => {
-          if (event.key !== "Enter") return;
-          // The key ends here: the focus going back to the opener must not take its release.
-          event.preventDefault();
-          add();
-        }}
-      />
-    </Field>
+    <DialogField label={label}>
+      {(id) => (
+        <input
+          id={id}
+          className="settings-input"
+          value={form[key]}
+          placeholder={placeholder}
+          autoFocus={autoFocus}
+          onChange={(event) => setForm({ ...form, [key]: event.target.value })}
+          onKeyDown={(event) => {
+            if (event.key !== "Enter") return;
+            // The key ends here: the focus going back to the opener must not take its release.
+            event.preventDefault();
+            add();
+          }}
+        />
+      )}
+    </DialogField>
   );
 
   return (

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { toast } from "sonner";
 import { useAppStore } from "../../store/useAppStore";
 import { trimmedOrAbsent } from "../../store/document/values";
-import { DialogButtons, Field, Modal } from "./Modal";
+import { DialogButtons, DialogField, Modal } from "./Modal";
 
 const emptyForm = { name: "", price: "", qty: "1", unit: "", note: "" };
 
@@ -56,47 +56,74 @@ export function NewItemDialog({ open, onClose }: { open: boolean; onClose(): voi
 
   return (
     <Modal title="Nouveau item" onClose={onClose}>
-      <Field label="Nom *">
-        <input
-          className="settings-input"
-          autoFocus
-          value={form.name}
-          placeholder="Ex: Pack installation"
-          onChange={set("name")}
-        />
-      </Field>
-      <div style={{ display: "flex", gap: 12 }}>
-        <Field label="Prix unitaire *">
+      <DialogField label="Nom *">
+        {(id) => (
           <input
+            id={id}
             className="settings-input"
-            type="number"
-            min={0}
-            step={0.01}
-            value={form.price}
-            placeholder="0"
-            onChange={set("price")}
+            autoFocus
+            value={form.name}
+            placeholder="Ex: Pack installation"
+            onChange={set("name")}
           />
-        </Field>
-        <Field label="Qté">
-          <input className="settings-input" type="number" min={1} step={1} value={form.qty} onChange={set("qty")} />
-        </Field>
+        )}
+      </DialogField>
+      <div style={{ display: "flex", gap: 12 }}>
+        <DialogField label="Prix unitaire *">
+          {(id) => (
+            <input
+              id={id}
+              className="settings-input"
+              type="number"
+              min={0}
+              step={0.01}
+              value={form.price}
+              placeholder="0"
+              onChange={set("price")}
+            />
+          )}
+        </DialogField>
+        <DialogField label="Qté">
+          {(id) => (
+            <input
+              id={id}
+              className="settings-input"
+              type="number"
+              min={1}
+              step={1}
+              value={form.qty}
+              onChange={set("qty")}
+            />
+          )}
+        </DialogField>
       </div>
-      <Field label="Unité">
-        <input className="settings-input" value={form.unit} placeholder="m2, pièce, lot…" onChange={set("unit")} />
-      </Field>
-      <Field label="Note">
-        <input
-          className="settings-input"
-          value={form.note}
-          placeholder="Optionnel"
-          onChange={set("note")}
-          onKeyDown={(event) => {
-            if (event.key !== "Enter") return;
-            event.preventDefault();
-            add();
-          }}
-        />
-      </Field>
+      <DialogField label="Unité">
+        {(id) => (
+          <input
+            id={id}
+            className="settings-input"
+            value={form.unit}
+            placeholder="m2, pièce, lot…"
+            onChange={set("unit")}
+          />
+        )}
+      </DialogField>
+      <DialogField label="Note">
+        {(id) => (
+          <input
+            id={id}
+            className="settings-input"
+            value={form.note}
+            placeholder="Optionnel"
+            onChange={set("note")}
+            onKeyDown={(event) => {
+              if (event.key !== "Enter") return;
+              event.preventDefault();
+              add();
+            }}
+          />
+        )}
+      </DialogField>
       <DialogButtons onCancel={onClose} onConfirm={add} />
     </Modal>
   );

@@ -3,7 +3,6 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import type { Client } from "../../store/document/types";
 import { matchingClients } from "../editorView";
 import { useCombobox } from "../useCombobox";
-import { useDelayedClose } from "../useDelayedClose";
 
 export interface ClientSearchProps {
   text: string;
@@ -24,7 +23,6 @@ export function ClientSearch(props: ClientSearchProps) {
   const { text, clients, onPick, onNewClient, focusRequested, onFocused } = props;
   const [open, setOpen] = useState(false);
   const input = useRef<HTMLInputElement>(null);
-  const closeLater = useDelayedClose(() => setOpen(false), LIST_CLOSE_DELAY_MS);
   const matches = useMemo(() => (open ? matchingClients(clients, text) : []), [open, clients, text]);
   const newClientIndex = matches.length;
   const combobox = useCombobox({
@@ -37,6 +35,7 @@ export function ClientSearch(props: ClientSearchProps) {
       if (client) onPick(client);
       else onNewClient(text);
     },
+    closeDelayMs: LIST_CLOSE_DELAY_MS,
   });
 
   useEffect(() => {
@@ -55,6 +54,7 @@ export function ClientSearch(props: ClientSearchProps) {
         value={text}
         placeholder="Nom ou telephone du client..."
         aria-label="Client à facturer"
+        data-client-search=""
         autoComplete="off"
         {...combobox.inputProps}
         onChange={(event) => {
@@ -63,11 +63,6 @@ export function ClientSearch(props: ClientSearchProps) {
           // A typed text points at its best match (or at "Nouveau client"), so Enter takes it.
           combobox.setActive(event.target.value.trim() === "" ? -1 : 0);
         }}
-        onFocus={() => {
-          closeLater.cancel();
-          setOpen(true);
-        }}
-        onBlur={closeLater.start}
         style={{ fontSize: 16, paddingBottom: 4, borderBottom: `2px dashed ${props.underline}` }}
       />
       {open && (

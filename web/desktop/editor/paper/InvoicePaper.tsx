@@ -208,8 +208,13 @@ export function InvoicePaper(props: InvoicePaperProps) {
       <TotalBox total={view.summary.total} palette={palette} />
 
       <section style={{ marginTop: 24 }}>
-        <div style={sectionLabel(palette.accentColor)}>Note</div>
+        <label htmlFor="invoice-notes" style={{ ...sectionLabel(palette.accentColor), display: "block" }}>
+          Note
+        </label>
+        {/* Named by its caption as written: WebKit would name it by the label as drawn, in capitals. */}
         <textarea
+          id="invoice-notes"
+          aria-label="Note"
           className="inv-field"
           rows={2}
           value={snapshot.notes}

@@ -2,6 +2,7 @@ import { useRef, useState, type KeyboardEvent } from "react";
 import type { Service } from "../../store/document/types";
 import { matchingItems } from "../itemChoice";
 import { ItemChip } from "./ItemChip";
+import { RINGED } from "../focusRing";
 
 export interface ItemPickerProps {
   id: string;
@@ -12,8 +13,6 @@ export interface ItemPickerProps {
 }
 
 const STEPS: Record<string, number> = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 };
-// WebKit rings a focus that a script moves only when asked to.
-const RINGED = { focusVisible: true } as FocusOptions;
 
 /**
  * Every item, narrowed by a search, in a box of bounded height. Keys: Enter in the search puts

@@ -51,16 +51,17 @@ export function PaperHeader({ settings, palette, displayedNumber, isSaved, issue
           >
             {displayedNumber}
           </div>
-          <label style={{ ...small, display: "flex", alignItems: "center", justifyContent: "flex-end", gap: 6 }}>
-            Date:
+          <div style={{ ...small, display: "flex", alignItems: "center", justifyContent: "flex-end", gap: 6 }}>
+            <label htmlFor="invoice-issue-date">Date:</label>
             <input
+              id="invoice-issue-date"
               type="date"
               className="inv-field"
               value={issueDate}
               onChange={(event) => onIssueDate(event.target.value)}
               style={{ width: "auto", color: variant === "cachet" ? "#FFFFFF" : undefined }}
             />
-          </label>
+          </div>
         </div>
       </header>
       <div

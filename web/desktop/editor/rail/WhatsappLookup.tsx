@@ -1,7 +1,6 @@
 import { useEffect, useMemo, useRef } from "react";
 import type { Client } from "../../store/document/types";
 import { useCombobox } from "../useCombobox";
-import { useDelayedClose } from "../useDelayedClose";
 import { rankWhatsappSuggestions } from "../whatsappLookup";
 
 export interface WhatsappLookupProps {
@@ -27,7 +26,6 @@ export function WhatsappLookup({
   focusRequest,
 }: WhatsappLookupProps) {
   const input = useRef<HTMLInputElement>(null);
-  const closeLater = useDelayedClose(() => onOpenChange(false), SUGGESTIONS_CLOSE_DELAY_MS);
   const suggestions = useMemo(
     () => (open ? rankWhatsappSuggestions(text, clients, chosenClientId) : []),
     [open, text, clients, chosenClientId],
@@ -42,6 +40,7 @@ export function WhatsappLookup({
       if (client) onText(client.phone);
       onOpenChange(false);
     },
+    closeDelayMs: SUGGESTIONS_CLOSE_DELAY_MS,
   });
 
   useEffect(() => {
@@ -66,11 +65,6 @@ export function WhatsappLookup({
           onOpenChange(true);
           combobox.setActive(-1);
         }}
-        onFocus={() => {
-          closeLater.cancel();
-          onOpenChange(true);
-        }}
-        onBlur={closeLater.start}
       />
       {open && (
         <div className="rail-suggest" id={combobox.listId} role="listbox" aria-label="Numéros suggérés">

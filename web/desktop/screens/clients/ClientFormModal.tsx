@@ -1,5 +1,6 @@
 // The modal that creates or edits one client.
 import type { KeyboardEvent } from "react";
+import { Field } from "../../editor/dialogs/Field";
 import { ModalFrame } from "../../editor/dialogs/ModalFrame";
 import type { ClientForm } from "./clientsQuery";
 
@@ -39,17 +40,19 @@ export function ClientFormModal({ editing, form, onChange, onSave, onClose }: Cl
         </div>
         <div style={{ display: "flex", flexDirection: "column", gap: 12 }}>
           {fields.map(({ key, label, placeholder }) => (
-            <label key={key} className="settings-field">
-              <span className="settings-label">{label}</span>
-              <input
-                className="settings-input"
-                value={form[key]}
-                placeholder={placeholder}
-                autoFocus={key === "fullName"}
-                onChange={(event) => onChange({ ...form, [key]: event.target.value })}
-                onKeyDown={saveOnEnter}
-              />
-            </label>
+            <Field key={key} label={label}>
+              {(id) => (
+                <input
+                  id={id}
+                  className="settings-input"
+                  value={form[key]}
+                  placeholder={placeholder}
+                  autoFocus={key === "fullName"}
+                  onChange={(event) => onChange({ ...form, [key]: event.target.value })}
+                  onKeyDown={saveOnEnter}
+                />
+              )}
+            </Field>
           ))}
         </div>
         <div className="modal-footer">

@@ -52,9 +52,10 @@ export function FilterBar(props: FilterBarProps) {
         >
           {allSelected ? "Tout deselectionner" : `Selectionner resultats (${resultCount})`}
         </button>
-        <label className="flex items-center gap-2 text-[var(--app-text-muted)]">
-          Trier
+        <div className="flex items-center gap-2 text-[var(--app-text-muted)]">
+          <label htmlFor="invoice-sort-order">Trier</label>
           <select
+            id="invoice-sort-order"
             className="settings-select"
             value={props.sortOrder}
             onChange={(event) => props.onSortOrder(event.target.value as SortOrder)}
@@ -65,7 +66,7 @@ export function FilterBar(props: FilterBarProps) {
               </option>
             ))}
           </select>
-        </label>
+        </div>
         <span className="text-[var(--app-text-muted)]" aria-label="Résultats">
           {resultCount} / {counts.all}
         </span>

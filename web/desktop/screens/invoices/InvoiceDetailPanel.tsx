@@ -23,17 +23,19 @@ interface DetailPanelProps extends DetailActions {
   today: string;
 }
 
-function dueLine(invoice: Invoice, overdue: boolean): string {
+/** The due line's words and its date, whose month names are English (said as such). */
+function dueLine(invoice: Invoice, overdue: boolean): [string, string] {
   const due = textOf(invoice.dueDate);
-  if (overdue) return `En retard depuis le ${formatDayMonth(due)}`;
-  if (due !== "") return `Echeance ${formatDayMonth(due)}`;
-  return `Emise le ${formatDayMonth(textOf(invoice.issueDate))}`;
+  if (overdue) return ["En retard depuis le ", formatDayMonth(due)];
+  if (due !== "") return ["Echeance ", formatDayMonth(due)];
+  return ["Emise le ", formatDayMonth(textOf(invoice.issueDate))];
 }
 
 export function InvoiceDetailPanel({ invoice, client, today, ...actions }: DetailPanelProps) {
   const overdue = isOverdue(invoice.dueDate, invoice.remainingAmount, today);
   const remaining = formatAmount(readNumber(invoice.remainingAmount, 0));
   const notes = textOf(invoice.notes);
+  const due = dueLine(invoice, overdue);
   return (
     <section id={DETAIL_PANEL_ID} className="invoice-detail-shell" aria-label="Détail de la facture">
       <div className="invoice-detail-top">
@@ -59,7 +61,8 @@ export function InvoiceDetailPanel({ invoice, client, today, ...actions }: Detai
             Reste a payer: <span className="whitespace-nowrap">{remaining}</span>
           </div>
           <div className={overdue ? "invoice-detail-state-line danger" : "invoice-detail-state-line"}>
-            {dueLine(invoice, overdue)}
+            {due[0]}
+            <span lang="en">{due[1]}</span>
           </div>
         </div>
       </div>

@@ -21,6 +21,7 @@ import { PaperTable } from "../shared/PaperTable";
 import { useAmountColumn } from "../shared/useAmountColumn";
 import { WindowedRows } from "../shared/WindowedRows";
 import { AMOUNT_EPSILON, statusLabel, type InvoiceEntry } from "./invoiceQueries";
+import { RINGED } from "../../editor/focusRing";
 
 /** Every row has this height, so the drawn window follows from the scroll position alone. */
 export const ROW_HEIGHT = 76;
@@ -55,9 +56,6 @@ interface InvoiceListProps extends RowActions {
   renderDetail?: ((close: (byKey: boolean) => void) => ReactNode) | undefined;
   onCloseDetail(): void;
 }
-
-// WebKit rings a focus that a script moves only when asked to.
-const RINGED = { focusVisible: true } as FocusOptions;
 
 /** The id of the detail panel, which the opened row's button names as what it controls. */
 export const DETAIL_PANEL_ID = "invoice-detail-panel";
@@ -310,7 +308,7 @@ const InvoiceRow = memo(function InvoiceRow(props: InvoiceRowProps) {
           {/* The number and date give way when the line is short of room; the amount never does. */}
           <span className="flex text-xs leading-4 text-[var(--app-text-muted)]">
             <span className="truncate">
-              {number} · {formatDayMonth(textOf(invoice.issueDate))}
+              {number} · <span lang="en">{formatDayMonth(textOf(invoice.issueDate))}</span>
             </span>
             {remaining > AMOUNT_EPSILON ? (
               <span className="shrink-0 whitespace-pre">{` · Reste ${formatAmount(remaining)}`}</span>

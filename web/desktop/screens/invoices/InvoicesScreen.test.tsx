@@ -188,7 +188,14 @@ describe("InvoicesScreen", () => {
     fireEvent.click(button("Impayees (2)"));
     fireEvent.click(rowOf("FAC-2026-0004"));
     const panel = screen.getByRole("region", { name: "Détail de la facture" });
-    expect(within(panel).getByText(/En retard depuis le 01 Jan/)).toBeTruthy();
+    const dueLine = panel.querySelector(".invoice-detail-state-line.danger");
+    expect(dueLine?.textContent).toBe("En retard depuis le 01 Jan");
+    // The month's English name is said as English on the French page.
+    expect(
+      within(dueLine as HTMLElement)
+        .getByText("01 Jan")
+        .getAttribute("lang"),
+    ).toBe("en");
     fireEvent.click(within(panel).getByRole("button", { name: "+ Paiement" }));
     expect(screen.getByRole("dialog", { name: "Paiement · FAC-2026-0004" })).toBeTruthy();
     await act(async () => fireEvent.click(button("Valider")));

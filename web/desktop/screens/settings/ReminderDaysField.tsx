@@ -5,11 +5,12 @@ import { useState } from "react";
 import { fieldText, reminderDaysFromInput } from "./settingsForm";
 
 interface ReminderDaysFieldProps {
+  id?: string;
   value: unknown;
   onChange(days: number): void;
 }
 
-export function ReminderDaysField({ value, onChange }: ReminderDaysFieldProps) {
+export function ReminderDaysField({ id, value, onChange }: ReminderDaysFieldProps) {
   const [text, setText] = useState(() => fieldText(value));
   const [followed, setFollowed] = useState(value);
   // A value replaced from outside (first load, a save, a phone's change) shows at once.
@@ -19,6 +20,7 @@ export function ReminderDaysField({ value, onChange }: ReminderDaysFieldProps) {
   }
   return (
     <input
+      id={id}
       className="settings-input"
       type="number"
       min={1}

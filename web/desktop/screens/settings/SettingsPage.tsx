@@ -1,6 +1,7 @@
 // The settings screen: business identity, invoicing defaults, the LAN companion and the language.
 import type { ReactNode } from "react";
 import { toast } from "sonner";
+import { Field } from "../../editor/dialogs/Field";
 import { printTemplateList } from "../../print/registry";
 import { PAPER_SIZES } from "../../store/document/paperSizes";
 import type { Settings } from "../../store/document/types";
@@ -29,15 +30,6 @@ function Group({ title, children }: { title: string; children: ReactNode }) {
   );
 }
 
-function Field({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <label className="settings-field">
-      <span className="settings-label">{label}</span>
-      {children}
-    </label>
-  );
-}
-
 const columns = (count: number) => ({ display: "grid", gridTemplateColumns: `repeat(${count}, 1fr)`, gap: 14 });
 
 interface SettingsPageProps {
@@ -51,13 +43,18 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
   const [copy, setCopy] = useWorkingCopy(state.settings);
   const set = (key: keyof Settings & string, value: unknown) => setCopy(editSetting(copy, key, value));
 
-  const textField = (key: keyof Settings & string, placeholder: string) => (
-    <input
-      className="settings-input"
-      value={fieldText(copy[key])}
-      placeholder={placeholder}
-      onChange={(event) => set(key, event.target.value)}
-    />
+  const textField = (label: string, key: keyof Settings & string, placeholder: string) => (
+    <Field label={label}>
+      {(id) => (
+        <input
+          id={id}
+          className="settings-input"
+          value={fieldText(copy[key])}
+          placeholder={placeholder}
+          onChange={(event) => set(key, event.target.value)}
+        />
+      )}
+    </Field>
   );
   const checkBox = (key: keyof Settings & string, label: string) => (
     <label style={{ display: "flex", alignItems: "center", gap: 8, fontSize: 13, color: "#5A5040", cursor: "pointer" }}>
@@ -86,15 +83,15 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
       </h1>
       <div className="settings-panel">
         <Group title="Identité de l'entreprise">
-          <Field label="Nom de l'entreprise">{textField("businessName", "Mon entreprise")}</Field>
+          {textField("Nom de l'entreprise", "businessName", "Mon entreprise")}
           <div style={columns(2)}>
-            <Field label="Téléphone">{textField("phone", "+212 6…")}</Field>
-            <Field label="Ville">{textField("city", "Casablanca")}</Field>
+            {textField("Téléphone", "phone", "+212 6…")}
+            {textField("Ville", "city", "Casablanca")}
           </div>
-          <Field label="Adresse">{textField("address", "Rue, quartier…")}</Field>
+          {textField("Adresse", "address", "Rue, quartier…")}
           <div style={columns(2)}>
-            <Field label="ICE">{textField("ice", "000000000000000")}</Field>
-            <Field label="RC">{textField("rc", "Numéro RC")}</Field>
+            {textField("ICE", "ice", "000000000000000")}
+            {textField("RC", "rc", "Numéro RC")}
           </div>
           <div style={{ display: "flex", flexWrap: "wrap", gap: 24 }}>
             {checkBox("showIce", "Afficher ICE")}
@@ -105,48 +102,59 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
 
         <Group title="Facturation">
           <div style={columns(3)}>
-            <Field label="Préfixe">{textField("invoicePrefix", "FAC")}</Field>
+            {textField("Préfixe", "invoicePrefix", "FAC")}
             <Field label="Format papier">
-              <select
-                className="settings-select"
-                value={shownPaperSize(copy)}
-                onChange={(event) => set("paperSize", event.target.value)}
-              >
-                {PAPER_SIZES.map((size) => (
-                  <option key={size} value={size}>
-                    {size}
-                  </option>
-                ))}
-              </select>
+              {(id) => (
+                <select
+                  id={id}
+                  className="settings-select"
+                  value={shownPaperSize(copy)}
+                  onChange={(event) => set("paperSize", event.target.value)}
+                >
+                  {PAPER_SIZES.map((size) => (
+                    <option key={size} value={size}>
+                      {size}
+                    </option>
+                  ))}
+                </select>
+              )}
             </Field>
             <Field label="Rappel après">
-              <ReminderDaysField value={copy.reminderDays} onChange={(days) => set("reminderDays", days)} />
+              {(id) => (
+                <ReminderDaysField id={id} value={copy.reminderDays} onChange={(days) => set("reminderDays", days)} />
+              )}
             </Field>
           </div>
           <Field label="Modèle d'impression par défaut">
-            <select
-              className="settings-select"
-              value={shownTemplateId(copy)}
-              onChange={(event) => set("printTemplateId", event.target.value)}
-            >
-              {printTemplateList.map((template) => (
-                <option key={template.id} value={template.id}>
-                  {template.label}
-                </option>
-              ))}
-            </select>
+            {(id) => (
+              <select
+                id={id}
+                className="settings-select"
+                value={shownTemplateId(copy)}
+                onChange={(event) => set("printTemplateId", event.target.value)}
+              >
+                {printTemplateList.map((template) => (
+                  <option key={template.id} value={template.id}>
+                    {template.label}
+                  </option>
+                ))}
+              </select>
+            )}
           </Field>
           <Field label="Note de bas de facture">
-            <textarea
-              className="settings-input"
-              rows={2}
-              style={{ resize: "vertical", minHeight: 60 }}
-              value={fieldText(copy.footerNote)}
-              placeholder="Paiement à réception de facture. Merci pour votre confiance."
-              onChange={(event) => set("footerNote", event.target.value)}
-            />
+            {(id) => (
+              <textarea
+                id={id}
+                className="settings-input"
+                rows={2}
+                style={{ resize: "vertical", minHeight: 60 }}
+                value={fieldText(copy.footerNote)}
+                placeholder="Paiement à réception de facture. Merci pour votre confiance."
+                onChange={(event) => set("footerNote", event.target.value)}
+              />
+            )}
           </Field>
-          <Field label="Filigrane (optionnel)">{textField("watermark", "Ex: BROUILLON, COPIE…")}</Field>
+          {textField("Filigrane (optionnel)", "watermark", "Ex: BROUILLON, COPIE…")}
         </Group>
 
         <Group title="Compagnon mobile (LAN)">
@@ -156,17 +164,20 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
         <Group title="Langue">
           <div style={{ ...columns(2), maxWidth: 320 }}>
             <Field label="Langue">
-              <select
-                className="settings-select"
-                value={fieldText(copy.language)}
-                onChange={(event) => set("language", event.target.value)}
-              >
-                {LANGUAGES.map((language) => (
-                  <option key={language.value} value={language.value}>
-                    {language.label}
-                  </option>
-                ))}
-              </select>
+              {(id) => (
+                <select
+                  id={id}
+                  className="settings-select"
+                  value={fieldText(copy.language)}
+                  onChange={(event) => set("language", event.target.value)}
+                >
+                  {LANGUAGES.map((language) => (
+                    <option key={language.value} value={language.value}>
+                      {language.label}
+                    </option>
+                  ))}
+                </select>
+              )}
             </Field>
           </div>
         </Group>

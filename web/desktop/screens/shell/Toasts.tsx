@@ -1,15 +1,20 @@
 import { useTheme } from "next-themes";
+import { useEffect, useRef } from "react";
 import { Toaster } from "sonner";
 import { ToastFaceLookup } from "./ToastFaceLookup";
+import { keepToastsOutOfTabOrder } from "./toastTabOrder";
 
 type ToasterTheme = "light" | "dark" | "system";
 
 /** The one toast area of the window, drawn in the page's own colours. */
 export function Toasts() {
   const { theme = "light" } = useTheme();
+  const region = useRef<HTMLElement>(null);
+  useEffect(() => (region.current ? keepToastsOutOfTabOrder(region.current) : undefined), []);
   return (
     <>
       <Toaster
+        ref={region}
         position="bottom-right"
         theme={theme as ToasterTheme}
         className="toaster group"

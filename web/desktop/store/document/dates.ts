@@ -87,3 +87,17 @@ export function calendarYearOf(text: unknown): string | null {
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(Number(y), month)) return null;
   return y ?? null;
 }
+
+/** The years a typed date may name. */
+export const PLAUSIBLE_YEARS = { first: 1900, last: 2099 } as const;
+
+/**
+ * A YYYY-MM-DD text naming a real day of a plausible year. A date field passes through 0002, 0020
+ * and 0202 while 2026 is typed digit by digit, and a year typed as 26 stays 0026: such a date is
+ * invalid, never stored.
+ */
+export function isPlausibleCalendarDate(text: unknown): boolean {
+  if (typeof text !== "string" || !/^\d{4}-\d{2}-\d{2}$/.test(text)) return false;
+  const year = calendarYearOf(text);
+  return year !== null && Number(year) >= PLAUSIBLE_YEARS.first && Number(year) <= PLAUSIBLE_YEARS.last;
+}

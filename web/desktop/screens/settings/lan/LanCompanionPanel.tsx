@@ -1,5 +1,6 @@
 // The settings screen's group that starts, stops and shows the LAN companion server.
 import { toast } from "sonner";
+import { Field } from "../../../editor/dialogs/Field";
 import { getLanServerStatus, startLanServer, stopLanServer } from "../../../store/host/bridge";
 import { browserStorage } from "../../../store/documentText";
 import type { Toasts } from "../../shared/toasts";
@@ -28,28 +29,32 @@ export function LanCompanionPanel({
   return (
     <>
       <div style={{ display: "grid", gridTemplateColumns: "1fr 1fr", gap: 12 }}>
-        <label className="settings-field">
-          <span className="settings-label">PIN local</span>
-          <input
-            className="settings-input"
-            type="password"
-            autoComplete="off"
-            placeholder="Entrez un PIN"
-            value={state.pin}
-            onChange={(event) => setPin(event.target.value)}
-          />
-        </label>
-        <label className="settings-field">
-          <span className="settings-label">Port LAN</span>
-          <input
-            className="settings-input"
-            type="number"
-            min={1024}
-            max={65535}
-            value={state.port}
-            onChange={(event) => setPort(event.target.value)}
-          />
-        </label>
+        <Field label="PIN local">
+          {(id) => (
+            <input
+              id={id}
+              className="settings-input"
+              type="password"
+              autoComplete="off"
+              placeholder="Entrez un PIN"
+              value={state.pin}
+              onChange={(event) => setPin(event.target.value)}
+            />
+          )}
+        </Field>
+        <Field label="Port LAN">
+          {(id) => (
+            <input
+              id={id}
+              className="settings-input"
+              type="number"
+              min={1024}
+              max={65535}
+              value={state.port}
+              onChange={(event) => setPort(event.target.value)}
+            />
+          )}
+        </Field>
       </div>
       <div style={{ display: "flex", flexWrap: "wrap", gap: 8 }}>
         <button
