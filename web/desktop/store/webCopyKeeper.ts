@@ -39,16 +39,19 @@ export function createWebCopyKeeper(
   let textStale = false;
   let queued = false;
 
-  function store(copy: CopyText | null): void {
+  // The copy's text is made only when it is to be written: not while a copy offered back holds
+  // its place.
+  function store(textOf: () => CopyText | null): void {
     if (!copyWriter) return;
     queued = false;
     if (source.offeredCopy()) return;
     textStale = false;
+    const copy = textOf();
     kept = copy ? copyWriter.write(source.describe(), copy.text, copy.hash) : copyWriter.drop(source.describe());
   }
 
   function writeNow(): void {
-    if (queued) store(source.copyTextNow(source.shown()));
+    if (queued) store(() => source.copyTextNow(source.shown()));
   }
 
   // The text of the document shown when the frame is drawn; one that changed meanwhile is taken
@@ -63,7 +66,7 @@ export function createWebCopyKeeper(
       return;
     }
     const before = kept.copy || kept.changes;
-    store(copy);
+    store(() => copy);
     if ((kept.copy || kept.changes) !== before) source.onKeptChanged();
   }
 
