@@ -6,6 +6,12 @@
 namespace quorix_telu {
 namespace {
 
+// A save hands the command thread the whole document, several MiB, and the store copies it
+// again. With glibc's defaults each such buffer is a fresh mapping whose every page faults in on
+// first touch and goes back to the system when freed: about half of a save's time.
+constexpr int kDocumentBufferBytes = 32 * 1024 * 1024;
+constexpr int kKeptFreeHeapBytes = 16 * 1024 * 1024;
+
 // Long enough for the web view to have copied the reply across and freed its own buffers.
 constexpr guint kReleaseDelayMs = 1000;
 
@@ -20,6 +26,13 @@ gboolean release_free_heap(gpointer) {
 }
 
 }  // namespace
+
+void keep_document_buffers_in_heap() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, kDocumentBufferBytes);
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeHeapBytes);
+#endif
+}
 
 void release_free_heap_soon() {
   if (release_pending) return;

@@ -1,7 +1,9 @@
 #pragma once
 // The stored document passes through the window on its way to and from the page: the row's text,
-// the reply, the body of a write. Once freed, glibc keeps that memory for reuse, several times the
-// document's size, for the whole session. After a large reply or body it is given back.
+// the reply, the body of a write. The heap's one rule: document buffers come from the heap, which
+// keeps up to 16 MiB free for the next call, until the page has taken a document-sized reply (or
+// body); then all its free memory goes back to the system, so the window does not keep several
+// times the document's size for the whole session.
 
 #include <cstddef>
 
@@ -9,6 +11,10 @@ namespace quorix_telu {
 
 // Replies (and bodies) at least this long carry the document; a small business's is under 1 MB.
 inline constexpr std::size_t kLargeReplyBytes = 256 * 1024;
+
+// At start, before any thread runs: document buffers up to 32 MiB come from the heap rather than
+// fresh mappings, and up to 16 MiB of free heap is kept between calls.
+void keep_document_buffers_in_heap();
 
 // On the main thread: gives the heap's free memory back to the system a moment from now, once
 // the page has taken the reply. Calls before then share that one release.

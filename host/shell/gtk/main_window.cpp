@@ -84,10 +84,13 @@ void reject_malformed(WebKitScriptMessageReply* reply) {
   webkit_script_message_reply_return_error_message(reply, "Malformed shell call");
 }
 
-// The shell's services (paths, folders, files), on the files thread: a large file never holds
-// the window. The message's text moves along without a copy.
-gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                           gpointer user_data) {
+// A shell call by script message, answered on a thread of its own: the shell's services (paths,
+// folders, files) on the files thread, so a large file never holds the window; the host's
+// commands one at a time, in the page's order, on the command thread. The message's text moves
+// along without a copy (a document can weigh many MiB).
+template <auto Thread, auto Run>
+gboolean on_shell_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                          gpointer user_data) {
   auto* self = static_cast<Internals*>(user_data);
   if (!accepted_call(self, reply)) return TRUE;
   if (!jsc_value_is_string(message)) {
@@ -95,27 +98,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     return TRUE;
   }
   const PageBridge* bridge = self->bridge.get();
-  answer_on_thread(*self->files, reply, jsc_value_get_context(message),
+  answer_on_thread(*(self->*Thread), reply, jsc_value_get_context(message),
                    [bridge, call = std::shared_ptr<char>(jsc_value_to_string(message), g_free)] {
-                     return bridge->handle(call.get());
-                   });
-  return TRUE;
-}
-
-// The host's commands: run one at a time, in the page's order, on the command thread. The
-// message's text moves along without a copy (a document can weigh many MiB).
-gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                            gpointer user_data) {
-  auto* self = static_cast<Internals*>(user_data);
-  if (!accepted_call(self, reply)) return TRUE;
-  if (!jsc_value_is_string(message)) {
-    reject_malformed(reply);
-    return TRUE;
-  }
-  const PageBridge* bridge = self->bridge.get();
-  answer_on_thread(*self->commands, reply, jsc_value_get_context(message),
-                   [bridge, call = std::shared_ptr<char>(jsc_value_to_string(message), g_free)] {
-                     return bridge->run_command(call.get());
+                     return (bridge->*Run)(call.get());
                    });
   return TRUE;
 }
@@ -297,11 +282,11 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   if (self->options.automation) allow_automation(self->web_context, &self->automation);
 
   self->content_manager = webkit_user_content_manager_new();
-  g_signal_connect(self->content_manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_script_message),
-                   self);
+  g_signal_connect(self->content_manager, "script-message-with-reply-received::ipc",
+                   G_CALLBACK((on_shell_message<&Internals::files, &PageBridge::handle>)), self);
   webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager, "ipc", nullptr);
-  g_signal_connect(self->content_manager, "script-message-with-reply-received::command", G_CALLBACK(on_command_message),
-                   self);
+  g_signal_connect(self->content_manager, "script-message-with-reply-received::command",
+                   G_CALLBACK((on_shell_message<&Internals::commands, &PageBridge::run_command>)), self);
   webkit_user_content_manager_register_script_message_handler_with_reply(self->content_manager, "command", nullptr);
   g_signal_connect(self->content_manager, "script-message-received::printPaper", G_CALLBACK(on_print_paper_message),
                    self);
