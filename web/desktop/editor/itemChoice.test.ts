@@ -1,7 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { invoice, line } from "../store/document/testSupport";
 import type { Service } from "../store/document/types";
-import { completesTypedLine, itemsByRecency, itemsByRecencyKept, matchingItems, stripItems } from "./itemChoice";
+import {
+  completesTypedLine,
+  invoicesChanged,
+  itemsByRecency,
+  itemsByRecencyKept,
+  matchingItems,
+  stripItems,
+} from "./itemChoice";
 
 const item = (name: string, createdAt = "2025-01-01T00:00:00.000Z"): Service => ({
   id: `srv-${name}`,
@@ -82,6 +89,24 @@ describe("the items the strip shows", () => {
     ];
     for (const invoices of documents) {
       expect(names(itemsByRecency(services, invoices))).toEqual(afresh(services, invoices));
+    }
+  });
+
+  it("tells the invoices that came and went between two lists, wherever they are", () => {
+    const [a, b, c, d, e] = ["a", "b", "c", "d", "e"].map((id) => invoice({ id }));
+    const cases: Array<[string, ReturnType<typeof invoice>[], ReturnType<typeof invoice>[], string[], string[]]> = [
+      ["the same", [a, b, c], [a, b, c], [], []],
+      ["one new in front", [a, b, c], [d, a, b, c], ["d"], []],
+      ["one replaced in the middle", [a, b, c], [a, d, c], ["d"], ["b"]],
+      ["the last one gone", [a, b, c], [a, b], [], ["c"]],
+      ["one moved from the start to the end", [a, b, c, d], [b, c, d, a], [], []],
+      ["one replaced and moved", [a, b, c, d], [b, c, e, d], ["e"], ["a"]],
+      ["all new", [a, b], [c, d, e], ["c", "d", "e"], ["a", "b"]],
+      ["from none", [], [a, b], ["a", "b"], []],
+    ];
+    for (const [name, before, after, added, removed] of cases) {
+      const changed = invoicesChanged(before as never, after as never);
+      expect([name, changed.added.map((i) => i.id), changed.removed.map((i) => i.id)]).toEqual([name, added, removed]);
     }
   });
 

@@ -18,7 +18,6 @@ interface LastUse {
 
 interface UsesIndex {
   invoices: readonly Invoice[];
-  members: Set<Invoice>;
   lastUse: Map<string, LastUse>;
 }
 
@@ -34,7 +33,34 @@ function indexOfUses(invoices: readonly Invoice[]): UsesIndex {
     const at = textOf(invoice.createdAt);
     for (const key of lineKeys(invoice.lineItems ?? [])) addUse(lastUse, key, at);
   }
-  return { invoices, members: new Set(invoices), lastUse };
+  return { invoices, lastUse };
+}
+
+/**
+ * The invoices that came and went between two lists. A change keeps the order of the invoices it
+ * does not touch, so the lists differ only between a same start and a same end: only that part
+ * is looked at, without a set of a large business's 10,000 invoices at each change.
+ */
+export function invoicesChanged(
+  before: readonly Invoice[],
+  after: readonly Invoice[],
+): { added: Invoice[]; removed: Invoice[] } {
+  let start = 0;
+  while (start < before.length && start < after.length && before[start] === after[start]) start++;
+  let endBefore = before.length;
+  let endAfter = after.length;
+  while (endBefore > start && endAfter > start && before[endBefore - 1] === after[endAfter - 1]) {
+    endBefore--;
+    endAfter--;
+  }
+  const went = before.slice(start, endBefore);
+  const came = after.slice(start, endAfter);
+  const wentSet = new Set(went);
+  const cameSet = new Set(came);
+  return {
+    added: came.filter((invoice) => !wentSet.has(invoice)),
+    removed: went.filter((invoice) => !cameSet.has(invoice)),
+  };
 }
 
 /**
@@ -43,9 +69,7 @@ function indexOfUses(invoices: readonly Invoice[]): UsesIndex {
  * use went are counted again.
  */
 function nextUsesIndex(index: UsesIndex, invoices: readonly Invoice[]): UsesIndex {
-  const members = new Set(invoices);
-  const added = invoices.filter((invoice) => !index.members.has(invoice));
-  const removed = index.invoices.filter((invoice) => !members.has(invoice));
+  const { added, removed } = invoicesChanged(index.invoices, invoices);
   if (added.length + removed.length > 64) return indexOfUses(invoices); // another document
   const { lastUse } = index;
   for (const invoice of added) {
@@ -67,7 +91,7 @@ function nextUsesIndex(index: UsesIndex, invoices: readonly Invoice[]): UsesInde
       for (const key of lineKeys(invoice.lineItems ?? [])) if (recount.has(key)) addUse(lastUse, key, at);
     }
   }
-  return { invoices, members, lastUse };
+  return { invoices, lastUse };
 }
 
 // The last uses read every line of every invoice; each change of the document changes a few
