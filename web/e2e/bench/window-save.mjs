@@ -6,6 +6,7 @@
 // The window's main thread is also watched from inside (QUORIX_TELU_MAIN_LOOP_PROBE: a 1 ms timer
 // on its loop writes down every stretch it could not run): the longest stretch while the saves
 // run, in wall time and in the thread's CPU time.
+// The same for the page's reads of the stored text (the road of the page's own read).
 // Three runs, each a fresh application, for each document: the ~1 MiB sample, the business
 // at 1,000 invoices, two years in (3,000), at 10,000 and at 20,000, and the heavy business
 // (10,000 invoices of 1 to 40 long lines, about 28 MB; business-document.mjs), each
@@ -78,6 +79,18 @@ const SAVE_IN_PAGE = `
   window.benchLast = texts[texts.length - 1];
   return { times, waits };`;
 
+// The page's reads of the stored document, by the road the page's own read takes (the body of a
+// POST's reply), one after the other. Answers each read's time; the text is checked whole.
+const READ_IN_PAGE = `
+  const times = [];
+  for (let i = 0; i < arguments[0]; i++) {
+    const start = performance.now();
+    const { text } = await __QUORIX_SHELL__.invoke("read_persisted_app_state");
+    times.push(performance.now() - start);
+    if (text !== window.benchLast) throw new Error("the read did not answer the last text saved");
+  }
+  return times;`;
+
 // The stack's floor for the same trip: the same text posted the same way to a command the host
 // does not have. The window reads the whole body and checks it is UTF-8, as for a save, then
 // refuses it: the page-to-host carriage and the reply, with nothing parsed or stored.
@@ -113,6 +126,9 @@ async function oneRun(storeBench, document, saves) {
       const carryFrom = monotonicMs();
       const carry = await inPage(app.driver, CARRY_IN_PAGE, saves);
       const carryStretches = stretchesBetween(probeFile, carryFrom, monotonicMs());
+      const readFrom = monotonicMs();
+      const reads = await inPage(app.driver, READ_IN_PAGE, saves);
+      const readStretches = stretchesBetween(probeFile, readFrom, monotonicMs());
       // Taken after the measure: the window's main thread hands WebDriver a script's result,
       // which for a text of many MiB holds it far longer than any save.
       const last = await inPage(app.driver, `return window.benchLast;`);
@@ -127,6 +143,10 @@ async function oneRun(storeBench, document, saves) {
         stretchWall: Math.max(0, ...stretches.map((t) => t.wall)),
         stretchCpu: Math.max(0, ...stretches.map((t) => t.cpu)),
         carryStretchCpu: Math.max(0, ...carryStretches.map((t) => t.cpu)),
+        readMs: median(reads),
+        readStretchWall: Math.max(0, ...readStretches.map((t) => t.wall)),
+        readStretchCpu: Math.max(0, ...readStretches.map((t) => t.cpu)),
+        readStretchesOver: readStretches.filter((t) => t.wall > MAIN_STRETCH_GOAL_MS).length,
         stretchesOver: stretches.filter((t) => t.wall > MAIN_STRETCH_GOAL_MS).length,
         last,
       };
@@ -193,6 +213,12 @@ for (const { document, name, apart } of documents) {
     `  longest main-loop stretch (probe):     ${spread(runs.map((r) => r.stretchWall))} ms wall, ${spread(
       runs.map((r) => r.stretchCpu),
     )} ms CPU (goal at most ${MAIN_STRETCH_GOAL_MS}); over it: ${runs.map((r) => r.stretchesOver).join(", ")}`,
+  );
+  console.log(`  read of the stored text, page call to reply: ${spread(runs.map((r) => r.readMs))} ms`);
+  console.log(
+    `    longest main-loop stretch in reads:  ${spread(runs.map((r) => r.readStretchWall))} ms wall, ${spread(
+      runs.map((r) => r.readStretchCpu),
+    )} ms CPU (goal at most ${MAIN_STRETCH_GOAL_MS}); over it: ${runs.map((r) => r.readStretchesOver).join(", ")}`,
   );
   console.log(`  the same text carried, nothing stored:  ${spread(runs.map((r) => r.carryMs))} ms (the stack's floor)`);
   console.log(`    its longest main-loop stretch:       ${spread(runs.map((r) => r.carryStretchCpu))} ms CPU`);
