@@ -93,8 +93,9 @@ describe("the items the strip shows", () => {
   });
 
   it("tells the invoices that came and went between two lists, wherever they are", () => {
-    const [a, b, c, d, e] = ["a", "b", "c", "d", "e"].map((id) => invoice({ id }));
-    const cases: Array<[string, ReturnType<typeof invoice>[], ReturnType<typeof invoice>[], string[], string[]]> = [
+    type Made = ReturnType<typeof invoice>;
+    const [a, b, c, d, e] = ["a", "b", "c", "d", "e"].map((id) => invoice({ id })) as [Made, Made, Made, Made, Made];
+    const cases: Array<[string, Made[], Made[], string[], string[]]> = [
       ["the same", [a, b, c], [a, b, c], [], []],
       ["one new in front", [a, b, c], [d, a, b, c], ["d"], []],
       ["one replaced in the middle", [a, b, c], [a, d, c], ["d"], ["b"]],
@@ -105,7 +106,7 @@ describe("the items the strip shows", () => {
       ["from none", [], [a, b], ["a", "b"], []],
     ];
     for (const [name, before, after, added, removed] of cases) {
-      const changed = invoicesChanged(before as never, after as never);
+      const changed = invoicesChanged(before, after);
       expect([name, changed.added.map((i) => i.id), changed.removed.map((i) => i.id)]).toEqual([name, added, removed]);
     }
   });
