@@ -156,14 +156,15 @@ void on_command_request(WebKitURISchemeRequest* request, void* user_data) {
     } catch (const std::exception& error) {
       answer = {false, std::string("Shell call failed: ") + error.what()};
     }
+    // Before the reply moves: the order in which a lambda's captures are made is not the one written.
+    const bool large = std::max(size, answer.body.size()) >= kLargeReplyBytes;
     // The request and its body are WebKit's: released on the main thread.
-    post_to_main_thread(
-        [request, body, large = std::max(size, answer.body.size()) >= kLargeReplyBytes, answer = std::move(answer)] {
-          answer_command_request(request, answer);
-          g_object_unref(body);
-          g_object_unref(request);
-          if (large) release_free_heap_soon();
-        });
+    post_to_main_thread([request, body, large, answer = std::move(answer)] {
+      answer_command_request(request, answer);
+      g_object_unref(body);
+      g_object_unref(request);
+      if (large) release_free_heap_soon();
+    });
   });
 }
 
