@@ -1,6 +1,7 @@
 // Every change the store makes, by name and arguments. A change kept this way can be written down
 // in web storage while the host has not taken it, and run again after a restart on the document
 // stored by then, as a change still in memory is run again on a phone's newer document (replay.ts).
+// The store's actions (appStore.ts) are these changes, bound by name.
 import * as actions from "./document/actions";
 import type { Outcome } from "./document/actions";
 import type { DocumentEnv } from "./document/env";
@@ -18,9 +19,11 @@ import type {
   Settings,
 } from "./document/types";
 import { isPlainObject } from "./document/values";
-import type { ChangeRun, RecordedChange } from "./replay";
 
 type Run<T> = (state: AppState, env: DocumentEnv) => Outcome<T>;
+
+/** A change of the document as a function of the document, kept to run again (replay.ts). */
+export type ChangeRun = Run<unknown>;
 
 export const CHANGES = {
   saveSettings:
@@ -92,6 +95,17 @@ export type ChangeResult<N extends ChangeName> = ReturnType<ReturnType<(typeof C
 export interface NamedChange {
   name: ChangeName;
   args: readonly unknown[];
+}
+
+/** A change as it ran, with the clock readings and record identifiers it took. */
+export interface RecordedChange {
+  /** Order of the change among all changes of this session; later changes have larger ones. */
+  seq: number;
+  run: ChangeRun;
+  times: Date[];
+  ids: string[];
+  /** The store action it ran, when it was one: what web storage can keep of it. */
+  named?: NamedChange;
 }
 
 export const runOf = ({ name, args }: NamedChange): ChangeRun =>
