@@ -5,19 +5,7 @@
 import * as actions from "./document/actions";
 import type { Outcome } from "./document/actions";
 import type { DocumentEnv } from "./document/env";
-import type { ServiceRevision } from "./document/rules";
-import type {
-  ActionResult,
-  AppState,
-  Client,
-  ClientInput,
-  ImageAttachment,
-  Invoice,
-  InvoiceInput,
-  PaymentInput,
-  ServiceInput,
-  Settings,
-} from "./document/types";
+import type { AppState } from "./document/types";
 import { isPlainObject } from "./document/values";
 
 type Run<T> = (state: AppState, env: DocumentEnv) => Outcome<T>;
@@ -25,67 +13,35 @@ type Run<T> = (state: AppState, env: DocumentEnv) => Outcome<T>;
 /** A change of the document as a function of the document, kept to run again (replay.ts). */
 export type ChangeRun = Run<unknown>;
 
+// An action of the document takes the document, the environment when it reads the clock or makes
+// identifiers, then its arguments: a change is the action given its arguments.
+const byArgs =
+  <A extends unknown[], T>(action: (state: AppState, ...args: A) => Outcome<T>) =>
+  (...args: A): Run<T> =>
+  (state) =>
+    action(state, ...args);
+const byArgsWithEnv =
+  <A extends unknown[], T>(action: (state: AppState, env: DocumentEnv, ...args: A) => Outcome<T>) =>
+  (...args: A): Run<T> =>
+  (state, env) =>
+    action(state, env, ...args);
+
 export const CHANGES = {
-  saveSettings:
-    (patch: Partial<Settings>): Run<void> =>
-    (s) =>
-      actions.saveSettings(s, patch),
-  createClient:
-    (fields: ClientInput): Run<Client> =>
-    (s, e) =>
-      actions.createClient(s, e, fields),
-  updateClient:
-    (id: string, patch: Partial<Client>): Run<void> =>
-    (s) =>
-      actions.updateClient(s, id, patch),
-  deleteClient:
-    (id: string): Run<ActionResult> =>
-    (s) =>
-      actions.deleteClient(s, id),
-  saveService:
-    (id: string | null | undefined, fields: ServiceInput): Run<void> =>
-    (s, e) =>
-      actions.saveService(s, e, id, fields),
-  deleteService:
-    (id: string): Run<void> =>
-    (s) =>
-      actions.deleteService(s, id),
-  createInvoice:
-    (input: InvoiceInput, revision?: ServiceRevision): Run<Invoice> =>
-    (s, e) =>
-      actions.createInvoice(s, e, input, revision),
-  updateInvoice:
-    (id: string, input: InvoiceInput, revision?: ServiceRevision): Run<Invoice | undefined> =>
-    (s, e) =>
-      actions.updateInvoice(s, e, id, input, revision),
-  deleteInvoice:
-    (id: string): Run<void> =>
-    (s, e) =>
-      actions.deleteInvoice(s, e, id),
-  duplicateInvoice:
-    (id: string): Run<Invoice | undefined> =>
-    (s, e) =>
-      actions.duplicateInvoice(s, e, id),
-  addPayment:
-    (id: string, input: PaymentInput): Run<ActionResult> =>
-    (s, e) =>
-      actions.addPayment(s, e, id, input),
-  recordWhatsappSent:
-    (id: string): Run<void> =>
-    (s, e) =>
-      actions.recordWhatsappSent(s, e, id),
-  toggleInvoiceSeen:
-    (id: string): Run<void> =>
-    (s, e) =>
-      actions.toggleInvoiceSeen(s, e, id),
-  addInvoiceImage:
-    (id: string, image: ImageAttachment): Run<void> =>
-    (s, e) =>
-      actions.addInvoiceImage(s, e, id, image),
-  setPaymentProofImage:
-    (id: string, image: ImageAttachment): Run<void> =>
-    (s, e) =>
-      actions.setPaymentProofImage(s, e, id, image),
+  saveSettings: byArgs(actions.saveSettings),
+  createClient: byArgsWithEnv(actions.createClient),
+  updateClient: byArgs(actions.updateClient),
+  deleteClient: byArgs(actions.deleteClient),
+  saveService: byArgsWithEnv(actions.saveService),
+  deleteService: byArgs(actions.deleteService),
+  createInvoice: byArgsWithEnv(actions.createInvoice),
+  updateInvoice: byArgsWithEnv(actions.updateInvoice),
+  deleteInvoice: byArgsWithEnv(actions.deleteInvoice),
+  duplicateInvoice: byArgsWithEnv(actions.duplicateInvoice),
+  addPayment: byArgsWithEnv(actions.addPayment),
+  recordWhatsappSent: byArgsWithEnv(actions.recordWhatsappSent),
+  toggleInvoiceSeen: byArgsWithEnv(actions.toggleInvoiceSeen),
+  addInvoiceImage: byArgsWithEnv(actions.addInvoiceImage),
+  setPaymentProofImage: byArgsWithEnv(actions.setPaymentProofImage),
 };
 
 export type ChangeName = keyof typeof CHANGES;
