@@ -37,5 +37,3 @@ export function createDefaultAppState(): AppState {
     nextInvoiceNumber: 1,
   };
 }
-
-export const defaultAppState: Readonly<AppState> = Object.freeze(createDefaultAppState());
