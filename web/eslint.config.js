@@ -31,7 +31,7 @@ const roomZones = [
   {
     target: "./companion",
     from: "./desktop",
-    except: ["./editor/priceExpression.ts", "./print/html.ts", "./store/document/dates.ts"],
+    except: ["./store/document", "./print/html.ts"],
   },
   // No folder index: an import leads straight to the file that defines the name.
   { target: "./desktop", from: "./desktop/**/index.ts", message: "Import the file that defines the name." },

@@ -4,29 +4,16 @@
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { defaultDocument } from "./default-document.mjs";
 import { inPage, waitForFrame, APP_ORIGIN } from "./harness.mjs";
 
 const settings = {
+  ...defaultDocument().settings,
   businessName: "Atelier Test",
   city: "Casablanca",
   phone: "0522000000",
-  address: "",
-  email: "",
-  ice: "",
-  rc: "",
-  invoicePrefix: "FAC",
-  reminderDays: 7,
-  language: "fr",
-  theme: "light",
   paperMode: false,
-  tamponStyle: false,
-  paperSize: "A4",
-  printTemplateId: "template-1",
   footerNote: "",
-  showIce: true,
-  showRc: true,
-  showAddress: true,
-  watermark: "",
 };
 
 export function client(id, fullName, extra = {}) {

@@ -13,6 +13,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import { build } from "vite";
+import { defaultDocument } from "./default-document.mjs";
 import { acceptPrintDialog, endProcessGroup, printDialog, xdotool } from "./desktop.mjs";
 import { waitFor } from "./harness.mjs";
 
@@ -71,26 +72,12 @@ const client = {
 
 function settings(printTemplateId, paperSize) {
   return {
+    ...defaultDocument().settings,
     businessName: "Menuiserie Alami",
     city: "Rabat",
-    phone: "",
-    address: "",
-    email: "",
-    ice: "",
-    rc: "",
-    invoicePrefix: "FAC",
-    reminderDays: 7,
-    language: "fr",
-    theme: "light",
-    paperMode: true,
-    tamponStyle: false,
     paperSize,
     printTemplateId,
     footerNote: "",
-    showIce: true,
-    showRc: true,
-    showAddress: true,
-    watermark: "",
   };
 }
 

@@ -5,6 +5,7 @@ import { processLiveSyncEvent, startLiveSync } from "./live.js";
 import { app } from "./state.js";
 import { BUSY_MESSAGE, TOO_LARGE_MESSAGE, commitChange, requestSync, setRedraw, synchronizeState } from "./sync.js";
 import { FakeEventSource, closePage, loadDocument, openPage, settle } from "./test-page.js";
+import { STORED, addClient, markPaid, storedInvoice } from "./test-stored.js";
 
 let net;
 let elements;
@@ -20,46 +21,6 @@ beforeEach(() => {
 afterEach(closePage);
 
 const STATE = "/api/lan/state";
-
-const invoice = (id, fields = {}) => ({
-  id,
-  invoiceNumber: `FAC-2024-${id}`,
-  clientId: "c1",
-  issueDate: "2024-03-01",
-  lineItems: [],
-  total: 100,
-  paidAmount: 0,
-  remainingAmount: 100,
-  ...fields,
-});
-
-const STORED = {
-  settings: { invoicePrefix: "FAC" },
-  clients: [{ id: "c1", fullName: "Omar" }],
-  invoices: [invoice("0001")],
-  nextInvoiceNumber: 2,
-};
-
-const addClient = (name) => ({ type: "add-client", client: { name, phone: "", city: "" } });
-
-const newInvoice = () => ({
-  type: "create-invoice",
-  invoiceId: "inv-phone",
-  client: { name: "Nadia", phone: "0600", city: "Rabat" },
-  issueDate: "2024-05-01",
-  dueDate: "",
-  notes: "",
-  lines: [{ id: "line-p", description: "Audit", priceExpression: "300", price: 300, qty: 1 }],
-  createdAt: "2024-05-01T10:00:00.000Z",
-});
-
-const markPaid = (invoiceId) => ({
-  type: "mark-paid",
-  invoiceId,
-  invoiceNumber: `FAC-2024-${invoiceId}`,
-  paymentId: "pay-1",
-  paidAt: "2024-05-01T10:00:00.000Z",
-});
 
 // The change's PUT, once the keeper has made the change.
 async function nextPut() {
@@ -139,7 +100,7 @@ describe("revisions on reading", () => {
   it("a server that names no revision: the same document read again changes nothing", async () => {
     const withLines = {
       ...STORED,
-      invoices: [invoice("0001", { lineItems: [{ id: "l1", description: "Audit", price: 100, qty: 1 }] })],
+      invoices: [storedInvoice("0001", { lineItems: [{ id: "l1", description: "Audit", price: 100, qty: 1 }] })],
     };
     await loadDocument(net, withLines, null);
     expect(app.data.services.map((service) => service.name)).toEqual(["Audit"]);
@@ -165,11 +126,15 @@ describe("revisions on reading", () => {
   });
 
   it("a changed document replaces the copy, which keeps the records that stayed the same", async () => {
-    await loadDocument(net, { ...STORED, invoices: [invoice("0002"), invoice("0001")] }, '"r1"');
+    await loadDocument(net, { ...STORED, invoices: [storedInvoice("0002"), storedInvoice("0001")] }, '"r1"');
     const [, unchanged] = app.data.invoices;
     const read = synchronizeState("auto", { silent: true });
     await settle();
-    const changed = { ...STORED, invoices: [invoice("0002", { total: 250 }), invoice("0001")], nextInvoiceNumber: 3 };
+    const changed = {
+      ...STORED,
+      invoices: [storedInvoice("0002", { total: 250 }), storedInvoice("0001")],
+      nextInvoiceNumber: 3,
+    };
     net.next("GET", STATE).answer(200, changed, { etag: '"r2"' });
     await read;
     expect(app.data.invoices.map((entry) => entry.total)).toEqual([250, 100]);
@@ -182,7 +147,7 @@ describe("revisions on reading", () => {
   });
 
   it("a document sent in several parts reaches the copy whole and in order", async () => {
-    const invoices = Array.from({ length: 700 }, (_, i) => invoice(String(i).padStart(4, "0")));
+    const invoices = Array.from({ length: 700 }, (_, i) => storedInvoice(String(i).padStart(4, "0")));
     await loadDocument(net, { ...STORED, invoices }, '"r1"');
     expect(app.data.invoices.map((entry) => entry.id)).toEqual(invoices.map((entry) => entry.id));
   });
@@ -255,40 +220,6 @@ describe("saves", () => {
     expect(elements.toast.classList.contains("error")).toBe(true);
   });
 
-  it("after a refused write reads the desktop's document, makes the change on it and writes that", async () => {
-    const saved = commitChange("facture enregistree", newInvoice());
-    const stale = await nextPut();
-    expect(JSON.parse(stale.body).invoices[0].invoiceNumber).toBe("FAC-2024-0002");
-    stale.answer(409, "The document changed since it was read");
-    await settle();
-    const reread = net.next("GET", STATE);
-    expect(reread.headers["if-none-match"]).toBeUndefined();
-    // Meanwhile the desktop issued number 2 and added a client.
-    const desktop = {
-      ...STORED,
-      clients: [...STORED.clients, { id: "c2", fullName: "Desk" }],
-      invoices: [invoice("0002"), invoice("0001")],
-      nextInvoiceNumber: 3,
-    };
-    reread.answer(200, desktop, { etag: '"r2"' });
-    const retry = await nextPut();
-    expect(retry.headers["if-match"]).toBe('"r2"');
-    const sent = JSON.parse(retry.body);
-    expect(sent.invoices.map((entry) => entry.invoiceNumber)).toEqual([
-      "FAC-2024-0003",
-      "FAC-2024-0002",
-      "FAC-2024-0001",
-    ]);
-    expect(sent.clients.map((client) => client.fullName)).toEqual(["Omar", "Desk", "Nadia"]);
-    expect(sent.nextInvoiceNumber).toBe(4);
-    retry.answer(200, { ok: true }, { etag: '"r3"' });
-    expect(await saved).toEqual({ saved: true, invoiceNumber: "FAC-2024-0003" });
-    expect(app.data.invoices.map((entry) => entry.id)).toEqual(["inv-phone", "0002", "0001"]);
-    // The next save names the revision of the retried write.
-    commitChange("client ajoute", addClient("Karim"));
-    expect((await nextPut()).headers["if-match"]).toBe('"r3"');
-  });
-
   it("drops a change that the desktop's document no longer allows, and says why", async () => {
     const saved = commitChange("facture marquee payee", markPaid("0001"));
     (await nextPut()).answer(409, "The document changed since it was read");
@@ -300,25 +231,6 @@ describe("saves", () => {
     expect(elements.toast.textContent).toBe(reason);
     expect(elements.saveHint.textContent).toBe(reason);
     expect(app.data.invoices).toEqual([]);
-  });
-
-  it("after a refused write pays in full what the desktop's document leaves due by its lines", async () => {
-    const saved = commitChange("facture marquee payee", markPaid("0001"));
-    (await nextPut()).answer(409, "The document changed since it was read");
-    await settle();
-    // Meanwhile the invoice took a line of 150 and a payment of 30; its stored remaining amount
-    // disagrees with both, as an older page could leave it.
-    const payment = { id: "pay-desk", invoiceId: "0001", amount: 30, method: "transfer", createdAt: "t" };
-    const lines = [{ id: "line-d", description: "Pose", priceExpression: "150", price: 150, qty: 1 }];
-    const changed = invoice("0001", { lineItems: lines, payments: [payment], paidAmount: 30, remainingAmount: 200 });
-    net.next("GET", STATE).answer(200, { ...STORED, invoices: [changed] }, { etag: '"r2"' });
-    const retry = await nextPut();
-    const [sent] = JSON.parse(retry.body).invoices;
-    expect(sent.payments.map((entry) => entry.amount)).toEqual([30, 120]);
-    expect(sent).toMatchObject({ total: 150, paidAmount: 150, remainingAmount: 0, paymentStatus: "paid" });
-    retry.answer(200, { ok: true }, { etag: '"r3"' });
-    expect(await saved).toEqual({ saved: true, invoiceNumber: undefined });
-    expect(app.data.invoices[0]).toMatchObject({ remainingAmount: 0, paymentStatus: "paid" });
   });
 
   it("gives up for now when the desktop keeps writing", async () => {

@@ -1,7 +1,7 @@
 // Small value operations shared by every part of the companion page: identifiers, rounding,
 // time, lookup keys, typed amounts, money and date display, and the digits of a phone number.
 // All are plain functions over plain values.
-import { evaluatePriceExpression } from "../../desktop/editor/priceExpression.ts";
+import { evaluatePriceExpression } from "../../desktop/store/document/priceExpression.ts";
 
 // A stored value counts as empty when it is absent, null, false, 0, NaN or "".
 /** @param {unknown} value */

@@ -3,7 +3,7 @@
 import { cleanLineItems, formatInvoiceNumber, lineAmount } from "../store/document/rules";
 import type { AppState, Invoice, InvoiceInput, LineItem, LineItemInput, Service } from "../store/document/types";
 import { readNumber, trimmedOrAbsent, withoutUndefined } from "../store/document/values";
-import { evaluatePriceExpression } from "./priceExpression";
+import { evaluatePriceExpression } from "../store/document/priceExpression";
 
 /** The row fields a service's defaults may fill. */
 export type ServiceField = "priceExpression" | "qty" | "unit" | "note";

@@ -6,24 +6,11 @@ import type { DocumentEnv } from "./document/env";
 import { createDocumentSync, type SyncView } from "./documentSync";
 import type { RecoveryOffer } from "./previousRun";
 import type { Timers } from "./retrySchedule";
-import type { ChangeArgs, ChangeName, ChangeResult } from "./namedChanges";
+import { CHANGES, type ChangeArgs, type ChangeName, type ChangeResult } from "./namedChanges";
 import type { StorageLike } from "./documentText";
 import type { Persistence } from "./saveStatus";
 import { buildReminderSnapshot, sameReminderSnapshot } from "./document/reminders";
-import type { ServiceRevision } from "./document/rules";
-import type {
-  ActionResult,
-  AppState,
-  Client,
-  ClientInput,
-  ImageAttachment,
-  Invoice,
-  InvoiceInput,
-  PaymentInput,
-  ReminderSnapshot,
-  ServiceInput,
-  Settings,
-} from "./document/types";
+import type { AppState, ReminderSnapshot } from "./document/types";
 
 export interface Toaster {
   success(title: string, options?: { description?: string }): unknown;
@@ -56,23 +43,8 @@ export interface AppStoreSnapshot {
   recovery: RecoveryOffer | null;
 }
 
-export interface AppActions {
-  saveSettings(patch: Partial<Settings>): void;
-  createClient(fields: ClientInput): Client;
-  updateClient(clientId: string, patch: Partial<Client>): void;
-  deleteClient(clientId: string): ActionResult;
-  saveService(serviceId: string | null | undefined, fields: ServiceInput): void;
-  deleteService(serviceId: string): void;
-  createInvoice(input: InvoiceInput, revision?: ServiceRevision): Invoice;
-  updateInvoice(invoiceId: string, input: InvoiceInput, revision?: ServiceRevision): Invoice | undefined;
-  deleteInvoice(invoiceId: string): void;
-  duplicateInvoice(invoiceId: string): Invoice | undefined;
-  addPayment(invoiceId: string, input: PaymentInput): ActionResult;
-  recordWhatsappSent(invoiceId: string): void;
-  toggleInvoiceSeen(invoiceId: string): void;
-  addInvoiceImage(invoiceId: string, image: ImageAttachment): void;
-  setPaymentProofImage(invoiceId: string, image: ImageAttachment): void;
-}
+/** The store's actions: each change of `CHANGES`, under its name, made on the document shown. */
+export type AppActions = { [N in ChangeName]: (...args: ChangeArgs<N>) => ChangeResult<N> };
 
 export interface AppStore {
   getSnapshot(): AppStoreSnapshot;
@@ -183,23 +155,10 @@ export function createAppStore(deps: AppStoreDeps): AppStore {
     return result as ChangeResult<N>;
   }
 
-  const boundActions: AppActions = {
-    saveSettings: (patch) => apply("saveSettings", patch),
-    createClient: (fields) => apply("createClient", fields),
-    updateClient: (id, patch) => apply("updateClient", id, patch),
-    deleteClient: (id) => apply("deleteClient", id),
-    saveService: (id, fields) => apply("saveService", id, fields),
-    deleteService: (id) => apply("deleteService", id),
-    createInvoice: (input, revision) => apply("createInvoice", input, revision),
-    updateInvoice: (id, input, revision) => apply("updateInvoice", id, input, revision),
-    deleteInvoice: (id) => apply("deleteInvoice", id),
-    duplicateInvoice: (id) => apply("duplicateInvoice", id),
-    addPayment: (id, input) => apply("addPayment", id, input),
-    recordWhatsappSent: (id) => apply("recordWhatsappSent", id),
-    toggleInvoiceSeen: (id) => apply("toggleInvoiceSeen", id),
-    addInvoiceImage: (id, image) => apply("addInvoiceImage", id, image),
-    setPaymentProofImage: (id, image) => apply("setPaymentProofImage", id, image),
-  };
+  const names = Object.keys(CHANGES) as ChangeName[];
+  const boundActions = Object.fromEntries(
+    names.map((name) => [name, (...args: ChangeArgs<typeof name>) => apply(name, ...args)]),
+  ) as AppActions;
 
   return {
     getSnapshot: () => snapshot,

@@ -1,88 +1,47 @@
 // Every change the store makes, by name and arguments. A change kept this way can be written down
 // in web storage while the host has not taken it, and run again after a restart on the document
 // stored by then, as a change still in memory is run again on a phone's newer document (replay.ts).
+// The store's actions (appStore.ts) are these changes, bound by name.
 import * as actions from "./document/actions";
 import type { Outcome } from "./document/actions";
 import type { DocumentEnv } from "./document/env";
-import type { ServiceRevision } from "./document/rules";
-import type {
-  ActionResult,
-  AppState,
-  Client,
-  ClientInput,
-  ImageAttachment,
-  Invoice,
-  InvoiceInput,
-  PaymentInput,
-  ServiceInput,
-  Settings,
-} from "./document/types";
+import type { AppState } from "./document/types";
 import { isPlainObject } from "./document/values";
-import type { ChangeRun, RecordedChange } from "./replay";
 
 type Run<T> = (state: AppState, env: DocumentEnv) => Outcome<T>;
 
+/** A change of the document as a function of the document, kept to run again (replay.ts). */
+export type ChangeRun = Run<unknown>;
+
+// An action of the document takes the document, the environment when it reads the clock or makes
+// identifiers, then its arguments: a change is the action given its arguments.
+const byArgs =
+  <A extends unknown[], T>(action: (state: AppState, ...args: A) => Outcome<T>) =>
+  (...args: A): Run<T> =>
+  (state) =>
+    action(state, ...args);
+const byArgsWithEnv =
+  <A extends unknown[], T>(action: (state: AppState, env: DocumentEnv, ...args: A) => Outcome<T>) =>
+  (...args: A): Run<T> =>
+  (state, env) =>
+    action(state, env, ...args);
+
 export const CHANGES = {
-  saveSettings:
-    (patch: Partial<Settings>): Run<void> =>
-    (s) =>
-      actions.saveSettings(s, patch),
-  createClient:
-    (fields: ClientInput): Run<Client> =>
-    (s, e) =>
-      actions.createClient(s, e, fields),
-  updateClient:
-    (id: string, patch: Partial<Client>): Run<void> =>
-    (s) =>
-      actions.updateClient(s, id, patch),
-  deleteClient:
-    (id: string): Run<ActionResult> =>
-    (s) =>
-      actions.deleteClient(s, id),
-  saveService:
-    (id: string | null | undefined, fields: ServiceInput): Run<void> =>
-    (s, e) =>
-      actions.saveService(s, e, id, fields),
-  deleteService:
-    (id: string): Run<void> =>
-    (s) =>
-      actions.deleteService(s, id),
-  createInvoice:
-    (input: InvoiceInput, revision?: ServiceRevision): Run<Invoice> =>
-    (s, e) =>
-      actions.createInvoice(s, e, input, revision),
-  updateInvoice:
-    (id: string, input: InvoiceInput, revision?: ServiceRevision): Run<Invoice | undefined> =>
-    (s, e) =>
-      actions.updateInvoice(s, e, id, input, revision),
-  deleteInvoice:
-    (id: string): Run<void> =>
-    (s, e) =>
-      actions.deleteInvoice(s, e, id),
-  duplicateInvoice:
-    (id: string): Run<Invoice | undefined> =>
-    (s, e) =>
-      actions.duplicateInvoice(s, e, id),
-  addPayment:
-    (id: string, input: PaymentInput): Run<ActionResult> =>
-    (s, e) =>
-      actions.addPayment(s, e, id, input),
-  recordWhatsappSent:
-    (id: string): Run<void> =>
-    (s, e) =>
-      actions.recordWhatsappSent(s, e, id),
-  toggleInvoiceSeen:
-    (id: string): Run<void> =>
-    (s, e) =>
-      actions.toggleInvoiceSeen(s, e, id),
-  addInvoiceImage:
-    (id: string, image: ImageAttachment): Run<void> =>
-    (s, e) =>
-      actions.addInvoiceImage(s, e, id, image),
-  setPaymentProofImage:
-    (id: string, image: ImageAttachment): Run<void> =>
-    (s, e) =>
-      actions.setPaymentProofImage(s, e, id, image),
+  saveSettings: byArgs(actions.saveSettings),
+  createClient: byArgsWithEnv(actions.createClient),
+  updateClient: byArgs(actions.updateClient),
+  deleteClient: byArgs(actions.deleteClient),
+  saveService: byArgsWithEnv(actions.saveService),
+  deleteService: byArgs(actions.deleteService),
+  createInvoice: byArgsWithEnv(actions.createInvoice),
+  updateInvoice: byArgsWithEnv(actions.updateInvoice),
+  deleteInvoice: byArgsWithEnv(actions.deleteInvoice),
+  duplicateInvoice: byArgsWithEnv(actions.duplicateInvoice),
+  addPayment: byArgsWithEnv(actions.addPayment),
+  recordWhatsappSent: byArgsWithEnv(actions.recordWhatsappSent),
+  toggleInvoiceSeen: byArgsWithEnv(actions.toggleInvoiceSeen),
+  addInvoiceImage: byArgsWithEnv(actions.addInvoiceImage),
+  setPaymentProofImage: byArgsWithEnv(actions.setPaymentProofImage),
 };
 
 export type ChangeName = keyof typeof CHANGES;
@@ -92,6 +51,17 @@ export type ChangeResult<N extends ChangeName> = ReturnType<ReturnType<(typeof C
 export interface NamedChange {
   name: ChangeName;
   args: readonly unknown[];
+}
+
+/** A change as it ran, with the clock readings and record identifiers it took. */
+export interface RecordedChange {
+  /** Order of the change among all changes of this session; later changes have larger ones. */
+  seq: number;
+  run: ChangeRun;
+  times: Date[];
+  ids: string[];
+  /** The store action it ran, when it was one: what web storage can keep of it. */
+  named?: NamedChange;
 }
 
 export const runOf = ({ name, args }: NamedChange): ChangeRun =>

@@ -5,8 +5,7 @@ import { createDefaultAppState } from "./document/defaults";
 import type { DocumentEnv } from "./document/env";
 import type { AppState } from "./document/types";
 import type { StorageLike } from "./documentText";
-import { readWrittenChanges, writtenChange, type WrittenChange } from "./namedChanges";
-import type { RecordedChange } from "./replay";
+import { readWrittenChanges, writtenChange, type RecordedChange, type WrittenChange } from "./namedChanges";
 import {
   loadWebStorageText,
   readStartCopy,

@@ -5,19 +5,7 @@
 import type { Outcome } from "./document/actions";
 import type { DocumentEnv, IdPrefix } from "./document/env";
 import type { AppState } from "./document/types";
-import type { NamedChange } from "./namedChanges";
-
-export type ChangeRun = (state: AppState, env: DocumentEnv) => Outcome<unknown>;
-
-export interface RecordedChange {
-  /** Order of the change among all changes of this session; later changes have larger ones. */
-  seq: number;
-  run: ChangeRun;
-  times: Date[];
-  ids: string[];
-  /** The store action it ran, when it was one: what web storage can keep of it. */
-  named?: NamedChange;
-}
+import type { ChangeRun, NamedChange, RecordedChange } from "./namedChanges";
 
 /** Runs `run` once for real, keeping what it read from the environment. */
 export function runRecorded(

@@ -3,7 +3,7 @@
 // why nothing can be written when that is so.
 import { createDefaultAppState } from "./document/defaults";
 import type { AppState } from "./document/types";
-import type { RecordedChange } from "./replay";
+import type { RecordedChange } from "./namedChanges";
 import type { BlockedCause } from "./saveStatus";
 
 /** The host's document: the last text read or written, named by its revision. */

@@ -9,6 +9,7 @@
 // Deterministic: the same arguments give the same text.
 //
 // Run directly: node business-document.mjs INVOICES|heavy FILE  writes the document's text to FILE.
+import { defaultDocument } from "../default-document.mjs";
 
 const FIRST = ["Mohamed", "Fatima", "Youssef", "Khadija", "Omar", "Aicha", "Hassan", "Salma", "Rachid", "Nadia"];
 const FIRST_MORE = ["Karim", "Imane", "Said", "Meryem", "Abdelali", "Zineb", "Hamza", "Soukaina", "Mehdi", "Houda"];
@@ -278,6 +279,7 @@ function documentOfShape(shape, invoices, clients, businessName) {
   return {
     version: 1,
     settings: {
+      ...defaultDocument().settings,
       businessName,
       city: "Casablanca",
       phone: "0522456789",
@@ -285,19 +287,6 @@ function documentOfShape(shape, invoices, clients, businessName) {
       email: "contact@plomberie-atlas.ma",
       ice: "001234567000089",
       rc: "123456",
-      invoicePrefix: "FAC",
-      reminderDays: 7,
-      language: "fr",
-      theme: "light",
-      paperMode: true,
-      tamponStyle: false,
-      paperSize: "A4",
-      printTemplateId: "template-1",
-      footerNote: "Paiement à réception de facture. Merci pour votre confiance.",
-      showIce: true,
-      showRc: true,
-      showAddress: true,
-      watermark: "",
     },
     clients: clientList,
     services,

@@ -1,6 +1,8 @@
 // A stored document shaped like the desktop's own: 1,000 invoices of four lines, 300 clients,
 // the default settings. `revision` changes the text (the business name) without changing its
 // size much, so every save writes something new.
+import { defaultDocument } from "../default-document.mjs";
+
 export function sampleDocument({ invoices = 1000, clients = 300, revision = 0 } = {}) {
   const clientList = Array.from({ length: clients }, (_, i) => ({
     id: `client-${i}`,
@@ -57,26 +59,13 @@ export function sampleDocument({ invoices = 1000, clients = 300, revision = 0 } 
   return {
     version: 1,
     settings: {
+      ...defaultDocument().settings,
       businessName: `Atelier Quorix ${revision}`,
       city: "Rabat",
       phone: "0537000000",
       address: "Rabat",
-      email: "",
       ice: "001234567000089",
       rc: "12345",
-      invoicePrefix: "FAC",
-      reminderDays: 7,
-      language: "fr",
-      theme: "light",
-      paperMode: true,
-      tamponStyle: false,
-      paperSize: "A4",
-      printTemplateId: "template-1",
-      footerNote: "Paiement à réception de facture. Merci pour votre confiance.",
-      showIce: true,
-      showRc: true,
-      showAddress: true,
-      watermark: "",
     },
     clients: clientList,
     services: [],

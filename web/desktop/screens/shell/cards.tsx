@@ -11,8 +11,4 @@ function cardPart(displayName: string, baseClasses: string) {
 }
 
 export const Card = cardPart("Card", "rounded-xl border bg-card text-card-foreground shadow");
-export const CardHeader = cardPart("CardHeader", "flex flex-col space-y-1.5 p-6");
-export const CardTitle = cardPart("CardTitle", "font-semibold leading-none tracking-tight");
-export const CardDescription = cardPart("CardDescription", "text-sm text-muted-foreground");
 export const CardContent = cardPart("CardContent", "p-6 pt-0");
-export const CardFooter = cardPart("CardFooter", "flex items-center p-6 pt-0");

@@ -1,41 +1,14 @@
-import { DEFAULT_PAPER_SIZE } from "./paperSizes";
+// The document the page starts from where none is stored, and the settings a stored document
+// lacks. The document itself is data (defaultDocument.json), read by the tests' and
+// benchmarks' fixtures too.
+import defaultDocument from "./defaultDocument.json";
 import type { AppState, Settings } from "./types";
 
-export const DEFAULT_FOOTER_NOTE = "Paiement à réception de facture. Merci pour votre confiance.";
+export const DEFAULT_FOOTER_NOTE = defaultDocument.settings.footerNote;
 
-export const defaultSettings: Readonly<Settings> = Object.freeze({
-  businessName: "Quorix Telu",
-  city: "",
-  phone: "",
-  address: "",
-  email: "",
-  ice: "",
-  rc: "",
-  invoicePrefix: "FAC",
-  reminderDays: 7,
-  language: "fr",
-  theme: "light",
-  paperMode: true,
-  tamponStyle: false,
-  paperSize: DEFAULT_PAPER_SIZE,
-  printTemplateId: "template-1",
-  footerNote: DEFAULT_FOOTER_NOTE,
-  showIce: true,
-  showRc: true,
-  showAddress: true,
-  watermark: "",
-});
+export const defaultSettings: Readonly<Settings> = Object.freeze({ ...(defaultDocument.settings as Settings) });
 
 /** A fresh document with every default; callers may change it freely. */
 export function createDefaultAppState(): AppState {
-  return {
-    version: 1,
-    settings: { ...defaultSettings },
-    clients: [],
-    services: [],
-    invoices: [],
-    nextInvoiceNumber: 1,
-  };
+  return structuredClone(defaultDocument) as AppState;
 }
-
-export const defaultAppState: Readonly<AppState> = Object.freeze(createDefaultAppState());

@@ -1,5 +1,7 @@
 // Normalises a stored document (ours, an older one, or a phone's) into a document that keeps
-// every rule. Throws when the document cannot be taken; the loader then falls back.
+// every rule. Throws when the document cannot be taken; the loader then falls back. The phone
+// writes the records it makes or changes with these same rules (companion/src/written.js), so
+// that the desktop finds nothing to change in them.
 import { createDefaultAppState, DEFAULT_FOOTER_NOTE, defaultSettings } from "./defaults";
 import type { DocumentEnv } from "./env";
 import { timestampNow } from "./env";
@@ -117,7 +119,7 @@ function invoiceAsLoaded(stored: PlainObject): stored is PlainObject & Invoice {
   );
 }
 
-function migrateInvoice(raw: unknown, env: DocumentEnv): Invoice {
+export function migrateInvoice(raw: unknown, env: DocumentEnv): Invoice {
   const stored = entryOf(raw, "invoice");
   if (invoiceAsLoaded(stored)) return stored;
   const payments = listOf(stored.payments, "payments").map((payment) => safeMerge(entryOf(payment, "payment")));
@@ -171,6 +173,11 @@ export function migrateService(raw: unknown, env: DocumentEnv): Service {
   });
 }
 
+/** The next invoice number: the stored counter, never below the invoices there are. */
+export function invoiceCounter(stored: unknown, invoiceCount: number): number {
+  return Math.max(Math.floor(readNumber(stored, 1)) || 1, invoiceCount + 1);
+}
+
 export function migrateAppState(raw: unknown, env: DocumentEnv): AppState {
   if (isEmpty(raw)) return createDefaultAppState();
   // A list or a bare value is no document: it must not pass for an empty one.
@@ -183,7 +190,6 @@ export function migrateAppState(raw: unknown, env: DocumentEnv): AppState {
   }
   const clients = listOf(raw.clients, "clients").map(migrateClient);
   const storedServices = listOf(raw.services, "services").map((service) => migrateService(service, env));
-  const counter = Math.floor(readNumber(raw.nextInvoiceNumber, 1)) || 1;
 
   const state: AppState = {
     version: 1,
@@ -191,7 +197,7 @@ export function migrateAppState(raw: unknown, env: DocumentEnv): AppState {
     clients,
     services: rememberServices(storedServices, invoices, env),
     invoices: sortInvoices(invoices),
-    nextInvoiceNumber: Math.max(counter, invoices.length + 1),
+    nextInvoiceNumber: invoiceCounter(raw.nextInvoiceNumber, invoices.length),
   };
   noteDocumentList(state.invoices, state.services);
   return state;

@@ -39,7 +39,3 @@ export function getShell(): QuorixShell | null {
   const page = (globalThis as { window?: Window }).window;
   return page?.__QUORIX_SHELL__ ?? null;
 }
-
-export function isInShell(): boolean {
-  return getShell() !== null;
-}

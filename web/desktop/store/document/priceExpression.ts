@@ -1,6 +1,6 @@
 // Evaluates a typed price ("2*150+40", "1 500 dh", Arabic-Indic digits) into dirhams.
 // Pure: no state, no locale, no clock.
-import { roundMoney } from "../store/document/money";
+import { roundMoney } from "./money";
 
 export interface PriceEvaluation {
   amount: number;
