@@ -488,9 +488,9 @@ std::string put_head(std::size_t length, const std::string& extra_headers) {
 }
 
 // A server whose bodies are timed on `clock`: it stands still until the test moves it.
-DataServerOptions on_body_clock(const std::shared_ptr<BodyClock>& clock = std::make_shared<BodyClock>()) {
+DataServerOptions on_body_clock(const std::shared_ptr<TestClock>& clock = std::make_shared<TestClock>()) {
   DataServerOptions options;
-  options.http = BodyClock::options_on(clock);
+  options.http = TestClock::options_on(clock);
   return options;
 }
 
@@ -656,7 +656,7 @@ TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
 TEST(LanBodyBudget, StalledBodiesAreCutAndGiveBackTheirShare) {
   using namespace std::chrono_literals;
   constexpr std::size_t kMiB = 1'048'576;
-  auto clock = std::make_shared<BodyClock>();
+  auto clock = std::make_shared<TestClock>();
   const auto window = HttpServerOptions{}.body_rate_window;
   DataServer server(on_body_clock(clock));
 
@@ -667,7 +667,10 @@ TEST(LanBodyBudget, StalledBodiesAreCutAndGiveBackTheirShare) {
   clock->advance(window - 1ms);
   EXPECT_EQ(server.put_state(R"({"small":1})").status, 503) << "within the window, nothing is cut";
 
-  clock->advance(1ms);
+  // Each body is timed from when the server began to read it, once its "100 Continue" was
+  // written: on a busy machine that may follow the clock's first move. A whole window more has
+  // passed since, whenever it was.
+  clock->advance(window);
   for (auto& upload : stalled) EXPECT_TRUE(upload->wait_closed(10s));
   const auto saved = server.put_state(R"({"small":1})");
   EXPECT_EQ(saved.status, 200);
