@@ -658,7 +658,12 @@ TEST(LanBodyBudget, StalledBodiesAreCutAndGiveBackTheirShare) {
   constexpr std::size_t kMiB = 1'048'576;
   auto clock = std::make_shared<TestClock>();
   const auto window = HttpServerOptions{}.body_rate_window;
-  DataServer server(on_body_clock(clock));
+  // Each body is timed from when its "100 Continue" has been written, which the client may read
+  // first. On one thread the server finishes that write before it reads the next request, so
+  // once the PUT below is refused for want of room both bodies are timed, on the clock not moved.
+  auto options = on_body_clock(clock);
+  options.http.threads = 1;
+  DataServer server(options);
 
   // Two uploads of 32 MiB, granted, then a byte each and no more.
   std::vector<std::unique_ptr<Connection>> stalled;
@@ -667,10 +672,7 @@ TEST(LanBodyBudget, StalledBodiesAreCutAndGiveBackTheirShare) {
   clock->advance(window - 1ms);
   EXPECT_EQ(server.put_state(R"({"small":1})").status, 503) << "within the window, nothing is cut";
 
-  // Each body is timed from when the server began to read it, once its "100 Continue" was
-  // written: on a busy machine that may follow the clock's first move. A whole window more has
-  // passed since, whenever it was.
-  clock->advance(window);
+  clock->advance(1ms);
   for (auto& upload : stalled) EXPECT_TRUE(upload->wait_closed(10s));
   const auto saved = server.put_state(R"({"small":1})");
   EXPECT_EQ(saved.status, 200);
