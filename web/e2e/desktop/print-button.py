@@ -14,23 +14,12 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
+from atspi_tree import children, walk  # noqa: E402
+
 # The dialog's title and its print button's name, in the language GTK speaks (French; English
 # where the French catalog is missing).
 PRINT_NAMES = {"Imprimer", "Print"}
 PRINTABLE = (Atspi.StateType.SHOWING, Atspi.StateType.SENSITIVE, Atspi.StateType.ENABLED)
-
-
-def children(node):
-    for index in range(node.get_child_count()):
-        child = node.get_child_at_index(index)
-        if child is not None:
-            yield child
-
-
-def walk(node):
-    yield node
-    for child in children(node):
-        yield from walk(child)
 
 
 def print_dialog_of(pid):
