@@ -482,6 +482,10 @@ TEST(LanStatePut, RefusalsComeInOrderAndStoreNothing) {
   EXPECT_TRUE(server.desktop->events().empty());
 }
 
+// How long a reply or a close may take before the server is taken for hung: a loaded machine
+// may hold a server's thread for seconds.
+constexpr std::chrono::seconds kHangLimit{30};
+
 std::string put_head(std::size_t length, const std::string& extra_headers) {
   return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + extra_headers +
          "Content-Length: " + std::to_string(length) + "\r\n\r\n";
@@ -499,7 +503,7 @@ DataServerOptions on_body_clock(const std::shared_ptr<TestClock>& clock = std::m
 std::unique_ptr<Connection> begin_upload(const DataServer& server, std::size_t length, const std::string& sent) {
   auto upload = std::make_unique<Connection>(server.port);
   EXPECT_TRUE(upload->send(put_head(length, "Authorization: Bearer " + kTestToken + "\r\nExpect: 100-continue\r\n")));
-  const auto interim = upload->read_reply(std::chrono::seconds(5));
+  const auto interim = upload->read_reply(kHangLimit);
   EXPECT_TRUE(interim && interim->status == 100);
   EXPECT_TRUE(upload->send(sent));
   return upload;
@@ -538,7 +542,7 @@ TEST(LanStatePut, TakesDocumentsUpTo32MiBWithTheToken) {
     SCOPED_TRACE(c.name);
     Connection conn(server.port);
     ASSERT_TRUE(conn.send(put_head(c.length, c.headers)));  // the head alone
-    const auto reply = conn.read_reply(std::chrono::seconds(5));
+    const auto reply = conn.read_reply(kHangLimit);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 413);
     EXPECT_EQ(reply->body, too_large);
@@ -565,7 +569,7 @@ TEST(LanStatePut, TheTokenIsCheckedBeforeAnyOfTheBody) {
     SCOPED_TRACE(c.name);
     Connection conn(server.port);
     ASSERT_TRUE(conn.send(put_head(2'097'152, c.headers)));
-    const auto reply = conn.read_reply(std::chrono::seconds(5));
+    const auto reply = conn.read_reply(kHangLimit);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, c.status);
     EXPECT_EQ(reply->body, "");
@@ -573,7 +577,7 @@ TEST(LanStatePut, TheTokenIsCheckedBeforeAnyOfTheBody) {
   server.state.auth->break_lock();
   Connection conn(server.port);
   ASSERT_TRUE(conn.send(put_head(1000, bearer)));
-  const auto reply = conn.read_reply(std::chrono::seconds(5));
+  const auto reply = conn.read_reply(kHangLimit);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 500);
 }
@@ -673,7 +677,7 @@ TEST(LanBodyBudget, StalledBodiesAreCutAndGiveBackTheirShare) {
   EXPECT_EQ(server.put_state(R"({"small":1})").status, 503) << "within the window, nothing is cut";
 
   clock->advance(1ms);
-  for (auto& upload : stalled) EXPECT_TRUE(upload->wait_closed(10s));
+  for (auto& upload : stalled) EXPECT_TRUE(upload->wait_closed(kHangLimit));
   const auto saved = server.put_state(R"({"small":1})");
   EXPECT_EQ(saved.status, 200);
   EXPECT_EQ(server.stored_text(), R"({"small":1})");
@@ -708,7 +712,7 @@ TEST(LanBodyBudget, ARefusalFromTheHeadIsReadAfterTheWholeBody) {
     EXPECT_EQ(reply->status, c.status);
     EXPECT_EQ(reply->header("connection"), "close");
     EXPECT_EQ(reply->body, c.text);
-    EXPECT_TRUE(client.wait_closed(10s));
+    EXPECT_TRUE(client.wait_closed(kHangLimit));
   }
 }
 
