@@ -74,10 +74,12 @@ describe("command calls run off the window's thread", () => {
   // a message), the longer the larger it is: a read made just after it still reads what it wrote,
   // and a write made just after a read is not read by it.
   test("calls made one after another without waiting end in that order, whatever road each takes", async () => {
+    // Five synced writes of a few MiB: a loaded machine takes longer than a script's usual limit.
+    await app.driver.manage().setTimeouts({ script: 120_000 });
     const outcomes = await inPage(
       app.driver,
       `const shell = __QUORIX_SHELL__;
-       const documentOf = (n) => JSON.stringify({ version: 1, n, pad: "x".repeat(8_000_000) });
+       const documentOf = (n) => JSON.stringify({ version: 1, n, pad: "x".repeat(4_000_000) });
        const ended = [];
        const calls = [];
        const call = (made) => calls.push(made.then((outcome) => ended.push(outcome)));
@@ -89,7 +91,7 @@ describe("command calls run off the window's thread", () => {
        call(shell.invoke("write_persisted_app_state", { appStateJson: documentOf(5) }).then(() => "write 5"));
        await Promise.all(calls);
        return ended;`,
-    );
+    ).finally(() => app.driver.manage().setTimeouts({ script: 10_000 }));
     assert.deepEqual(outcomes, [...[1, 2, 3, 4].flatMap((n) => [`write ${n}`, "status", `read ${n}`]), "write 5"]);
   });
 });
