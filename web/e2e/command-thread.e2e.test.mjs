@@ -69,6 +69,31 @@ describe("command calls run off the window's thread", () => {
       if (!released) await release();
     }
   });
+
+  // A write travels to the host by another road than the other commands (the body of a POST, not
+  // a message), the longer the larger it is: a read made just after it still reads what it wrote,
+  // and a write made just after a read is not read by it.
+  test("calls made one after another without waiting end in that order, whatever road each takes", async () => {
+    // Five synced writes of a few MiB: a loaded machine takes longer than a script's usual limit.
+    await app.driver.manage().setTimeouts({ script: 120_000 });
+    const outcomes = await inPage(
+      app.driver,
+      `const shell = __QUORIX_SHELL__;
+       const documentOf = (n) => JSON.stringify({ version: 1, n, pad: "x".repeat(4_000_000) });
+       const ended = [];
+       const calls = [];
+       const call = (made) => calls.push(made.then((outcome) => ended.push(outcome)));
+       for (let n = 1; n <= 4; n++) {
+         call(shell.invoke("write_persisted_app_state", { appStateJson: documentOf(n) }).then(() => "write " + n));
+         call(shell.invoke("get_lan_server_status").then(() => "status"));
+         call(shell.invoke("read_persisted_app_state").then(({ text }) => "read " + JSON.parse(text).n));
+       }
+       call(shell.invoke("write_persisted_app_state", { appStateJson: documentOf(5) }).then(() => "write 5"));
+       await Promise.all(calls);
+       return ended;`,
+    ).finally(() => app.driver.manage().setTimeouts({ script: 10_000 }));
+    assert.deepEqual(outcomes, [...[1, 2, 3, 4].flatMap((n) => [`write ${n}`, "status", `read ${n}`]), "write 5"]);
+  });
 });
 
 describe("WebKit's objects stay on the window's main thread", () => {

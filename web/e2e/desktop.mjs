@@ -121,14 +121,18 @@ export function readDialogOf(command, args, env, button = "Fermer") {
  * [{ role, name, text, states }] } in page order.
  */
 export function readPageControls(appPid) {
+  return JSON.parse(readOnBusOf(appPid, "read-fields.py"));
+}
+
+/** Runs one of the accessibility readers on the session bus of the program `appPid`. */
+function readOnBusOf(appPid, reader) {
   const environment = readFileSync(`/proc/${appPid}/environ`, "utf8").split("\0");
   const bus = environment.find((entry) => entry.startsWith("DBUS_SESSION_BUS_ADDRESS="));
   if (!bus) throw new Error("the window runs on no session bus of its own");
-  const read = execFileSync(python, [join(helpers, "read-fields.py"), String(appPid)], {
+  return execFileSync(python, [join(helpers, reader), String(appPid)], {
     env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.slice(bus.indexOf("=") + 1) },
     encoding: "utf8",
   });
-  return JSON.parse(read);
 }
 
 /** Processes whose environment holds NAME=VALUE: what a test run started and left running. */
@@ -166,6 +170,14 @@ export function pingWindow(windowId) {
   };
 }
 
+/**
+ * Drops the accessibility bus address an earlier program left on the display, so that the next
+ * program started with its accessibility bridge starts a bus on its own session bus.
+ */
+export function forgetAccessibilityBus() {
+  execFileSync(python, [join(helpers, "x11.py"), "forget-a11y-bus"]);
+}
+
 /** Runs xdotool and returns what it printed. */
 export function xdotool(...args) {
   return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
@@ -184,10 +196,20 @@ export function printDialog() {
   }
 }
 
-/** Presses the print dialog's print button by its key, as a user does (Return alone does not). */
-export function acceptPrintDialog(dialog) {
+/**
+ * Presses the print dialog's print button by its key, as a user does (Return alone does not),
+ * once the button can be pressed: the dialog fills its printer list as it opens and keeps the
+ * button insensitive until it has selected the printer it was preset to. The program `appPid`
+ * runs with its accessibility bridge, which tells when that is.
+ */
+export async function acceptPrintDialog(dialog, appPid) {
   const key = PRINT_DIALOG_KEYS[xdotool("getwindowname", dialog)];
   if (!key) throw new Error(`an unknown print dialog: ${xdotool("getwindowname", dialog)}`);
+  await waitFor(
+    () => JSON.parse(readOnBusOf(appPid, "print-button.py")).printable,
+    60_000,
+    "the print dialog's print button to be enabled",
+  );
   xdotool("windowfocus", "--sync", dialog);
   xdotool("key", "--clearmodifiers", key);
 }

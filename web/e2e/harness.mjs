@@ -138,9 +138,9 @@ export async function launchApp(profile, extraEnv = {}, { openFiles } = {}) {
   return { driver, stop, output, driverPid: driverProcess.pid, appPid: () => appProcessIn(driverProcess.pid) };
 }
 
-/** The running application's process in a process group, or null once it has ended. */
-export function appProcessIn(groupId) {
-  const binary = realpathSync(appBinary);
+/** The running application's process (or another program's) in a process group, or null once it has ended. */
+export function appProcessIn(groupId, program = appBinary) {
+  const binary = realpathSync(program);
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {

@@ -83,7 +83,9 @@ describe("the invoice editor", () => {
     await waitForFrame(driver);
     await waitForText(driver, "Amal Berrada");
     assert.equal(await (await byLabel(driver, "Description ligne 2")).getAttribute("value"), "Peinture");
-    await driver.sleep(1_500); // past the autosave's wait
+    // The editor says what it shows is stored, no autosave waiting: opening wrote nothing, or
+    // has written it by now.
+    await find(driver, ".save-indicator.saved");
     assert.equal(await readStored(driver), before);
   });
 
@@ -206,9 +208,10 @@ describe("the invoice editor", () => {
     assert.equal(onDisk.total, 15000);
 
     await app.restart();
-    // The start screen's draft still names this invoice with what it showed before: past the
-    // autosave's wait it must not have been written over what the edit stored.
-    await app.driver.sleep(1_500);
+    // The start screen's draft still names this invoice with what it showed before: once the
+    // editor says what it shows is stored (no autosave waiting), it has not written over what
+    // the edit stored.
+    await find(app.driver, ".save-indicator.saved");
     await app.driver.get(`${APP_ORIGIN}/invoices/${second.id}/edit`);
     await waitForFrame(app.driver);
     assert.equal(await (await byLabel(app.driver, "Montant ligne 1")).getAttribute("value"), "15000");

@@ -16,6 +16,7 @@ import { By, until } from "selenium-webdriver";
 import {
   acceptPrintDialog,
   endProcessGroup,
+  forgetAccessibilityBus,
   grabScreen,
   printDialog,
   windowGeometry,
@@ -75,7 +76,7 @@ function cropOf(png, rect) {
 
 describe("printing from the invoices list", () => {
   const measureProfile = makeProfile();
-  const userProfile = makeProfile();
+  const userProfile = makeProfile({ accessible: true }); // the print dialog's button is read through it
   let places;
   let webDriverShot;
 
@@ -128,6 +129,7 @@ describe("printing from the invoices list", () => {
     ]);
     const printed = join(userProfile.home, "printed.pdf");
     const output = [];
+    forgetAccessibilityBus();
     // A session bus of its own, and a process group that ends with everything it started.
     const window = spawn("dbus-run-session", ["--", appBinary], {
       env: { ...process.env, ...userProfile.env, QUORIX_TELU_PRINT_TO_FILE: printed },
@@ -171,9 +173,7 @@ describe("printing from the invoices list", () => {
 
       xdotool("mousemove", ...centreOf(onScreen(origin, places.printButton)), "click", "1");
       const dialog = await waitFor(printDialog, 60_000, "GTK's print dialog");
-      // The dialog fills its printer list as it opens: give it a moment, as a user would.
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      acceptPrintDialog(dialog);
+      await acceptPrintDialog(dialog, appPid);
       await waitFor(() => existsSync(printed) && statSync(printed).size > 0, 60_000, "the printed file");
       await waitFor(() => !printDialog(), 30_000, "the dialog to close");
       xdotool("mousemove", ...neutralSpot);

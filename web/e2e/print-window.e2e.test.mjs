@@ -14,8 +14,8 @@ import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import { build } from "vite";
 import { defaultDocument } from "./default-document.mjs";
-import { acceptPrintDialog, endProcessGroup, printDialog, xdotool } from "./desktop.mjs";
-import { waitFor } from "./harness.mjs";
+import { acceptPrintDialog, endProcessGroup, forgetAccessibilityBus, printDialog, xdotool } from "./desktop.mjs";
+import { appProcessIn, waitFor } from "./harness.mjs";
 
 const probeBinary = process.env.QT_PRINT_PROBE;
 if (!probeBinary) throw new Error("QT_PRINT_PROBE must name the built print_road_probe");
@@ -127,6 +127,7 @@ function finishedFile(file) {
 /** Starts the print road's window on the folder's page; its output collects what it writes. */
 function startProbe(folder, outputFile) {
   const output = [];
+  forgetAccessibilityBus();
   // A session bus of its own, and a process group that ends with everything it started.
   const window = spawn(
     "dbus-run-session",
@@ -137,7 +138,7 @@ function startProbe(folder, outputFile) {
         HOME: folder,
         XDG_CONFIG_HOME: join(folder, "config"),
         XDG_CACHE_HOME: join(folder, "cache"),
-        NO_AT_BRIDGE: "1",
+        NO_AT_BRIDGE: "0", // the print dialog's button is read through it
       },
       stdio: ["ignore", "pipe", "pipe"],
       detached: true,
@@ -219,9 +220,7 @@ for (const design of DESIGNS)
       try {
         // Generous: on a loaded machine the window alone may take half a minute to come up.
         const dialog = await waitFor(printDialog, 120_000, "GTK's print dialog");
-        // The dialog fills its printer list as it opens: give it a moment, as a user would.
-        await new Promise((resolve) => setTimeout(resolve, 1000));
-        acceptPrintDialog(dialog);
+        await acceptPrintDialog(dialog, appProcessIn(window.pid, probeBinary));
         await finishedFile(outputFile);
         if (process.env.QT_PRINT_KEEP)
           copyFileSync(outputFile, join(process.env.QT_PRINT_KEEP, `${design}-${paperSize}.pdf`));
@@ -318,9 +317,7 @@ test("the focus comes back to the button that opened GTK's print dialog", async 
     xdotool("windowfocus", "--sync", main);
     xdotool("key", "--clearmodifiers", "Return");
     const dialog = await waitFor(printDialog, 60_000, "GTK's print dialog");
-    // The dialog fills its printer list as it opens: give it a moment, as a user would.
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    acceptPrintDialog(dialog);
+    await acceptPrintDialog(dialog, appProcessIn(window.pid, probeBinary));
     await waitFor(() => !printDialog(), 30_000, "the dialog to close");
     await waitFor(() => said("frame removed"), 30_000, "the print frame's removal");
     assert.ok(said("frame removed, focus on print"), "the focus is back on the button that printed");

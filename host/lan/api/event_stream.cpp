@@ -1,6 +1,6 @@
 #include "lan/api/event_stream.hpp"
 
-#include <atomic>
+#include <mutex>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -12,16 +12,23 @@ namespace asio = boost::asio;
 
 namespace {
 
-std::atomic<std::int64_t> g_keepalive_ms{kLanKeepaliveInterval.count()};
+std::mutex g_keepalive_mutex;
+LanKeepalive g_keepalive;  // guarded by g_keepalive_mutex
 
 constexpr std::string_view kMessagePrefix = "event: state\ndata: ";
 constexpr std::string_view kMessageSuffix = "\n\n";
 
 }  // namespace
 
-void set_lan_keepalive_interval(std::chrono::milliseconds interval) { g_keepalive_ms.store(interval.count()); }
+void set_lan_keepalive(LanKeepalive keepalive) {
+  std::lock_guard lock(g_keepalive_mutex);
+  g_keepalive = std::move(keepalive);
+}
 
-std::chrono::milliseconds lan_keepalive_interval() { return std::chrono::milliseconds(g_keepalive_ms.load()); }
+LanKeepalive lan_keepalive() {
+  std::lock_guard lock(g_keepalive_mutex);
+  return g_keepalive;
+}
 
 std::string lan_event_message(std::string_view data) {
   std::string out;
@@ -44,15 +51,15 @@ void handle_lan_events(const LanServerState& state, TokenStreams& streams, const
   // Subscribe before the head goes out, so no notice after the answer is missed.
   auto receiver = notices.subscribe();
   auto body = exchange->start_stream(200, {{"content-type", "text/event-stream"}, {"cache-control", "no-cache"}});
-  auto stream = std::make_shared<LanEventStream>(std::move(receiver), body, lan_keepalive_interval());
+  auto stream = std::make_shared<LanEventStream>(std::move(receiver), body, lan_keepalive());
   stream->start();
   streams.add(opened_with, body);
   // A pairing between the token check and the line above found nothing to end: look again.
   if (!is_current_lan_token(state, opened_with)) body->finish();
 }
 
-LanEventStream::LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body, std::chrono::milliseconds interval)
-    : executor_(body->executor()), body_(std::move(body)), interval_(interval) {
+LanEventStream::LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body, LanKeepalive keepalive)
+    : executor_(body->executor()), body_(std::move(body)), timing_(std::move(keepalive)) {
   receiver_.emplace(std::move(receiver));
   keepalive_.emplace(executor_);
 }
@@ -129,14 +136,27 @@ void LanEventStream::on_written(bool ok) {
   pump();
 }
 
+std::chrono::steady_clock::time_point LanEventStream::keepalive_now() const {
+  return timing_.clock ? timing_.clock() : std::chrono::steady_clock::now();
+}
+
 void LanEventStream::arm_keepalive() {
-  keepalive_->expires_after(interval_);
+  last_write_ = keepalive_now();
+  wait_for_silence();
+}
+
+void LanEventStream::wait_for_silence() {
+  keepalive_->expires_after(timing_.check.count() > 0 ? timing_.check : timing_.interval);
   keepalive_->async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
     if (ec) return;  // restarted or ended
     auto self = weak.lock();
     if (!self || self->ended_) return;
-    // A write in progress restarted the interval already; only silence earns a comment.
-    if (!self->writing_) self->send(nullptr);
+    // Only silence earns a comment: a write restarts the interval as it begins, and one still
+    // under way (a reader that does not read) is looked at again, so the stream goes on with its
+    // keep-alives once it has ended.
+    const bool silent = !self->writing_ && self->keepalive_now() - self->last_write_ >= self->timing_.interval;
+    if (!silent) return self->wait_for_silence();
+    self->send(nullptr);
   });
 }
 

@@ -26,9 +26,18 @@ namespace quorix_telu {
 
 inline constexpr std::chrono::milliseconds kLanKeepaliveInterval{20'000};
 
-// The keep-alive interval of streams opened from now on (tests shorten it).
-void set_lan_keepalive_interval(std::chrono::milliseconds interval);
-std::chrono::milliseconds lan_keepalive_interval();
+// A stream silent for `interval` sends a keep-alive comment. The silence is measured on `clock`
+// (empty: the steady clock), looked at once per interval, or every `check` when one is given:
+// tests move a clock of their own and look often, so no keep-alive depends on how fast they run.
+struct LanKeepalive {
+  std::chrono::milliseconds interval = kLanKeepaliveInterval;
+  std::function<std::chrono::steady_clock::time_point()> clock;
+  std::chrono::milliseconds check{0};
+};
+
+// The keep-alive of streams opened from now on.
+void set_lan_keepalive(LanKeepalive keepalive);
+LanKeepalive lan_keepalive();
 
 // Wire forms of the stream's pieces.
 std::string lan_event_message(std::string_view data);
@@ -49,7 +58,7 @@ class LanEventStream : public std::enable_shared_from_this<LanEventStream> {
   // Stops forwarding; the body is released.
   void stop();
 
-  LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body, std::chrono::milliseconds interval);
+  LanEventStream(LanEventReceiver receiver, HttpBodyStreamPtr body, LanKeepalive keepalive);
 
  private:
   void pump();
@@ -57,13 +66,16 @@ class LanEventStream : public std::enable_shared_from_this<LanEventStream> {
   void send(std::shared_ptr<const std::string> text);  // null: the keep-alive comment
   void on_written(bool ok);
   void arm_keepalive();
+  void wait_for_silence();
+  std::chrono::steady_clock::time_point keepalive_now() const;
   void end();
 
   boost::asio::any_io_executor executor_;               // the body's strand
   std::optional<boost::asio::steady_timer> keepalive_;  // dropped when the stream ends
   std::optional<LanEventReceiver> receiver_;            // dropped when the stream ends
   HttpBodyStreamPtr body_;
-  std::chrono::milliseconds interval_;
+  LanKeepalive timing_;
+  std::chrono::steady_clock::time_point last_write_;
   bool writing_ = false;
   bool waiting_ = false;
   bool ended_ = false;

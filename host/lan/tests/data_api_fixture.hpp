@@ -48,15 +48,32 @@ class RecordingDesktop : public AppHandle {
 
 inline const std::string kTestToken = "Tk0aZ9testtokenForTheLanDataApi0000000001";
 
-// The clock a server measures its bodies' rate on, moved by the test alone: until it moves, no
-// body is cut for being slow, however long the test takes.
-class BodyClock {
+// A clock moved by the test alone, for what the server times (a body's rate, a stream's silence):
+// until it moves, no body is cut for being slow and no keep-alive falls due, however long the
+// test takes.
+class TestClock {
  public:
-  std::chrono::steady_clock::time_point now() const { return start_ + std::chrono::milliseconds(moved_ms_.load()); }
+  std::chrono::steady_clock::time_point now() const {
+    ++reads_;
+    return start_ + std::chrono::milliseconds(moved_ms_.load());
+  }
   void advance(std::chrono::milliseconds by) { moved_ms_ += by.count(); }
 
-  // Server options on this clock, looked at often (the clock decides when a body is late).
-  static HttpServerOptions options_on(const std::shared_ptr<BodyClock>& clock, HttpServerOptions options = {}) {
+  // True once the server has read the clock since the call: what it decides on the time the
+  // clock shows now is decided (a keep-alive that falls due is on its way).
+  bool wait_read(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    const auto seen = reads_.load();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (reads_.load() == seen) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // Server options whose bodies are timed on this clock, looked at often (the clock decides when
+  // a body is late).
+  static HttpServerOptions options_on(const std::shared_ptr<TestClock>& clock, HttpServerOptions options = {}) {
     options.body_clock = [clock] { return clock->now(); };
     options.body_rate_check = std::chrono::milliseconds(5);
     return options;
@@ -65,6 +82,7 @@ class BodyClock {
  private:
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::atomic<std::int64_t> moved_ms_{0};
+  mutable std::atomic<std::uint64_t> reads_{0};
 };
 
 struct DataServerOptions {

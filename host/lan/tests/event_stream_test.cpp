@@ -6,7 +6,6 @@
 #include <fstream>
 #include <optional>
 #include <regex>
-#include <thread>
 #include <vector>
 
 #include "lan/tests/data_api_fixture.hpp"
@@ -20,10 +19,14 @@ const std::string kKeepalive = ": keepalive\n\n";
 
 std::vector<std::pair<std::string, std::string>> bearer() { return {{"Authorization", "Bearer " + kTestToken}}; }
 
-// Restores the keep-alive interval a test shortened.
-struct KeepaliveInterval {
-  explicit KeepaliveInterval(std::chrono::milliseconds interval) { set_lan_keepalive_interval(interval); }
-  ~KeepaliveInterval() { set_lan_keepalive_interval(kLanKeepaliveInterval); }
+// Streams opened while it lives measure their silence on the test's clock; the steady clock after.
+struct KeepaliveOnClock {
+  explicit KeepaliveOnClock(const std::shared_ptr<TestClock>& clock) {
+    set_lan_keepalive({.interval = kLanKeepaliveInterval,
+                       .clock = [clock] { return clock->now(); },
+                       .check = std::chrono::milliseconds(5)});
+  }
+  ~KeepaliveOnClock() { set_lan_keepalive({}); }
 };
 
 std::size_t resident_bytes() {
@@ -109,21 +112,28 @@ TEST(LanEvents, NoTokenHeldRefusesEveryStream) {
 }
 
 TEST(LanEvents, KeepaliveFillsSilenceAndEachMessageRestartsIt) {
-  KeepaliveInterval interval(std::chrono::milliseconds(400));
+  using namespace std::chrono_literals;
+  auto clock = std::make_shared<TestClock>();
+  KeepaliveOnClock on_clock(clock);
   DataServer server;
   EventStreamClient client(server.port, "/api/lan/events", bearer());
   ASSERT_TRUE(client.next());
+  clock->advance(kLanKeepaliveInterval);
   EXPECT_EQ(client.next(), kKeepalive);
+  clock->advance(kLanKeepaliveInterval);
   EXPECT_EQ(client.next(), kKeepalive);
 
-  // Notices closer together than the interval leave no room for a comment.
+  // Notices closer together than the interval leave no room for a comment: each restarts it,
+  // though all of them together take far longer than the interval.
   for (int i = 0; i < 8; ++i) {
+    clock->advance(kLanKeepaliveInterval - 1ms);
+    ASSERT_TRUE(clock->wait_read()) << "the stream looks at the clock before the notice";
     announce_document_change(server.state.store.changes, "desktop_save");
     auto block = client.next();
     ASSERT_TRUE(block);
     EXPECT_NE(*block, kKeepalive);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  clock->advance(kLanKeepaliveInterval);
   EXPECT_EQ(client.next(), kKeepalive);
 }
 

@@ -482,15 +482,19 @@ TEST(LanStatePut, RefusalsComeInOrderAndStoreNothing) {
   EXPECT_TRUE(server.desktop->events().empty());
 }
 
+// How long a reply or a close may take before the server is taken for hung: a loaded machine
+// may hold a server's thread for seconds.
+constexpr std::chrono::seconds kHangLimit{30};
+
 std::string put_head(std::size_t length, const std::string& extra_headers) {
   return "PUT /api/lan/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + extra_headers +
          "Content-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 // A server whose bodies are timed on `clock`: it stands still until the test moves it.
-DataServerOptions on_body_clock(const std::shared_ptr<BodyClock>& clock = std::make_shared<BodyClock>()) {
+DataServerOptions on_body_clock(const std::shared_ptr<TestClock>& clock = std::make_shared<TestClock>()) {
   DataServerOptions options;
-  options.http = BodyClock::options_on(clock);
+  options.http = TestClock::options_on(clock);
   return options;
 }
 
@@ -499,7 +503,7 @@ DataServerOptions on_body_clock(const std::shared_ptr<BodyClock>& clock = std::m
 std::unique_ptr<Connection> begin_upload(const DataServer& server, std::size_t length, const std::string& sent) {
   auto upload = std::make_unique<Connection>(server.port);
   EXPECT_TRUE(upload->send(put_head(length, "Authorization: Bearer " + kTestToken + "\r\nExpect: 100-continue\r\n")));
-  const auto interim = upload->read_reply(std::chrono::seconds(5));
+  const auto interim = upload->read_reply(kHangLimit);
   EXPECT_TRUE(interim && interim->status == 100);
   EXPECT_TRUE(upload->send(sent));
   return upload;
@@ -538,7 +542,7 @@ TEST(LanStatePut, TakesDocumentsUpTo32MiBWithTheToken) {
     SCOPED_TRACE(c.name);
     Connection conn(server.port);
     ASSERT_TRUE(conn.send(put_head(c.length, c.headers)));  // the head alone
-    const auto reply = conn.read_reply(std::chrono::seconds(5));
+    const auto reply = conn.read_reply(kHangLimit);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 413);
     EXPECT_EQ(reply->body, too_large);
@@ -565,7 +569,7 @@ TEST(LanStatePut, TheTokenIsCheckedBeforeAnyOfTheBody) {
     SCOPED_TRACE(c.name);
     Connection conn(server.port);
     ASSERT_TRUE(conn.send(put_head(2'097'152, c.headers)));
-    const auto reply = conn.read_reply(std::chrono::seconds(5));
+    const auto reply = conn.read_reply(kHangLimit);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, c.status);
     EXPECT_EQ(reply->body, "");
@@ -573,7 +577,7 @@ TEST(LanStatePut, TheTokenIsCheckedBeforeAnyOfTheBody) {
   server.state.auth->break_lock();
   Connection conn(server.port);
   ASSERT_TRUE(conn.send(put_head(1000, bearer)));
-  const auto reply = conn.read_reply(std::chrono::seconds(5));
+  const auto reply = conn.read_reply(kHangLimit);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 500);
 }
@@ -656,9 +660,14 @@ TEST(LanBodyBudget, HalfSentBodiesHoldAtMostTheirBudget) {
 TEST(LanBodyBudget, StalledBodiesAreCutAndGiveBackTheirShare) {
   using namespace std::chrono_literals;
   constexpr std::size_t kMiB = 1'048'576;
-  auto clock = std::make_shared<BodyClock>();
+  auto clock = std::make_shared<TestClock>();
   const auto window = HttpServerOptions{}.body_rate_window;
-  DataServer server(on_body_clock(clock));
+  // Each body is timed from when its "100 Continue" has been written, which the client may read
+  // first. On one thread the server finishes that write before it reads the next request, so
+  // once the PUT below is refused for want of room both bodies are timed, on the clock not moved.
+  auto options = on_body_clock(clock);
+  options.http.threads = 1;
+  DataServer server(options);
 
   // Two uploads of 32 MiB, granted, then a byte each and no more.
   std::vector<std::unique_ptr<Connection>> stalled;
@@ -668,7 +677,7 @@ TEST(LanBodyBudget, StalledBodiesAreCutAndGiveBackTheirShare) {
   EXPECT_EQ(server.put_state(R"({"small":1})").status, 503) << "within the window, nothing is cut";
 
   clock->advance(1ms);
-  for (auto& upload : stalled) EXPECT_TRUE(upload->wait_closed(10s));
+  for (auto& upload : stalled) EXPECT_TRUE(upload->wait_closed(kHangLimit));
   const auto saved = server.put_state(R"({"small":1})");
   EXPECT_EQ(saved.status, 200);
   EXPECT_EQ(server.stored_text(), R"({"small":1})");
@@ -703,7 +712,7 @@ TEST(LanBodyBudget, ARefusalFromTheHeadIsReadAfterTheWholeBody) {
     EXPECT_EQ(reply->status, c.status);
     EXPECT_EQ(reply->header("connection"), "close");
     EXPECT_EQ(reply->body, c.text);
-    EXPECT_TRUE(client.wait_closed(10s));
+    EXPECT_TRUE(client.wait_closed(kHangLimit));
   }
 }
 

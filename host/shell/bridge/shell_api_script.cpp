@@ -87,14 +87,28 @@ constexpr const char* kScript = R"JS((() => {
     return btoa(binary);
   };
 
+  // The host runs the commands one at a time in the order they were made, and they end in that
+  // order too: a write's answer comes back by another road (a POST's reply) than the others' (a
+  // message's), often later, so a call's outcome waits for the outcomes of the calls before it.
+  // Otherwise a read made after a write could end first, with the revision the write made.
+  let lastEnded = Promise.resolve();
+  const inOrder = (call) => {
+    call.catch(() => {}); // a failure waiting its turn is not unhandled: the outcome carries it
+    const outcome = lastEnded.then(() => call);
+    lastEnded = outcome.catch(() => {});
+    return outcome;
+  };
+
   const shell = {
     invoke: (cmd, args) =>
-      takeEarlyRead(cmd) ??
-      (cmd === "read_persisted_app_state"
-        ? readDocument()
-        : cmd === "write_persisted_app_state" && typeof args?.appStateJson === "string"
-          ? writeDocument(args)
-          : send(handlers.command, { cmd: String(cmd), args: args ?? {} })),
+      inOrder(
+        takeEarlyRead(cmd) ??
+          (cmd === "read_persisted_app_state"
+            ? readDocument()
+            : cmd === "write_persisted_app_state" && typeof args?.appStateJson === "string"
+              ? writeDocument(args)
+              : send(handlers.command, { cmd: String(cmd), args: args ?? {} })),
+      ),
     listen: (event, handler) => {
       const name = String(event);
       if (!listeners.has(name)) listeners.set(name, new Set());

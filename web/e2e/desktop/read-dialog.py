@@ -23,16 +23,10 @@ with_root.close()
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
+from atspi_tree import walk  # noqa: E402
+
 DIALOG_ROLES = {Atspi.Role.DIALOG, Atspi.Role.ALERT}
 TIMEOUT_S = 60
-
-
-def walk(node):
-    yield node
-    for index in range(node.get_child_count()):
-        child = node.get_child_at_index(index)
-        if child is not None:
-            yield from walk(child)
 
 
 def find_dialog(pid):

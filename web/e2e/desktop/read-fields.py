@@ -14,6 +14,9 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
+from atspi_tree import children  # noqa: E402
+from atspi_tree import walk as walk_tree  # noqa: E402
+
 CONTROL_ROLES = {
     Atspi.Role.ENTRY,
     Atspi.Role.PASSWORD_TEXT,
@@ -31,19 +34,8 @@ STATES = {
 }
 
 
-def children(node):
-    for index in range(node.get_child_count()):
-        child = node.get_child_at_index(index)
-        if child is not None:
-            yield child
-
-
 def walk(node):
-    yield node
-    if node.get_role() in SKIPPED_ROLES:
-        return
-    for child in children(node):
-        yield from walk(child)
+    return walk_tree(node, lambda inner: inner.get_role() not in SKIPPED_ROLES)
 
 
 def text_of(node):

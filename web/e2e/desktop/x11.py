@@ -9,6 +9,10 @@
                            (_NET_WM_PING, answered by the window's main thread) every 50 ms
                            until standard input closes, then prints the round trips in ms as
                            JSON; a ping unanswered for 30 s ends the run
+  x11.py forget-a11y-bus   drops the accessibility bus address an earlier program's session left
+                           on the root window (AT_SPI_BUS; the display outlives each program), so
+                           the next program started with its accessibility bridge starts a bus
+                           of its own on its own session bus instead of failing to reach that one
   x11.py workarea X Y W H  announces the screen's work area as a desktop whose panels leave that
                            rectangle free does (_NET_WORKAREA, through a window manager's check
                            window); it stays until the display ends"""
@@ -77,6 +81,8 @@ elif command == "unfocus":
     screen.set_input_focus(screen.screen().root, X.RevertToPointerRoot, X.CurrentTime)
 elif command == "ping":
     ping_until_stdin_closes(screen, screen.create_resource_object("window", int(sys.argv[2], 0)))
+elif command == "forget-a11y-bus":
+    screen.screen().root.delete_property(screen.intern_atom("AT_SPI_BUS"))
 elif command == "workarea":
     announce_work_area(screen, [int(value) for value in sys.argv[2:6]])
 elif command == "focused":
