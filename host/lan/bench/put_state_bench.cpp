@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -125,6 +127,77 @@ void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
   finish(bench);
 }
 BENCHMARK(BM_BareSqliteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The load average over the last minute.
+double load_average_now() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0;
+  in >> one;
+  return one;
+}
+
+// The phone's save beside a bare upsert of the same text on a connection kept open to a file of
+// the same layout, with the store's own pragmas, one after the other in every iteration, so both
+// see the same minutes of the machine. The time is the PUT's, from request to reply; beside it
+// the bare upsert's (bare_ms) and the ratio of the two sums (goal at most 2), with the load
+// average and the body's size.
+void put_states_beside_bare(benchmark::State& bench, std::string& body) {
+  DataServer server;
+  DataServer anchor;  // only for its fresh database
+  sqlite3* db = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  if (sqlite3_open_v2(anchor.db_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 16777216",
+                   nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, kUpsertStateRowSql.data(), static_cast<int>(kUpsertStateRowSql.size()), &upsert,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return bench.SkipWithError("no bare connection");
+  }
+  Connection conn(server.port);
+  std::string read = "\"none\"";
+  using Clock = std::chrono::steady_clock;
+  Clock::duration put_time{};
+  Clock::duration bare_time{};
+  for (auto _ : bench) {
+    const std::string& text = edited(body);
+    const std::string request = put_request(text, read);
+    const auto start = Clock::now();
+    conn.send(request);
+    const auto reply = conn.read_reply(std::chrono::seconds(30));
+    const auto answered = Clock::now();
+    if (!reply || reply->status != 200) {
+      bench.SkipWithError("no reply");
+      break;
+    }
+    read = reply->header("etag").value_or("");
+    sqlite3_bind_text64(upsert, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_text(upsert, 2, "1700000000", -1, SQLITE_STATIC);
+    const bool upserted = sqlite3_step(upsert) == SQLITE_DONE;
+    sqlite3_reset(upsert);
+    const auto end = Clock::now();
+    if (!upserted) {
+      bench.SkipWithError("upsert failed");
+      break;
+    }
+    put_time += answered - start;
+    bare_time += end - answered;
+    bench.SetIterationTime(std::chrono::duration<double>(answered - start).count());
+  }
+  sqlite3_finalize(upsert);
+  sqlite3_close(db);
+  const auto ms = [&](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(std::max<std::int64_t>(1, bench.iterations()));
+  };
+  bench.counters["bare_ms"] = ms(bare_time);
+  bench.counters["ratio"] = ms(put_time) / ms(bare_time);
+  bench.counters["bytes"] = static_cast<double>(body.size());
+  bench.counters["load"] = load_average_now();
+  bench.SetLabel("PUT beside a bare upsert on a kept connection; " + std::string(bench::kRealEditLabel));
+}
+
+void BM_PutBesideBareUpsert2MiB(benchmark::State& bench) { put_states_beside_bare(bench, documents().phone); }
+BENCHMARK(BM_PutBesideBareUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The desktop saves an edit; the phone, told by the change notice on its event stream, asks for
 // the document, as the companion does. `with_notice` false times the GET alone, from request to
@@ -269,6 +342,15 @@ void register_business_documents() {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     };
+    benchmark::RegisterBenchmark(("BM_PutBesideBareUpsert/" + entry.name).c_str(),
+                                 [text](benchmark::State& state) {
+                                   current = text;
+                                   BM_PutBesideBareUpsert2MiB(state);
+                                   current = nullptr;
+                                 })
+        ->Apply(bench::three_runs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     each("BM_PutState", BM_PutState2MiB);
     each("BM_PutUnsortedState", BM_PutUnsortedState2MiB);
     each("BM_BareSqliteUpsert", BM_BareSqliteUpsert2MiB);
