@@ -1,6 +1,8 @@
 // The phone's two costly requests on a 2 MiB document, through the real server on 127.0.0.1:
 // - a PUT that changes the document, from request to reply (the reply is sent after the
-//   upsert), beside a bare sqlite3 upsert of the same changing text on the same kind of file;
+//   upsert), beside a bare sqlite3 upsert of the same changing text on the same kind of file,
+//   on a connection kept open with the store's pragmas (and once alternated with it, write by
+//   write, so both see the same minutes of the machine);
 // - the phone's first GET after a desktop save, sent when the change notice reaches it, from
 //   request to reply, beside a bare sqlite3 read of the same row and a GET of a document that
 //   did not change (the transport alone); and the phone's whole wait, from the save to the
@@ -106,35 +108,29 @@ BENCHMARK(BM_PutState2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMilliseco
 void BM_PutUnsortedState2MiB(benchmark::State& bench) { put_states(bench, documents().desktop); }
 BENCHMARK(BM_PutUnsortedState2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// On a connection kept open, as the store keeps its own, with the store's pragmas.
 void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
   DataServer server;  // only for its fresh database
   const std::string sql(kUpsertStateRowSql);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(server.db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // The store's own pragmas: each commit synced, the log checkpointed as often.
+  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 16777216",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
   for (auto _ : bench) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(server.db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    // The store's own pragmas: each commit synced, the log checkpointed as often.
-    sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 16777216",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
     const std::string& text = next_document(bench);
     sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     sqlite3_bind_text(stmt, 2, "1700000000", -1, SQLITE_STATIC);
     if (sqlite3_step(stmt) != SQLITE_DONE) bench.SkipWithError("upsert failed");
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    sqlite3_reset(stmt);
   }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
   finish(bench);
 }
 BENCHMARK(BM_BareSqliteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The load average over the last minute.
-double load_average_now() {
-  std::ifstream in("/proc/loadavg");
-  double one = 0;
-  in >> one;
-  return one;
-}
 
 // The phone's save beside a bare upsert of the same text on a connection kept open to a file of
 // the same layout, with the store's own pragmas, one after the other in every iteration, so both
@@ -192,7 +188,7 @@ void put_states_beside_bare(benchmark::State& bench, std::string& body) {
   bench.counters["bare_ms"] = ms(bare_time);
   bench.counters["ratio"] = ms(put_time) / ms(bare_time);
   bench.counters["bytes"] = static_cast<double>(body.size());
-  bench.counters["load"] = load_average_now();
+  bench.counters["load"] = bench::load_average();
   bench.SetLabel("PUT beside a bare upsert on a kept connection; " + std::string(bench::kRealEditLabel));
 }
 
@@ -371,8 +367,11 @@ namespace {
 class GoalsReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
+    for (const Run& run : runs) {
       if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.run_name.function_name == "BM_PutBesideBareUpsert2MiB" && run.counters.count("ratio"))
+        beside_[run.aggregate_name] = run.counters.at("ratio").value;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 
@@ -385,6 +384,10 @@ class GoalsReporter : public benchmark::ConsoleReporter {
                   a->second / b->second, goal);
     };
     std::printf("load average now: %s", load_average().c_str());
+    if (beside_.count("min") && beside_.count("median") && beside_.count("max"))
+      std::printf("PUT of 2 MiB (the phone's sorted text) / bare upsert on a kept connection, alternated: "
+                  "min %.2f / median %.2f / max %.2f (goal at most 2.0)\n",
+                  beside_.at("min"), beside_.at("median"), beside_.at("max"));
     ratio("PUT of 2 MiB (the phone's sorted text) / bare upsert", "BM_PutState2MiB", "BM_BareSqliteUpsert2MiB", 2.0);
     ratio("PUT of 2 MiB (another key order) / bare upsert", "BM_PutUnsortedState2MiB", "BM_BareSqliteUpsert2MiB", 2.0);
     if (const auto first = medians_.find("BM_FirstGetAfterDesktopSave2MiB"); first != medians_.end())
@@ -400,6 +403,7 @@ class GoalsReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, double> medians_;
+  std::map<std::string, double> beside_;  // the alternated PUT's ratio: min, median, max
 };
 
 }  // namespace

@@ -192,14 +192,6 @@ class BareUpserter {
   sqlite3_stmt* statement_ = nullptr;
 };
 
-// The load average over the last minute.
-double load_average() {
-  std::ifstream in("/proc/loadavg");
-  double one = 0;
-  in >> one;
-  return one;
-}
-
 // The desktop's save from the revision it last wrote, and the bare upsert of the same text on a
 // kept connection to a file of the same layout, one after the other in every iteration, so both
 // see the same minutes of the machine. The time is the save's; beside it the bare upsert's
@@ -233,7 +225,7 @@ void checked_saves_beside_bare(benchmark::State& state, std::string document) {
   state.counters["bare_ms"] = ms(bare_time);
   state.counters["ratio"] = ms(save_time) / ms(bare_time);
   state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["load"] = load_average();
+  state.counters["load"] = bench::load_average();
   state.SetLabel("save from its base revision beside a bare upsert, kept connections");
 }
 
