@@ -30,9 +30,10 @@ Result<void> set_state_db_path(const AppStateStore& store, std::filesystem::path
 Result<std::filesystem::path> state_db_path(const AppStateStore& store);
 
 // The one write of the document, for the desktop's command and a phone's PUT alike, on the
-// store's kept connection: stores `text` exactly as given (only while the stored revision is `expected_revision`, when one is given) and, once
-// stored, announces the change with `source` on the store's channel. A write refused for a stale
-// revision changes nothing and announces nothing.
+// store's kept connection: stores `text` exactly as given (only while the stored revision is
+// `expected_revision`, when one is given) and, once stored, announces the change with `source`
+// on the store's channel. A write refused for a stale revision changes nothing and announces
+// nothing.
 Result<DocumentWrite> store_document(const AppStateStore& store, const std::string& text,
                                      const std::optional<std::string>& expected_revision, const std::string& source);
 

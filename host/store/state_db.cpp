@@ -391,7 +391,9 @@ Result<std::optional<std::string>> read_state_row(sqlite3* db) {
   return std::move(document.value().text);
 }
 
-std::string document_revision(std::string_view text) { return revision_of_hash(XXH3_128bits(text.data(), text.size())); }
+std::string document_revision(std::string_view text) {
+  return revision_of_hash(XXH3_128bits(text.data(), text.size()));
+}
 
 Result<sqlite3_int64> state_data_version(sqlite3* db) {
   auto statement = prepare(db, "PRAGMA data_version", 0);

@@ -143,7 +143,8 @@ void put_states_beside_bare(benchmark::State& bench, std::string& body) {
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
   if (sqlite3_open_v2(anchor.db_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-      sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 16777216",
+      sqlite3_exec(db,
+                   "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 16777216",
                    nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, kUpsertStateRowSql.data(), static_cast<int>(kUpsertStateRowSql.size()), &upsert,
                          nullptr) != SQLITE_OK) {
@@ -183,7 +184,8 @@ void put_states_beside_bare(benchmark::State& bench, std::string& body) {
   sqlite3_finalize(upsert);
   sqlite3_close(db);
   const auto ms = [&](Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(std::max<std::int64_t>(1, bench.iterations()));
+    return std::chrono::duration<double, std::milli>(d).count() /
+           static_cast<double>(std::max<std::int64_t>(1, bench.iterations()));
   };
   bench.counters["bare_ms"] = ms(bare_time);
   bench.counters["ratio"] = ms(put_time) / ms(bare_time);
@@ -385,9 +387,10 @@ class GoalsReporter : public benchmark::ConsoleReporter {
     };
     std::printf("load average now: %s", load_average().c_str());
     if (beside_.count("min") && beside_.count("median") && beside_.count("max"))
-      std::printf("PUT of 2 MiB (the phone's sorted text) / bare upsert on a kept connection, alternated: "
-                  "min %.2f / median %.2f / max %.2f (goal at most 2.0)\n",
-                  beside_.at("min"), beside_.at("median"), beside_.at("max"));
+      std::printf(
+          "PUT of 2 MiB (the phone's sorted text) / bare upsert on a kept connection, alternated: "
+          "min %.2f / median %.2f / max %.2f (goal at most 2.0)\n",
+          beside_.at("min"), beside_.at("median"), beside_.at("max"));
     ratio("PUT of 2 MiB (the phone's sorted text) / bare upsert", "BM_PutState2MiB", "BM_BareSqliteUpsert2MiB", 2.0);
     ratio("PUT of 2 MiB (another key order) / bare upsert", "BM_PutUnsortedState2MiB", "BM_BareSqliteUpsert2MiB", 2.0);
     if (const auto first = medians_.find("BM_FirstGetAfterDesktopSave2MiB"); first != medians_.end())

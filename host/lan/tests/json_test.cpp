@@ -288,11 +288,30 @@ TEST(CompactSortedText, PassesOnlyTheWritersOwnSpelling) {
 // Decimals around the edges of the writer's plain layout and of the digits a double keeps: the
 // checker passes a literal exactly when the writer spells its value so.
 TEST(CompactSortedText, PassesADecimalExactlyWhenTheWriterSpellsItSo) {
-  std::vector<std::string> literals = {
-      "0.0",  "-0.0", "100.0", "1.5", "0.1", "0.00001", "0.000001", "0.00010", "123456789012345.0",
-      "1234567890123456.0", "12345678901234567.0", "123456789.012345", "123456789.0123456", "0.123456789012345",
-      "0.1234567890123456", "0.30000000000000004", "0.3", "9007199254740993.0", "1250.50", "1250.5",
-      "0.000012345678901234", "99999999999999.99", "999999999999999.9", "1.7976931348623157"};
+  std::vector<std::string> literals = {"0.0",
+                                       "-0.0",
+                                       "100.0",
+                                       "1.5",
+                                       "0.1",
+                                       "0.00001",
+                                       "0.000001",
+                                       "0.00010",
+                                       "123456789012345.0",
+                                       "1234567890123456.0",
+                                       "12345678901234567.0",
+                                       "123456789.012345",
+                                       "123456789.0123456",
+                                       "0.123456789012345",
+                                       "0.1234567890123456",
+                                       "0.30000000000000004",
+                                       "0.3",
+                                       "9007199254740993.0",
+                                       "1250.50",
+                                       "1250.5",
+                                       "0.000012345678901234",
+                                       "99999999999999.99",
+                                       "999999999999999.9",
+                                       "1.7976931348623157"};
   std::mt19937_64 rng(20261217);
   for (int i = 0; i < 20000; ++i) {
     // Up to 18 digits, the point anywhere among them, sometimes zeros first after "0.".
