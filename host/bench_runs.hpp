@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace quorix_telu::bench {
@@ -15,6 +16,14 @@ inline void three_runs(benchmark::internal::Benchmark* b) {
       ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
       ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
       ->DisplayAggregatesOnly(true);
+}
+
+// The load average over the last minute, printed beside a figure measured in those minutes.
+inline double load_average() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0;
+  in >> one;
+  return one;
 }
 
 }  // namespace quorix_telu::bench

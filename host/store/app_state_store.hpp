@@ -18,7 +18,7 @@ namespace quorix_telu {
 
 struct AppStateStore {
   Shared<std::optional<std::filesystem::path>> db_path;  // unset until the setup hook runs
-  std::shared_ptr<KeptStateDb> connection;               // the two commands', shared by every copy
+  std::shared_ptr<KeptStateDb> connection;               // every write's and the window's reads'
   DocumentChanges changes;                               // where every write is announced
 
   static AppStateStore create(std::size_t change_capacity = kDocumentChangeCapacity);
@@ -29,11 +29,11 @@ Result<void> set_state_db_path(const AppStateStore& store, std::filesystem::path
 // A copy of the database path; the lock is held only while copying.
 Result<std::filesystem::path> state_db_path(const AppStateStore& store);
 
-// The one write of the document, for the desktop's command and a phone's PUT alike (this form
-// on a connection of its own, opened and closed around the write): stores `text` exactly as
-// given (only while the stored revision is `expected_revision`, when one is given) and, once
-// stored, announces the change with `source` on the store's channel. A write refused for a stale
-// revision changes nothing and announces nothing.
+// The one write of the document, for the desktop's command and a phone's PUT alike, on the
+// store's kept connection: stores `text` exactly as given (only while the stored revision is
+// `expected_revision`, when one is given) and, once stored, announces the change with `source`
+// on the store's channel. A write refused for a stale revision changes nothing and announces
+// nothing.
 Result<DocumentWrite> store_document(const AppStateStore& store, const std::string& text,
                                      const std::optional<std::string>& expected_revision, const std::string& source);
 

@@ -2,10 +2,12 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include "store/state_files.hpp"
 #include "text/utf8.hpp"
@@ -86,9 +88,9 @@ Result<void> run_statement(sqlite3* db, std::string_view sql) {
   return step_to_done(db, statement.value().get());
 }
 
-std::string revision_of_bytes(const void* bytes, std::size_t size) {
+std::string revision_of_hash(XXH128_hash_t hash) {
   XXH128_canonical_t canonical;
-  XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes, size));
+  XXH128_canonicalFromHash(&canonical, hash);
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
   text.reserve(2 * sizeof canonical.digest);
@@ -102,12 +104,11 @@ std::string revision_of_bytes(const void* bytes, std::size_t size) {
 // SQLite's own text for a file whose content is not what was written.
 std::string damaged_file_text() { return sqlite3_errstr(SQLITE_CORRUPT); }
 
-// The revision of `text`, checked against the hash kept beside it ("<revision> <updated_at>",
-// null for none) when that hash was written with the row's `updated_at`: a row some other writer
-// replaced without it has another time, and is read unchecked.
-Result<std::string> checked_revision(std::string_view text, const unsigned char* updated_at,
-                                     const unsigned char* kept) {
-  std::string revision = document_revision(text);
+// `revision`, of the row's text, checked against the hash kept beside it ("<revision>
+// <updated_at>", null for none) when that hash was written with the row's `updated_at`: a row some
+// other writer replaced without it has another time, and is read unchecked.
+Result<std::string> checked_against_kept(std::string revision, const unsigned char* updated_at,
+                                         const unsigned char* kept) {
   if (!updated_at || !kept) return revision;
   const std::string_view value(reinterpret_cast<const char*>(kept));
   const std::size_t space = value.find(' ');
@@ -117,16 +118,74 @@ Result<std::string> checked_revision(std::string_view text, const unsigned char*
   return revision;
 }
 
-// The stored document's revision, hashed where SQLite holds the text (no copy of it is made),
-// and checked.
+Result<std::string> checked_revision(std::string_view text, const unsigned char* updated_at,
+                                     const unsigned char* kept) {
+  return checked_against_kept(document_revision(text), updated_at, kept);
+}
+
+struct BlobCloser {
+  void operator()(sqlite3_blob* blob) const noexcept { sqlite3_blob_close(blob); }
+};
+using Blob = std::unique_ptr<sqlite3_blob, BlobCloser>;
+
+struct HashStateFree {
+  void operator()(XXH3_state_t* state) const noexcept { XXH3_freeState(state); }
+};
+
+// The statement that reads the stored value's type, with the text's kept hash where the table has
+// its column.
+Result<Statement> prepare_state_type_read(sqlite3* db) {
+  if (auto checked = prepare(db, kReadCheckedStateTypeSql, 0)) return checked;
+  return prepare(db, kReadStateTypeSql, 0);
+}
+
+// The revision of the stored text, hashed as SQLite hands it over a page's worth at a time: no
+// copy of the whole text is made (fresh memory of many MiB costs a page fault per 4 KiB, more
+// than the hash). The same bytes, so the same revision, as document_revision of the text.
+Result<std::string> stored_text_revision(sqlite3* db) {
+  sqlite3_blob* opened = nullptr;
+  int code = sqlite3_blob_open(db, "main", "app_state_store", "state_json", 1, /*read-only*/ 0, &opened);
+  const Blob blob(opened);
+  if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
+  const std::unique_ptr<XXH3_state_t, HashStateFree> state(XXH3_createState());
+  if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) return Error{"Unable to hash the stored text"};
+  std::vector<char> chunk(kStatePageSize);
+  const int size = sqlite3_blob_bytes(blob.get());
+  for (int at = 0; at < size;) {
+    const int count = std::min(size - at, static_cast<int>(chunk.size()));
+    code = sqlite3_blob_read(blob.get(), chunk.data(), count, at);
+    if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
+    if (XXH3_128bits_update(state.get(), chunk.data(), static_cast<std::size_t>(count)) != XXH_OK)
+      return Error{"Unable to hash the stored text"};
+    at += count;
+  }
+  return revision_of_hash(XXH3_128bits_digest(state.get()));
+}
+
+// The stored document's revision, checked against its kept hash: the text is read and hashed
+// whole, so a byte of it changed on disk fails the write as it fails a read. A value that is not
+// text or bytes (no writer of this file stores one) is hashed as SQLite reads it out as text.
 Result<std::string> stored_revision(sqlite3* db) {
-  auto statement = prepare_state_row_read(db);
+  auto statement = prepare_state_type_read(db);
   if (!statement) return Error{statement.error()};
   sqlite3_stmt* raw = statement.value().get();
   const int code = sqlite3_step(raw);
   if (code == SQLITE_DONE) return std::string(kNoDocumentRevision);
   if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
-  return checked_row_revision(raw);
+  const bool has_hash = sqlite3_column_count(raw) >= 3;
+  const auto* updated_at = has_hash ? sqlite3_column_text(raw, 1) : nullptr;
+  const auto* kept = has_hash ? sqlite3_column_text(raw, 2) : nullptr;
+  const std::string_view type(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+  if (type != "text" && type != "blob") {
+    auto row = prepare_state_row_read(db);
+    if (!row) return Error{row.error()};
+    if (const int stepped = sqlite3_step(row.value().get()); stepped != SQLITE_ROW)
+      return Error{state_db_error_text(db, stepped)};
+    return checked_row_revision(row.value().get());
+  }
+  auto revision = stored_text_revision(db);
+  if (!revision) return Error{revision.error()};
+  return checked_against_kept(std::move(revision.value()), updated_at, kept);
 }
 
 // The statement that writes the row with its hash, prepared; on a table an older build made, the
@@ -284,22 +343,6 @@ Result<std::string> checked_row_revision(sqlite3_stmt* row) {
   return checked_revision(text, sqlite3_column_text(row, 1), sqlite3_column_text(row, 2));
 }
 
-namespace {
-
-struct BlobCloser {
-  void operator()(sqlite3_blob* blob) const noexcept { sqlite3_blob_close(blob); }
-};
-using Blob = std::unique_ptr<sqlite3_blob, BlobCloser>;
-
-// The statement that reads the stored value's type, with the text's kept hash where the table has
-// its column.
-Result<Statement> prepare_state_type_read(sqlite3* db) {
-  if (auto checked = prepare(db, kReadCheckedStateTypeSql, 0)) return checked;
-  return prepare(db, kReadStateTypeSql, 0);
-}
-
-}  // namespace
-
 Result<std::optional<StoredTextView>> read_state_text_into(sqlite3* db, std::string& buffer) {
   // The type's statement holds the read open while the blob handle copies the text: both see
   // the same row.
@@ -348,7 +391,9 @@ Result<std::optional<std::string>> read_state_row(sqlite3* db) {
   return std::move(document.value().text);
 }
 
-std::string document_revision(std::string_view text) { return revision_of_bytes(text.data(), text.size()); }
+std::string document_revision(std::string_view text) {
+  return revision_of_hash(XXH3_128bits(text.data(), text.size()));
+}
 
 Result<sqlite3_int64> state_data_version(sqlite3* db) {
   auto statement = prepare(db, "PRAGMA data_version", 0);

@@ -1,6 +1,8 @@
 // The phone's two costly requests on a 2 MiB document, through the real server on 127.0.0.1:
 // - a PUT that changes the document, from request to reply (the reply is sent after the
-//   upsert), beside a bare sqlite3 upsert of the same changing text on the same kind of file;
+//   upsert), beside a bare sqlite3 upsert of the same changing text on the same kind of file,
+//   on a connection kept open with the store's pragmas (and once alternated with it, write by
+//   write, so both see the same minutes of the machine);
 // - the phone's first GET after a desktop save, sent when the change notice reaches it, from
 //   request to reply, beside a bare sqlite3 read of the same row and a GET of a document that
 //   did not change (the transport alone); and the phone's whole wait, from the save to the
@@ -13,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -104,27 +108,94 @@ BENCHMARK(BM_PutState2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMilliseco
 void BM_PutUnsortedState2MiB(benchmark::State& bench) { put_states(bench, documents().desktop); }
 BENCHMARK(BM_PutUnsortedState2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// On a connection kept open, as the store keeps its own, with the store's pragmas.
 void BM_BareSqliteUpsert2MiB(benchmark::State& bench) {
   DataServer server;  // only for its fresh database
   const std::string sql(kUpsertStateRowSql);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(server.db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // The store's own pragmas: each commit synced, the log checkpointed as often.
+  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 16777216",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
   for (auto _ : bench) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(server.db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    // The store's own pragmas: each commit synced, the log checkpointed as often.
-    sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 16777216",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
     const std::string& text = next_document(bench);
     sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     sqlite3_bind_text(stmt, 2, "1700000000", -1, SQLITE_STATIC);
     if (sqlite3_step(stmt) != SQLITE_DONE) bench.SkipWithError("upsert failed");
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    sqlite3_reset(stmt);
   }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
   finish(bench);
 }
 BENCHMARK(BM_BareSqliteUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The phone's save beside a bare upsert of the same text on a connection kept open to a file of
+// the same layout, with the store's own pragmas, one after the other in every iteration, so both
+// see the same minutes of the machine. The time is the PUT's, from request to reply; beside it
+// the bare upsert's (bare_ms) and the ratio of the two sums (goal at most 2), with the load
+// average and the body's size.
+void put_states_beside_bare(benchmark::State& bench, std::string& body) {
+  DataServer server;
+  DataServer anchor;  // only for its fresh database
+  sqlite3* db = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  if (sqlite3_open_v2(anchor.db_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db,
+                   "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 16777216",
+                   nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, kUpsertStateRowSql.data(), static_cast<int>(kUpsertStateRowSql.size()), &upsert,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return bench.SkipWithError("no bare connection");
+  }
+  Connection conn(server.port);
+  std::string read = "\"none\"";
+  using Clock = std::chrono::steady_clock;
+  Clock::duration put_time{};
+  Clock::duration bare_time{};
+  for (auto _ : bench) {
+    const std::string& text = edited(body);
+    const std::string request = put_request(text, read);
+    const auto start = Clock::now();
+    conn.send(request);
+    const auto reply = conn.read_reply(std::chrono::seconds(30));
+    const auto answered = Clock::now();
+    if (!reply || reply->status != 200) {
+      bench.SkipWithError("no reply");
+      break;
+    }
+    read = reply->header("etag").value_or("");
+    sqlite3_bind_text64(upsert, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_text(upsert, 2, "1700000000", -1, SQLITE_STATIC);
+    const bool upserted = sqlite3_step(upsert) == SQLITE_DONE;
+    sqlite3_reset(upsert);
+    const auto end = Clock::now();
+    if (!upserted) {
+      bench.SkipWithError("upsert failed");
+      break;
+    }
+    put_time += answered - start;
+    bare_time += end - answered;
+    bench.SetIterationTime(std::chrono::duration<double>(answered - start).count());
+  }
+  sqlite3_finalize(upsert);
+  sqlite3_close(db);
+  const auto ms = [&](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count() /
+           static_cast<double>(std::max<std::int64_t>(1, bench.iterations()));
+  };
+  bench.counters["bare_ms"] = ms(bare_time);
+  bench.counters["ratio"] = ms(put_time) / ms(bare_time);
+  bench.counters["bytes"] = static_cast<double>(body.size());
+  bench.counters["load"] = bench::load_average();
+  bench.SetLabel("PUT beside a bare upsert on a kept connection; " + std::string(bench::kRealEditLabel));
+}
+
+void BM_PutBesideBareUpsert2MiB(benchmark::State& bench) { put_states_beside_bare(bench, documents().phone); }
+BENCHMARK(BM_PutBesideBareUpsert2MiB)->Apply(bench::three_runs)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The desktop saves an edit; the phone, told by the change notice on its event stream, asks for
 // the document, as the companion does. `with_notice` false times the GET alone, from request to
@@ -269,6 +340,15 @@ void register_business_documents() {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     };
+    benchmark::RegisterBenchmark(("BM_PutBesideBareUpsert/" + entry.name).c_str(),
+                                 [text](benchmark::State& state) {
+                                   current = text;
+                                   BM_PutBesideBareUpsert2MiB(state);
+                                   current = nullptr;
+                                 })
+        ->Apply(bench::three_runs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     each("BM_PutState", BM_PutState2MiB);
     each("BM_PutUnsortedState", BM_PutUnsortedState2MiB);
     each("BM_BareSqliteUpsert", BM_BareSqliteUpsert2MiB);
@@ -289,8 +369,11 @@ namespace {
 class GoalsReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
+    for (const Run& run : runs) {
       if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.run_name.function_name == "BM_PutBesideBareUpsert2MiB" && run.counters.count("ratio"))
+        beside_[run.aggregate_name] = run.counters.at("ratio").value;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 
@@ -303,6 +386,11 @@ class GoalsReporter : public benchmark::ConsoleReporter {
                   a->second / b->second, goal);
     };
     std::printf("load average now: %s", load_average().c_str());
+    if (beside_.count("min") && beside_.count("median") && beside_.count("max"))
+      std::printf(
+          "PUT of 2 MiB (the phone's sorted text) / bare upsert on a kept connection, alternated: "
+          "min %.2f / median %.2f / max %.2f (goal at most 2.0)\n",
+          beside_.at("min"), beside_.at("median"), beside_.at("max"));
     ratio("PUT of 2 MiB (the phone's sorted text) / bare upsert", "BM_PutState2MiB", "BM_BareSqliteUpsert2MiB", 2.0);
     ratio("PUT of 2 MiB (another key order) / bare upsert", "BM_PutUnsortedState2MiB", "BM_BareSqliteUpsert2MiB", 2.0);
     if (const auto first = medians_.find("BM_FirstGetAfterDesktopSave2MiB"); first != medians_.end())
@@ -318,6 +406,7 @@ class GoalsReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, double> medians_;
+  std::map<std::string, double> beside_;  // the alternated PUT's ratio: min, median, max
 };
 
 }  // namespace

@@ -69,7 +69,7 @@ class CompactSortedCheck {
       if (!string(escaped) || escaped) return false;  // a key with escapes is left to the reader
       const std::string_view key = text_.substr(start, at_ - 1 - start);
       // Strictly ascending: a repeated key, which the reader drops, fails here too.
-      if (!first && !(previous < key)) return false;
+      if (!first && !ascending(previous, key)) return false;
       previous = key;
       if (!next_is(':')) return false;
       ++at_;
@@ -79,6 +79,14 @@ class CompactSortedCheck {
       if (after == '}') return true;
       if (after != ',') return false;
     }
+  }
+
+  // previous < key, by unsigned bytes; told by the first byte when it differs, as it mostly does
+  // between neighbouring keys, without a call to compare the rest.
+  static bool ascending(std::string_view previous, std::string_view key) {
+    if (!previous.empty() && !key.empty() && previous.front() != key.front())
+      return static_cast<unsigned char>(previous.front()) < static_cast<unsigned char>(key.front());
+    return previous < key;
   }
 
   bool array(std::size_t depth) {
@@ -185,12 +193,35 @@ class CompactSortedCheck {
     }
     const std::string_view literal = text_.substr(start, at_ - start);
     if (integral) return integer_in_writer_form(literal, negative);
+    if (is_shortest_plain_decimal(literal.substr(negative ? 1 : 0))) return true;
     double real = 0;
     const auto read = std::from_chars(literal.data(), literal.data() + literal.size(), real);
     if (read.ec != std::errc() || read.ptr != literal.data() + literal.size() || !std::isfinite(real)) return false;
     written_.clear();
     append_json_double(written_, real);
     return written_ == literal;
+  }
+
+  // Whether `literal`, digits with a point and no exponent (as number() read it), is spelled as
+  // the writer spells its value, told from its digits alone (most amounts are): a decimal of at
+  // most 15 significant digits is the only one of at most 15 that reads as its double, so it is
+  // that double's shortest spelling, laid out plainly when its point is where the writer keeps
+  // plain decimals (at most 4 zeros after "0.", at most 16 digits before the point). A fraction
+  // ending in 0 is the writer's only for a whole number ("100.0"). Any other literal is left to
+  // the writer itself.
+  static bool is_shortest_plain_decimal(std::string_view literal) {
+    constexpr std::size_t kExactDigits = 15;
+    const std::size_t point = literal.find('.');
+    if (point == std::string_view::npos || literal.find_first_of("eE") != std::string_view::npos) return false;
+    const std::string_view whole = literal.substr(0, point);
+    const std::string_view fraction = literal.substr(point + 1);
+    if (fraction.back() == '0') {
+      if (fraction != "0") return false;
+      return whole.size() <= kExactDigits;  // a whole number, at most 15 digits with its zeros
+    }
+    if (whole != "0") return whole.size() + fraction.size() <= kExactDigits;
+    const std::size_t zeros = fraction.find_first_not_of('0');
+    return zeros <= 4 && fraction.size() - zeros <= kExactDigits;
   }
 
   static bool integer_in_writer_form(std::string_view literal, bool negative) {

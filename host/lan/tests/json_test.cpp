@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "lan/json/compact_sorted_json.hpp"
 #include "lan/json/fast_json_reader.hpp"
@@ -282,6 +283,58 @@ TEST(CompactSortedText, PassesOnlyTheWritersOwnSpelling) {
   // Nesting stops where the reader refuses it, so the reader words the refusal.
   EXPECT_TRUE(compact_sorted_length(std::string(127, '[') + std::string(127, ']')));
   EXPECT_FALSE(compact_sorted_length(std::string(128, '[') + std::string(128, ']')));
+}
+
+// Decimals around the edges of the writer's plain layout and of the digits a double keeps: the
+// checker passes a literal exactly when the writer spells its value so.
+TEST(CompactSortedText, PassesADecimalExactlyWhenTheWriterSpellsItSo) {
+  std::vector<std::string> literals = {"0.0",
+                                       "-0.0",
+                                       "100.0",
+                                       "1.5",
+                                       "0.1",
+                                       "0.00001",
+                                       "0.000001",
+                                       "0.00010",
+                                       "123456789012345.0",
+                                       "1234567890123456.0",
+                                       "12345678901234567.0",
+                                       "123456789.012345",
+                                       "123456789.0123456",
+                                       "0.123456789012345",
+                                       "0.1234567890123456",
+                                       "0.30000000000000004",
+                                       "0.3",
+                                       "9007199254740993.0",
+                                       "1250.50",
+                                       "1250.5",
+                                       "0.000012345678901234",
+                                       "99999999999999.99",
+                                       "999999999999999.9",
+                                       "1.7976931348623157"};
+  std::mt19937_64 rng(20261217);
+  for (int i = 0; i < 20000; ++i) {
+    // Up to 18 digits, the point anywhere among them, sometimes zeros first after "0.".
+    const int whole = static_cast<int>(rng() % 17);
+    const int fraction = 1 + static_cast<int>(rng() % 18);
+    std::string literal = rng() % 4 == 0 ? "-" : "";
+    if (whole == 0) {
+      literal += "0";
+    } else {
+      literal += static_cast<char>('1' + rng() % 9);
+      for (int d = 1; d < whole; ++d) literal += static_cast<char>('0' + rng() % 10);
+    }
+    literal += '.';
+    for (int d = 0; d < fraction; ++d) literal += static_cast<char>('0' + (d < 6 && rng() % 2 ? 0 : rng() % 10));
+    literals.push_back(literal);
+  }
+  for (const std::string& literal : literals) {
+    const std::string text = "[" + literal + "]";
+    const auto tree = read_json_value(text);
+    ASSERT_TRUE(tree.ok) << literal;
+    const bool writers = write_json(tree.value) == text;
+    EXPECT_EQ(compact_sorted_length(text).has_value(), writers) << literal;
+  }
 }
 
 // Random documents: nesting, keys repeated within an object, escapes, non-ASCII bytes and

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +162,77 @@ void BM_BareSqliteUpsert(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// SQLite alone on a connection kept open, as bare_upserts, one write at a time.
+class BareUpserter {
+ public:
+  explicit BareUpserter(const std::filesystem::path& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) std::abort();
+    if (sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    if (sqlite3_prepare_v2(db_, kUpsertStateRowSql.data(), static_cast<int>(kUpsertStateRowSql.size()), &statement_,
+                           nullptr) != SQLITE_OK)
+      std::abort();
+  }
+  ~BareUpserter() {
+    sqlite3_finalize(statement_);
+    sqlite3_close(db_);
+  }
+  BareUpserter(const BareUpserter&) = delete;
+  BareUpserter& operator=(const BareUpserter&) = delete;
+
+  bool write(const std::string& text) {
+    sqlite3_bind_text64(statement_, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_text(statement_, 2, "1735689600", -1, SQLITE_STATIC);
+    const bool done = sqlite3_step(statement_) == SQLITE_DONE;
+    sqlite3_reset(statement_);
+    return done;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+// The desktop's save from the revision it last wrote, and the bare upsert of the same text on a
+// kept connection to a file of the same layout, one after the other in every iteration, so both
+// see the same minutes of the machine. The time is the save's; beside it the bare upsert's
+// (bare_ms) and the ratio of the two sums (goal at most 2), with the load average and the size.
+void checked_saves_beside_bare(benchmark::State& state, std::string document) {
+  BenchDb saved;
+  BenchDb bare;
+  DesktopWriter writer(saved.path);
+  BareUpserter upserter(bare.path);
+  RealEdit edit(std::move(document));
+  using Clock = std::chrono::steady_clock;
+  Clock::duration save_time{};
+  Clock::duration bare_time{};
+  std::size_t bytes = 0;
+  if (!writer.write(edit.next())) return state.SkipWithError("write failed");  // a revision to save from
+  for (auto _ : state) {
+    const std::string& text = edit.next();
+    bytes = text.size();
+    const auto start = Clock::now();
+    if (!writer.write(text)) return state.SkipWithError("write failed");
+    const auto saved_at = Clock::now();
+    if (!upserter.write(text)) return state.SkipWithError("upsert failed");
+    const auto end = Clock::now();
+    save_time += saved_at - start;
+    bare_time += end - saved_at;
+    state.SetIterationTime(std::chrono::duration<double>(saved_at - start).count());
+  }
+  const auto ms = [&](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
+  };
+  state.counters["bare_ms"] = ms(bare_time);
+  state.counters["ratio"] = ms(save_time) / ms(bare_time);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["load"] = bench::load_average();
+  state.SetLabel("save from its base revision beside a bare upsert, kept connections");
+}
+
+void BM_SaveBesideBareUpsert(benchmark::State& state) {
+  checked_saves_beside_bare(state, document_of_size(static_cast<std::size_t>(state.range(0))));
+}
+
 // Three runs at each document size: 100 KB, 1 MiB and 2 MiB.
 void document_sizes(benchmark::internal::Benchmark* b) {
   b->Apply(bench::three_runs)
@@ -171,6 +243,11 @@ void document_sizes(benchmark::internal::Benchmark* b) {
       ->UseRealTime();
 }
 
+BENCHMARK(BM_SaveBesideBareUpsert)
+    ->Apply(bench::three_runs)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_StoreWrite)->Apply(document_sizes);
 BENCHMARK(BM_StoreWriteThenRead)->Apply(document_sizes);
 BENCHMARK(BM_BareSqliteUpsert)->Apply(document_sizes);
@@ -191,6 +268,11 @@ void register_business_documents() {
           ->Unit(benchmark::kMicrosecond)
           ->UseRealTime();
     };
+    benchmark::RegisterBenchmark(("BM_SaveBesideBareUpsert/" + document.name).c_str(),
+                                 [text](benchmark::State& state) { checked_saves_beside_bare(state, text); })
+        ->Apply(bench::three_runs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     each("BM_StoreWrite", store_writes);
     each("BM_StoreWriteThenRead", store_writes_then_reads);
     each("BM_BareSqliteUpsert", [](benchmark::State& state, std::string body) {

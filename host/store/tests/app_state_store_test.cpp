@@ -177,7 +177,8 @@ TEST_F(StoreFixture, KeptConnectionWritesAreSeenAtOnceByAnotherConnection) {
 }
 
 // A write that was answered survives the writer's death with its connection still open: the
-// commit itself is synced (synchronous = FULL), nothing waits for a close or a checkpoint.
+// commit itself is synced (synchronous = FULL), nothing waits for a close or a checkpoint. The
+// last write is a phone's, checked against the revision it read, on the same kept connection.
 TEST_F(StoreFixture, AnsweredWriteSurvivesAKillOfTheWriter) {
   init();
   int answered[2];
@@ -193,8 +194,10 @@ TEST_F(StoreFixture, AnsweredWriteSurvivesAKillOfTheWriter) {
       return value;
     });
     const bool full = synchronous.ok() && synchronous.value() == 2;
-    const bool written =
-        write_persisted_app_state("before the kill", store).ok() && write_persisted_app_state("answered", store).ok();
+    const bool written = write_persisted_app_state("before the kill", store).ok() && [&] {
+      auto phone = store_document(store, "answered", document_revision("before the kill"), "lan_put");
+      return phone.ok() && phone.value().written;
+    }();
     const char verdict = full && written ? 'y' : 'n';
     (void)!write(answered[1], &verdict, 1);
     pause();

@@ -1,8 +1,10 @@
 // A whole save from the page in the real window: the page calls
-// invoke("write_persisted_app_state") with a changed ~1 MiB document and waits for the reply.
-// Each save changes the text's length (the business name grows or shrinks), as a real edit
-// does. Beside it: the CPU the window's main thread spends per save, and the waits of a call
-// answered by that thread while saves run (a bound on how long it was busy in one stretch).
+// invoke("write_persisted_app_state") with a changed ~1 MiB document and the revision its last
+// save answered (as the page's autosave does, so the host checks the stored row before it
+// writes), and waits for the reply. Each save changes the text's length (the business name
+// grows or shrinks), as a real edit does. Beside it: the CPU the window's main thread spends
+// per save, and the waits of a call answered by that thread while saves run (a bound on how
+// long it was busy in one stretch).
 // The window's main thread is also watched from inside (QUORIX_TELU_MAIN_LOOP_PROBE: a 1 ms timer
 // on its loop writes down every stretch it could not run): the longest stretch while the saves
 // run, in wall time and in the thread's CPU time.
@@ -71,8 +73,11 @@ const SAVE_IN_PAGE = `
   })();
   for (const text of texts) {
     const start = performance.now();
-    await shell.invoke("write_persisted_app_state", { appStateJson: text });
+    const args = { appStateJson: text, baseRevision: window.benchRevision };
+    const reply = await shell.invoke("write_persisted_app_state", args);
     times.push(performance.now() - start);
+    if (!reply.saved) throw new Error("a save from the revision last saved was refused as stale");
+    window.benchRevision = reply.revision;
   }
   probing = false;
   await probe;
@@ -116,7 +121,13 @@ async function oneRun(storeBench, document, saves) {
     try {
       await app.driver.manage().setTimeouts({ script: 300_000 }); // a loaded machine is slow, not wrong
       const pid = app.appPid();
-      await inPage(app.driver, `window.benchDoc = arguments[0]; window.benchEdits = 0;`, document);
+      // The revision stored now, read as the page reads it at its start: the first save's base.
+      await inPage(
+        app.driver,
+        `window.benchDoc = arguments[0]; window.benchEdits = 0;
+         window.benchRevision = (await __QUORIX_SHELL__.invoke("read_persisted_app_state")).revision;`,
+        document,
+      );
       await inPage(app.driver, SAVE_IN_PAGE, 3); // warm-up
       const cpuBefore = mainThreadCpuMs(pid);
       const from = monotonicMs();
