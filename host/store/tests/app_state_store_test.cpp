@@ -63,9 +63,11 @@ TEST_F(StoreFixture, CommandsBeforeThePathIsSetOpenNothing) {
   auto read = read_persisted_app_state(store);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error(), "State database is not initialized");
+  EXPECT_EQ(read.failure().kind, ErrorKind::cannot_open);
   auto write = write_persisted_app_state("{}", store);
   ASSERT_FALSE(write.ok());
   EXPECT_EQ(write.error(), "State database is not initialized");
+  EXPECT_EQ(write.failure().kind, ErrorKind::cannot_open);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_EQ(notices(), 0);
 }
@@ -133,9 +135,11 @@ TEST_F(StoreFixture, DeletedFileIsNotRecreatedWithItsTable) {
   auto read = read_persisted_app_state(store);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().rfind("no such table: app_state_store", 0), 0u) << read.error();
+  EXPECT_EQ(read.failure().kind, ErrorKind::cannot_open);
   auto write = write_persisted_app_state("after", store);
   ASSERT_FALSE(write.ok());
   EXPECT_EQ(write.error().rfind("no such table: app_state_store", 0), 0u) << write.error();
+  EXPECT_EQ(write.failure().kind, ErrorKind::cannot_open);
   EXPECT_EQ(notices(), 0);
 }
 
@@ -158,6 +162,7 @@ TEST_F(StoreFixture, WriteLockHeldPastTheBusyTimeoutFailsTheWrite) {
 
   ASSERT_FALSE(write.ok());
   EXPECT_EQ(write.error(), "database is locked");
+  EXPECT_EQ(write.failure().kind, ErrorKind::busy);
   EXPECT_GE(waited, std::chrono::milliseconds(4900));
   EXPECT_EQ(notices(), 0);
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("earlier"));
