@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "store/state_db.hpp"
-#include "store/state_files.hpp"
 
 namespace quorix_telu {
 
@@ -28,20 +27,14 @@ Result<std::filesystem::path> state_db_path(const AppStateStore& store) {
 
 Result<DocumentWrite> store_document(const AppStateStore& store, const std::string& text,
                                      const std::optional<std::string>& expected_revision, const std::string& source) {
-  auto db_path = state_db_path(store);
-  if (!db_path) return db_path.failure();
-  // The connection shares the log index's mapping with those this process keeps.
-  if (auto writable = check_state_files_writable(db_path.value()); !writable) return writable.failure();
-  DocumentWrite outcome;
-  {
-    auto db = open_state_db(db_path.value());
-    if (!db) return db.failure();
-    auto written = write_state_document(db.value().get(), text, unix_seconds_text(), expected_revision);
-    if (!written) return written.failure();
-    outcome = std::move(written.value());
-  }  // closed before the notice goes out: a reader it wakes finds the file free
-  if (outcome.written) announce_document_change(store.changes, source);
-  return outcome;
+  auto path = state_db_path(store);
+  if (!path) return path.failure();
+  auto written = store.connection->with<DocumentWrite>(path.value(), [&](sqlite3* db) {
+    return write_state_document(db, text, unix_seconds_text(), expected_revision);
+  });
+  // Announced once committed and the connection free again: a reader it wakes reads this text.
+  if (written && written.value().written) announce_document_change(store.changes, source);
+  return written;
 }
 
 void close_state_db(const AppStateStore& store) { store.connection->close(); }
@@ -54,14 +47,7 @@ Result<StoredDocument> read_persisted_app_state(const AppStateStore& store) {
 
 Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
                                                 const std::optional<std::string>& expected_revision) {
-  auto path = state_db_path(store);
-  if (!path) return path.failure();
-  auto written = store.connection->with<DocumentWrite>(path.value(), [&](sqlite3* db) {
-    return write_state_document(db, app_state_json, unix_seconds_text(), expected_revision);
-  });
-  if (!written) return written.failure();
-  if (written.value().written) announce_document_change(store.changes, "desktop_save");
-  return written;
+  return store_document(store, app_state_json, expected_revision, kDesktopSaveSource);
 }
 
 }  // namespace quorix_telu

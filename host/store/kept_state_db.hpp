@@ -1,5 +1,6 @@
 #pragma once
-// The window's own connection to the database, opened at its first use and kept: a save is then
+// The store's connection to the database for the window's reads and every write (the desktop's
+// and a phone's), opened at its first use and kept: a save is then
 // one transaction and one sync, where a connection per save would also open the file and its
 // log, copy the log into the file and delete it on every close. SQLite copies the log into the
 // file as it grows (the auto-checkpoint of open_state_db) and once more when the connection

@@ -1,8 +1,9 @@
 #pragma once
 // The single-row document table and the statements every reader and writer runs on it. Each
-// function works on a connection its caller holds: the window's commands on the one they keep
-// open (kept_state_db.hpp), the LAN server's document reader on one of its own that it keeps
-// too, the start-up, a phone's write and the invoice summaries on one opened for the call. Each
+// function works on a connection its caller holds: the window's read and both writers' writes on
+// the store's kept one (app_state_store.hpp says which use takes which), the LAN server's
+// document reader on one of its own that it keeps too, the start-up and the invoice routes on
+// one opened for the call. Each
 // call prepares, binds and steps its statements and finalizes them before it answers, so a kept
 // connection holds no statement, and no read open, between calls.
 //

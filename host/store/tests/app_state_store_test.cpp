@@ -238,7 +238,7 @@ TEST_F(StoreFixture, CheckedWriteIsRefusedOnceAnotherWriterMovedTheRevision) {
   EXPECT_EQ(first.value().revision, document_revision("desktop 1"));
   ASSERT_EQ(read_persisted_app_state(store).value().revision, first.value().revision);
 
-  auto phone = store_document(store, "phone", std::nullopt, "lan_put");
+  auto phone = store_document(store, "phone", std::nullopt, kLanPutSource);
   ASSERT_TRUE(phone.ok() && phone.value().written);
   ASSERT_EQ(notices(), 2);
 
@@ -255,16 +255,23 @@ TEST_F(StoreFixture, CheckedWriteIsRefusedOnceAnotherWriterMovedTheRevision) {
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("desktop 2"));
 }
 
-// Many writers race from one read: the check and the write are one step, so exactly one wins.
+// Many writers race from one read, through the store's door and on connections of their own
+// (as another program's would be): the check and the write are one step, so exactly one wins.
 TEST_F(StoreFixture, OfWritersRacingFromOneReadExactlyOneWins) {
   init();
   ASSERT_TRUE(write_persisted_app_state("base", store).ok());
   const std::string base = read_persisted_app_state(store).value().revision;
   std::atomic<int> won = 0, refused = 0, failed = 0;
   std::vector<std::thread> writers;
+  const auto write_on_own_connection = [&](const std::string& text) -> Result<DocumentWrite> {
+    auto db = open_state_db(path);
+    if (!db) return db.failure();
+    return write_state_document(db.value().get(), text, unix_seconds_text(), base);
+  };
   for (int i = 0; i < 8; ++i) {
     writers.emplace_back([&, i] {
-      auto written = store_document(store, "writer " + std::to_string(i), base, "desktop_save");
+      const std::string text = "writer " + std::to_string(i);
+      auto written = i % 2 == 0 ? store_document(store, text, base, kDesktopSaveSource) : write_on_own_connection(text);
       if (!written)
         ++failed;
       else if (written.value().written)
