@@ -12,6 +12,7 @@ namespace quorix_telu {
 struct PageReply {
   bool ok = false;
   std::string body;  // ok: the reply's JSON text (a read: a header line, then the stored text); else the refusal
+  ErrorKind kind = ErrorKind::other;  // a refusal's kind, which the page turns into its French reason
 };
 
 // Delivers a named event with a JSON payload to whatever page the window shows; safe from any

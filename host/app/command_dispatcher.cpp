@@ -19,6 +19,7 @@ using nlohmann::json;
 
 PageReply resolved(std::string json_text) { return PageReply{true, std::move(json_text)}; }
 PageReply rejected(std::string text) { return PageReply{false, std::move(text)}; }
+PageReply rejected(const Error& error) { return PageReply{false, error.text, error.kind}; }
 
 PageReply reply_null(const Result<void>& result) { return result ? resolved("null") : rejected(result.error()); }
 
@@ -57,7 +58,7 @@ struct CommandCall {
 
 PageReply read_document(const CommandCall& call) {
   auto stored = read_persisted_app_state(call.states.store);
-  if (!stored) return rejected(stored.error());
+  if (!stored) return rejected(stored.failure());
   return stored_document_reply(stored.value());
 }
 
@@ -67,7 +68,7 @@ PageReply write_document(const CommandCall& call) {
   auto base = call.args.optional_text("baseRevision");
   if (!base) return rejected(base.error());
   auto written = write_persisted_app_state(text.value(), call.states.store, base.value());
-  if (!written) return rejected(written.error());
+  if (!written) return rejected(written.failure());
   return resolved(document_write_json(written.value()));
 }
 

@@ -16,10 +16,6 @@ namespace quorix_telu {
 
 namespace {
 
-std::string os_error_text(int code) {
-  return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
-}
-
 void run_reminder_thread(const ReminderEngineState& state, AppHandlePtr app) {
   try {
     reminder_loop(state, system_reminder_environment(std::move(app)));
@@ -58,16 +54,16 @@ Result<void> create_app_data_dir(const std::filesystem::path& app_data_dir) {
   std::error_code ec;
   if (app_data_dir.has_parent_path()) {
     std::filesystem::create_directories(app_data_dir.parent_path(), ec);
-    if (ec) return Error{os_error_text(ec.value())};
+    if (ec) return os_error(ec.value());
   }
   if (::mkdir(app_data_dir.c_str(), 0700) == 0) return success();
-  if (errno != EEXIST) return Error{os_error_text(errno)};
+  if (errno != EEXIST) return os_error(errno);
   struct stat info {};
-  if (::stat(app_data_dir.c_str(), &info) != 0) return Error{os_error_text(errno)};
+  if (::stat(app_data_dir.c_str(), &info) != 0) return os_error(errno);
   if (S_ISDIR(info.st_mode) && (info.st_mode & 0077) != 0 && ::chmod(app_data_dir.c_str(), 0700) != 0) {
     // Not the owner's folder: it stays usable, but the user should hear of it.
     std::fprintf(stderr, "quorix-telu: the data folder %s stays open to other users: %s\n", app_data_dir.c_str(),
-                 os_error_text(errno).c_str());
+                 os_error(errno).text.c_str());
   }
   return success();
 }

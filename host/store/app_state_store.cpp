@@ -21,21 +21,21 @@ Result<void> set_state_db_path(const AppStateStore& store, std::filesystem::path
 Result<std::filesystem::path> state_db_path(const AppStateStore& store) {
   auto held = store.db_path->lock();
   if (!held) return Error{"Unable to lock state DB path"};
-  if (!(*held)->has_value()) return Error{"State database is not initialized"};
+  if (!(*held)->has_value()) return Error{"State database is not initialized", ErrorKind::cannot_open};
   return std::filesystem::path(***held);
 }
 
 Result<DocumentWrite> store_document(const AppStateStore& store, const std::string& text,
                                      const std::optional<std::string>& expected_revision, const std::string& source) {
-  auto db_path = state_db_path(store);
-  if (!db_path) return Error{db_path.error()};
+  auto path = state_db_path(store);
+  if (!path) return path.failure();
   // On the kept connection: a connection per write would also load the schema, read the stored
   // row from the files afresh, and copy the log into the file when it closes.
-  auto written = store.connection->with<DocumentWrite>(db_path.value(), [&](sqlite3* db) {
+  auto written = store.connection->with<DocumentWrite>(path.value(), [&](sqlite3* db) {
     return write_state_document(db, text, unix_seconds_text(), expected_revision);
   });
-  if (!written) return Error{written.error()};
-  if (written.value().written) announce_document_change(store.changes, source);
+  // Announced once committed and the connection free again: a reader it wakes reads this text.
+  if (written && written.value().written) announce_document_change(store.changes, source);
   return written;
 }
 
@@ -43,13 +43,13 @@ void close_state_db(const AppStateStore& store) { store.connection->close(); }
 
 Result<StoredDocument> read_persisted_app_state(const AppStateStore& store) {
   auto path = state_db_path(store);
-  if (!path) return Error{path.error()};
+  if (!path) return path.failure();
   return store.connection->with<StoredDocument>(path.value(), read_state_document);
 }
 
 Result<DocumentWrite> write_persisted_app_state(const std::string& app_state_json, const AppStateStore& store,
                                                 const std::optional<std::string>& expected_revision) {
-  return store_document(store, app_state_json, expected_revision, "desktop_save");
+  return store_document(store, app_state_json, expected_revision, kDesktopSaveSource);
 }
 
 }  // namespace quorix_telu

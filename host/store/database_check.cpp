@@ -20,7 +20,7 @@ constexpr std::int64_t kEmptyStorePages = 2;
 using Statement = StateDbStatement;
 
 // SQLite's own word for a file it cannot read whole.
-Error damaged() { return Error{sqlite3_errstr(SQLITE_CORRUPT)}; }
+Error damaged() { return Error{sqlite3_errstr(SQLITE_CORRUPT), ErrorKind::damaged}; }
 
 // An SQLite URI naming the file as immutable: read as it lies on disk, without locks, without
 // the write-ahead log and its index files, and never written.
@@ -51,17 +51,17 @@ Result<Statement> prepare(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
   const int code = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), 0, &raw, nullptr);
   Statement statement(raw);
-  if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_OK) return state_db_error(db, code);
   return statement;
 }
 
 // The first column of the first row as a whole number; 0 when no row comes.
 Result<std::int64_t> first_number(sqlite3* db, std::string_view sql) {
   auto statement = prepare(db, sql);
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   const int code = sqlite3_step(statement.value().get());
   if (code == SQLITE_DONE) return std::int64_t{0};
-  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_ROW) return state_db_error(db, code);
   return static_cast<std::int64_t>(sqlite3_column_int64(statement.value().get(), 0));
 }
 
@@ -69,18 +69,18 @@ Result<std::int64_t> first_number(sqlite3* db, std::string_view sql) {
 // keeps it from finishing: the file alone is then not the whole database.
 Result<bool> fold_log_into_file(sqlite3* db) {
   auto statement = prepare(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   const int code = sqlite3_step(statement.value().get());
-  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_ROW) return state_db_error(db, code);
   return sqlite3_column_int(statement.value().get(), 0) == 0;
 }
 
 // Every page the file names lies whole on disk.
 Result<void> check_file_holds_its_pages(sqlite3* db, const std::filesystem::path& db_path) {
   auto pages = first_number(db, "PRAGMA page_count");
-  if (!pages) return Error{pages.error()};
+  if (!pages) return pages.failure();
   auto page_size = first_number(db, "PRAGMA page_size");
-  if (!page_size) return Error{page_size.error()};
+  if (!page_size) return page_size.failure();
   std::error_code failed;
   const auto bytes = std::filesystem::file_size(db_path, failed);
   if (failed) return Error{failed.message()};
@@ -91,9 +91,9 @@ Result<void> check_file_holds_its_pages(sqlite3* db, const std::filesystem::path
 // SQLite's own check of every page and row, without the slower comparison of indexes.
 Result<void> check_pages_and_rows(sqlite3* db) {
   auto statement = prepare(db, "PRAGMA quick_check");
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   const int code = sqlite3_step(statement.value().get());
-  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_ROW) return state_db_error(db, code);
   const auto* first = reinterpret_cast<const char*>(sqlite3_column_text(statement.value().get(), 0));
   if (!first || std::string_view(first) != "ok") return damaged();
   return success();
@@ -104,9 +104,9 @@ Result<void> check_pages_and_rows(sqlite3* db) {
 Result<void> check_document_row(sqlite3* db, bool has_document) {
   if (has_document) return success();
   auto rows = first_number(db, "SELECT count(*) FROM app_state_store");
-  if (!rows) return Error{rows.error()};
+  if (!rows) return rows.failure();
   auto pages = first_number(db, "PRAGMA page_count");
-  if (!pages) return Error{pages.error()};
+  if (!pages) return pages.failure();
   if (rows.value() > 0 || pages.value() > kEmptyStorePages) return damaged();
   return success();
 }
@@ -121,13 +121,13 @@ Result<void> check_database(sqlite3* db, const std::filesystem::path& db_path, b
     // A damaged header fails here already; a plain error is the table not being there yet, which
     // start-up creates.
     if (!statement) {
-      return (sqlite3_errcode(db) & 0xFF) == SQLITE_ERROR ? success() : Result<void>(Error{statement.error()});
+      return (sqlite3_errcode(db) & 0xFF) == SQLITE_ERROR ? success() : Result<void>(statement.failure());
     }
     const int stepped = sqlite3_step(statement.value().get());
-    if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) return Error{state_db_error_text(db, stepped)};
+    if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) return state_db_error(db, stepped);
     has_document = stepped == SQLITE_ROW;
     if (has_document) {
-      if (auto same = checked_row_revision(statement.value().get()); !same) return Error{same.error()};
+      if (auto same = checked_row_revision(statement.value().get()); !same) return same.failure();
     }
   }
   if (whole_file) {
@@ -143,7 +143,7 @@ Result<void> check_file_alone(const std::filesystem::path& db_path) {
   const int opened =
       sqlite3_open_v2(immutable_uri(db_path).c_str(), &raw_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   const StateDbConnection db(raw_db);
-  if (opened != SQLITE_OK) return Error{state_db_error_text(raw_db, opened)};
+  if (opened != SQLITE_OK) return state_db_error(raw_db, opened);
   return check_database(db.get(), db_path, true);
 }
 
@@ -152,10 +152,10 @@ Result<void> check_file_alone(const std::filesystem::path& db_path) {
 // the checks then read the database it recovered.
 Result<void> recover_and_check(const std::filesystem::path& db_path) {
   auto db = open_state_db(db_path);
-  if (!db) return Error{db.error()};
-  if (auto read = first_number(db.value().get(), "PRAGMA schema_version"); !read) return Error{read.error()};
+  if (!db) return db.failure();
+  if (auto read = first_number(db.value().get(), "PRAGMA schema_version"); !read) return read.failure();
   auto folded = fold_log_into_file(db.value().get());
-  if (!folded) return Error{folded.error()};
+  if (!folded) return folded.failure();
   return check_database(db.value().get(), db_path, folded.value());
 }
 

@@ -11,6 +11,10 @@
 
 namespace quorix_telu {
 
+// Who wrote: the desktop's command, or a phone's PUT.
+inline constexpr const char* kDesktopSaveSource = "desktop_save";
+inline constexpr const char* kLanPutSource = "lan_put";
+
 // How many notices a listener may fall behind before it misses some.
 inline constexpr std::size_t kDocumentChangeCapacity = 256;
 

@@ -24,12 +24,12 @@ void KeptStateDb::close() {
 Result<sqlite3*> KeptStateDb::connection_to(const std::filesystem::path& path) {
   if (auto writable = check_state_files_writable(path); !writable) {
     db_.reset();  // closed without copying its log into the file
-    return Error{writable.error()};
+    return writable.failure();
   }
   if (db_ && (path_ != path || file_has_moved(db_.get()))) db_.reset();
   if (!db_) {
     auto opened = open_state_db(path);
-    if (!opened) return Error{opened.error()};
+    if (!opened) return opened.failure();
     db_ = std::move(opened.value());
     path_ = path;
   }

@@ -32,7 +32,7 @@ class KeptStateDb {
   Result<T> with(const std::filesystem::path& path, const std::function<Result<T>(sqlite3*)>& use) {
     std::lock_guard lock(mutex_);
     auto db = connection_to(path);
-    if (!db) return Error{db.error()};
+    if (!db) return db.failure();
     Result<T> outcome = use(db.value());
     if (!outcome) db_.reset();
     return outcome;

@@ -18,10 +18,6 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
-std::string os_error_text(int code) {
-  return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
-}
-
 using Statement = StateDbStatement;
 
 Result<Statement> prepare(sqlite3* db, std::string_view sql, int parameters) {
@@ -29,10 +25,14 @@ Result<Statement> prepare(sqlite3* db, std::string_view sql, int parameters) {
   const int code = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), 0, &raw, nullptr);
   Statement statement(raw);
   if (code != SQLITE_OK) {
+    Error error = state_db_error(db, code);
+    // The store's statements are fixed: SQLite refusing one means the file holds no document
+    // table, or not this one.
+    if ((code & 0xFF) == SQLITE_ERROR) error.kind = ErrorKind::cannot_open;
     const int offset = sqlite3_error_offset(db);
     if (code == SQLITE_ERROR && offset >= 0)
-      return Error{state_db_error_text(db, code) + " in " + std::string(sql) + " at offset " + std::to_string(offset)};
-    return Error{state_db_error_text(db, code)};
+      error.text += " in " + std::string(sql) + " at offset " + std::to_string(offset);
+    return error;
   }
   if (!statement) return Error{"Statement is empty: " + std::string(sql)};
   const int expected = sqlite3_bind_parameter_count(statement.get());
@@ -45,7 +45,7 @@ Result<Statement> prepare(sqlite3* db, std::string_view sql, int parameters) {
 // The text outlives the statement (both end within one operation): SQLite need not copy it.
 Result<void> bind_text(sqlite3* db, sqlite3_stmt* statement, int index, const std::string& text) {
   const int code = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
-  if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_OK) return state_db_error(db, code);
   return success();
 }
 
@@ -54,18 +54,18 @@ Result<void> step_to_done(sqlite3* db, sqlite3_stmt* statement) {
   const int code = sqlite3_step(statement);
   if (code == SQLITE_DONE) return success();
   if (code == SQLITE_ROW) return Error{"Statement returned a row where none was expected"};
-  return Error{state_db_error_text(db, code)};
+  return state_db_error(db, code);
 }
 
 // Runs a pragma to its end; answers the first column of its first row, if it gave one.
 Result<std::optional<std::string>> run_pragma(sqlite3* db, std::string_view sql) {
   auto statement = prepare(db, sql, 0);
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   std::optional<std::string> first;
   for (;;) {
     const int code = sqlite3_step(statement.value().get());
     if (code == SQLITE_DONE) return first;
-    if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
+    if (code != SQLITE_ROW) return state_db_error(db, code);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.value().get(), 0));
     if (!first) first = text ? text : "";
   }
@@ -84,7 +84,7 @@ void rewrite_with_state_page_size(sqlite3* db, const StateDbLayout& layout) {
 
 Result<void> run_statement(sqlite3* db, std::string_view sql) {
   auto statement = prepare(db, sql, 0);
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   return step_to_done(db, statement.value().get());
 }
 
@@ -102,7 +102,7 @@ std::string revision_of_hash(XXH128_hash_t hash) {
 }
 
 // SQLite's own text for a file whose content is not what was written.
-std::string damaged_file_text() { return sqlite3_errstr(SQLITE_CORRUPT); }
+Error damaged_file_error() { return Error{sqlite3_errstr(SQLITE_CORRUPT), ErrorKind::damaged}; }
 
 // `revision`, of the row's text, checked against the hash kept beside it ("<revision>
 // <updated_at>", null for none) when that hash was written with the row's `updated_at`: a row some
@@ -114,7 +114,7 @@ Result<std::string> checked_against_kept(std::string revision, const unsigned ch
   const std::size_t space = value.find(' ');
   if (space == std::string_view::npos || value.substr(space + 1) != reinterpret_cast<const char*>(updated_at))
     return revision;
-  if (value.substr(0, space) != revision) return Error{damaged_file_text()};
+  if (value.substr(0, space) != revision) return damaged_file_error();
   return revision;
 }
 
@@ -146,7 +146,7 @@ Result<std::string> stored_text_revision(sqlite3* db) {
   sqlite3_blob* opened = nullptr;
   int code = sqlite3_blob_open(db, "main", "app_state_store", "state_json", 1, /*read-only*/ 0, &opened);
   const Blob blob(opened);
-  if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_OK) return state_db_error(db, code);
   const std::unique_ptr<XXH3_state_t, HashStateFree> state(XXH3_createState());
   if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) return Error{"Unable to hash the stored text"};
   std::vector<char> chunk(kStatePageSize);
@@ -154,7 +154,7 @@ Result<std::string> stored_text_revision(sqlite3* db) {
   for (int at = 0; at < size;) {
     const int count = std::min(size - at, static_cast<int>(chunk.size()));
     code = sqlite3_blob_read(blob.get(), chunk.data(), count, at);
-    if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
+    if (code != SQLITE_OK) return state_db_error(db, code);
     if (XXH3_128bits_update(state.get(), chunk.data(), static_cast<std::size_t>(count)) != XXH_OK)
       return Error{"Unable to hash the stored text"};
     at += count;
@@ -167,24 +167,24 @@ Result<std::string> stored_text_revision(sqlite3* db) {
 // text or bytes (no writer of this file stores one) is hashed as SQLite reads it out as text.
 Result<std::string> stored_revision(sqlite3* db) {
   auto statement = prepare_state_type_read(db);
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   sqlite3_stmt* raw = statement.value().get();
   const int code = sqlite3_step(raw);
   if (code == SQLITE_DONE) return std::string(kNoDocumentRevision);
-  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_ROW) return state_db_error(db, code);
   const bool has_hash = sqlite3_column_count(raw) >= 3;
   const auto* updated_at = has_hash ? sqlite3_column_text(raw, 1) : nullptr;
   const auto* kept = has_hash ? sqlite3_column_text(raw, 2) : nullptr;
   const std::string_view type(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
   if (type != "text" && type != "blob") {
     auto row = prepare_state_row_read(db);
-    if (!row) return Error{row.error()};
+    if (!row) return row.failure();
     if (const int stepped = sqlite3_step(row.value().get()); stepped != SQLITE_ROW)
-      return Error{state_db_error_text(db, stepped)};
+      return state_db_error(db, stepped);
     return checked_row_revision(row.value().get());
   }
   auto revision = stored_text_revision(db);
-  if (!revision) return Error{revision.error()};
+  if (!revision) return revision.failure();
   return checked_against_kept(std::move(revision.value()), updated_at, kept);
 }
 
@@ -200,13 +200,13 @@ Result<Statement> prepare_checked_upsert(sqlite3* db) {
 Result<int> upsert_with_revision(sqlite3* db, const std::string& text, const std::string& updated_at,
                                  const std::string& revision) {
   auto statement = prepare_checked_upsert(db);
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   sqlite3_stmt* raw = statement.value().get();
   const std::string kept = revision + ' ' + updated_at;
-  if (auto bound = bind_text(db, raw, 1, text); !bound) return Error{bound.error()};
-  if (auto bound = bind_text(db, raw, 2, updated_at); !bound) return Error{bound.error()};
-  if (auto bound = bind_text(db, raw, 3, kept); !bound) return Error{bound.error()};
-  if (auto stepped = step_to_done(db, raw); !stepped) return Error{stepped.error()};
+  if (auto bound = bind_text(db, raw, 1, text); !bound) return bound.failure();
+  if (auto bound = bind_text(db, raw, 2, updated_at); !bound) return bound.failure();
+  if (auto bound = bind_text(db, raw, 3, kept); !bound) return bound.failure();
+  if (auto stepped = step_to_done(db, raw); !stepped) return stepped.failure();
   return sqlite3_changes(db);
 }
 
@@ -214,11 +214,11 @@ Result<int> upsert_with_revision(sqlite3* db, const std::string& text, const std
 Result<DocumentWrite> write_if_unchanged(sqlite3* db, const std::string& text, const std::string& updated_at,
                                          const std::string& expected) {
   auto current = stored_revision(db);
-  if (!current) return Error{current.error()};
+  if (!current) return current.failure();
   if (current.value() != expected) return DocumentWrite{false, std::move(current.value())};
   std::string revision = document_revision(text);
   auto written = upsert_with_revision(db, text, updated_at, revision);
-  if (!written) return Error{written.error()};
+  if (!written) return written.failure();
   return DocumentWrite{true, std::move(revision)};
 }
 
@@ -241,43 +241,60 @@ void StateDbCloser::operator()(sqlite3* db) const noexcept {
   sqlite3_close_v2(db);
 }
 
-std::string state_db_error_text(sqlite3* db, int code) {
-  const int extended = db ? sqlite3_extended_errcode(db) : code;
+ErrorKind state_db_error_kind(int extended_code, int system_errno) {
   // SQLite names a full disk only where a write itself fails; growing the shared-memory index,
   // syncing or creating a file on a full disk come back as an I/O error carrying ENOSPC.
-  const int primary = extended & 0xFF;
-  if (db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && sqlite3_system_errno(db) == ENOSPC)
-    return sqlite3_errstr(SQLITE_FULL);
-  const char* message = db ? sqlite3_errmsg(db) : nullptr;
-  if (message && *message) return message;
-  return "Error code " + std::to_string(extended) + ": " + sqlite3_errstr(extended);
+  const int primary = extended_code & 0xFF;
+  if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && system_errno == ENOSPC) return ErrorKind::disk_full;
+  switch (primary) {
+    case SQLITE_FULL: return ErrorKind::disk_full;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ErrorKind::busy;
+    case SQLITE_READONLY: return ErrorKind::read_only;
+    case SQLITE_CANTOPEN: return ErrorKind::cannot_open;
+    case SQLITE_CORRUPT: return ErrorKind::damaged;
+    case SQLITE_IOERR: return ErrorKind::io_error;
+    default: return ErrorKind::other;
+  }
 }
 
-bool is_disk_full_error(std::string_view error_text) {
-  return error_text == sqlite3_errstr(SQLITE_FULL) || error_text == os_error_text(ENOSPC);
+Error state_db_error(sqlite3* db, int code) {
+  const int extended = db ? sqlite3_extended_errcode(db) : code;
+  const ErrorKind kind = state_db_error_kind(extended, db ? sqlite3_system_errno(db) : 0);
+  if (kind == ErrorKind::disk_full) return Error{sqlite3_errstr(SQLITE_FULL), kind};
+  const char* message = db ? sqlite3_errmsg(db) : nullptr;
+  if (message && *message) return Error{message, kind};
+  return Error{"Error code " + std::to_string(extended) + ": " + sqlite3_errstr(extended), kind};
+}
+
+Error os_error(int system_errno) {
+  ErrorKind kind = ErrorKind::other;
+  if (system_errno == ENOSPC) kind = ErrorKind::disk_full;
+  if (system_errno == EROFS) kind = ErrorKind::read_only;
+  return Error{std::system_category().message(system_errno) + " (os error " + std::to_string(system_errno) + ")", kind};
 }
 
 Result<StateDbConnection> open_state_db(const std::filesystem::path& path) {
   auto utf8 = path_as_utf8(path);
-  if (!utf8) return Error{utf8.error()};
+  if (!utf8) return utf8.failure();
 
   sqlite3* raw = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int code = sqlite3_open_v2(utf8.value().c_str(), &raw, flags, nullptr);
   StateDbConnection db(raw);
   if (code != SQLITE_OK) {
-    std::string text = state_db_error_text(db.get(), code);
-    if ((code & 0xFF) == SQLITE_CANTOPEN && !is_disk_full_error(text)) text += ": " + utf8.value();
-    return Error{std::move(text)};
+    Error error = state_db_error(db.get(), code);
+    if (error.kind == ErrorKind::cannot_open) error.text += ": " + utf8.value();
+    return error;
   }
   sqlite3_extended_result_codes(db.get(), 1);
   const int busy = sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  if (busy != SQLITE_OK) return Error{state_db_error_text(db.get(), busy)};
+  if (busy != SQLITE_OK) return state_db_error(db.get(), busy);
   // The log is copied into the file once it holds 16 MiB (SQLite's default counts 1,000 pages,
   // 64 MiB at this page size) and cut back to that size afterwards.
   for (const std::string_view pragma :
        {"PRAGMA synchronous = FULL", "PRAGMA wal_autocheckpoint = 256", "PRAGMA journal_size_limit = 16777216"}) {
-    if (auto set = run_pragma(db.get(), pragma); !set) return Error{set.error()};
+    if (auto set = run_pragma(db.get(), pragma); !set) return set.failure();
   }
   return db;
 }
@@ -287,20 +304,20 @@ Result<void> init_state_db(const std::filesystem::path& path) {
   if (!parent.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
-    if (ec) return Error{os_error_text(ec.value())};
+    if (ec) return os_error(ec.value());
   }
   auto db = open_state_db(path);
-  if (!db) return Error{db.error()};
+  if (!db) return db.failure();
   // Takes effect on a new, empty file only; an older file keeps its pages until converted.
   if (auto sized = run_pragma(db.value().get(), "PRAGMA page_size = " + std::to_string(kStatePageSize)); !sized)
-    return Error{sized.error()};
+    return sized.failure();
   auto statement = prepare(db.value().get(), kCreateStateTableSql, 0);
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   if (auto created = step_to_done(db.value().get(), statement.value().get()); !created) return created;
   statement.value().reset();
 
   auto layout = convert_state_db_layout(db.value().get());
-  if (!layout) return Error{layout.error()};
+  if (!layout) return layout.failure();
   if (layout.value().page_size != kStatePageSize || layout.value().journal_mode != "wal")
     std::fprintf(stderr, "quorix-telu: the database keeps its layout for now (pages of %d bytes, journal mode %s)\n",
                  layout.value().page_size, layout.value().journal_mode.c_str());
@@ -309,9 +326,9 @@ Result<void> init_state_db(const std::filesystem::path& path) {
 
 Result<StateDbLayout> state_db_layout(sqlite3* db) {
   auto page_size = run_pragma(db, "PRAGMA page_size");
-  if (!page_size) return Error{page_size.error()};
+  if (!page_size) return page_size.failure();
   auto journal_mode = run_pragma(db, "PRAGMA journal_mode");
-  if (!journal_mode) return Error{journal_mode.error()};
+  if (!journal_mode) return journal_mode.failure();
   return StateDbLayout{std::atoi(page_size.value().value_or("0").c_str()), journal_mode.value().value_or("")};
 }
 
@@ -347,38 +364,38 @@ Result<std::optional<StoredTextView>> read_state_text_into(sqlite3* db, std::str
   // The type's statement holds the read open while the blob handle copies the text: both see
   // the same row.
   auto statement = prepare_state_type_read(db);
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   sqlite3_stmt* raw = statement.value().get();
   int code = sqlite3_step(raw);
   if (code == SQLITE_DONE) return std::optional<StoredTextView>();
-  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_ROW) return state_db_error(db, code);
   const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
   if (!type || std::string_view(type) != "text") return Error{"Stored state_json is not text"};
   sqlite3_blob* opened = nullptr;
   code = sqlite3_blob_open(db, "main", "app_state_store", "state_json", 1, /*read-only*/ 0, &opened);
   Blob blob(opened);
-  if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_OK) return state_db_error(db, code);
   const int size = sqlite3_blob_bytes(blob.get());
   buffer.resize(static_cast<std::size_t>(size));
   code = sqlite3_blob_read(blob.get(), buffer.data(), size, 0);
-  if (code != SQLITE_OK) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_OK) return state_db_error(db, code);
   const bool has_hash = sqlite3_column_count(raw) >= 3;
   auto revision = checked_revision(buffer, has_hash ? sqlite3_column_text(raw, 1) : nullptr,
                                    has_hash ? sqlite3_column_text(raw, 2) : nullptr);
-  if (!revision) return Error{revision.error()};
+  if (!revision) return revision.failure();
   return std::optional<StoredTextView>(StoredTextView{buffer, std::move(revision.value())});
 }
 
 Result<StoredDocument> read_state_document(sqlite3* db) {
   auto statement = prepare_state_row_read(db);
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   sqlite3_stmt* raw = statement.value().get();
   const int code = sqlite3_step(raw);
   if (code == SQLITE_DONE) return StoredDocument{std::nullopt, std::string(kNoDocumentRevision)};
-  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_ROW) return state_db_error(db, code);
   if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) return Error{"Stored state_json is not text"};
   auto revision = checked_row_revision(raw);
-  if (!revision) return Error{revision.error()};
+  if (!revision) return revision.failure();
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
   std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
   if (!utf8::is_valid(text)) return Error{"Stored state_json is not valid UTF-8 text"};
@@ -387,7 +404,7 @@ Result<StoredDocument> read_state_document(sqlite3* db) {
 
 Result<std::optional<std::string>> read_state_row(sqlite3* db) {
   auto document = read_state_document(db);
-  if (!document) return Error{document.error()};
+  if (!document) return document.failure();
   return std::move(document.value().text);
 }
 
@@ -397,9 +414,9 @@ std::string document_revision(std::string_view text) {
 
 Result<sqlite3_int64> state_data_version(sqlite3* db) {
   auto statement = prepare(db, "PRAGMA data_version", 0);
-  if (!statement) return Error{statement.error()};
+  if (!statement) return statement.failure();
   const int code = sqlite3_step(statement.value().get());
-  if (code != SQLITE_ROW) return Error{state_db_error_text(db, code)};
+  if (code != SQLITE_ROW) return state_db_error(db, code);
   return sqlite3_column_int64(statement.value().get(), 0);
 }
 
@@ -407,15 +424,15 @@ Result<DocumentWrite> write_state_document(sqlite3* db, const std::string& text,
                                            const std::optional<std::string>& expected) {
   if (!expected) {
     auto written = upsert_state_row(db, text, updated_at);
-    if (!written) return Error{written.error()};
+    if (!written) return written.failure();
     return DocumentWrite{true, document_revision(text)};
   }
-  if (auto begun = run_statement(db, kBeginWriteSql); !begun) return Error{begun.error()};
+  if (auto begun = run_statement(db, kBeginWriteSql); !begun) return begun.failure();
   auto outcome = write_if_unchanged(db, text, updated_at, *expected);
   if (outcome && outcome.value().written) {
     if (auto committed = run_statement(db, kCommitSql); !committed) {
       (void)run_statement(db, kRollbackSql);
-      return Error{committed.error()};
+      return committed.failure();
     }
     return outcome;
   }

@@ -1,8 +1,9 @@
 #pragma once
 // The single-row document table and the statements every reader and writer runs on it. Each
-// function works on a connection its caller holds: the window's commands on the one they keep
-// open (kept_state_db.hpp), the LAN server's document reader on one of its own that it keeps
-// too, the start-up, a phone's write and the invoice summaries on one opened for the call. Each
+// function works on a connection its caller holds: the window's read and both writers' writes on
+// the store's kept one (app_state_store.hpp says which use takes which), the LAN server's
+// document reader on one of its own that it keeps too, the start-up and the invoice routes on
+// one opened for the call. Each
 // call prepares, binds and steps its statements and finalizes them before it answers, so a kept
 // connection holds no statement, and no read open, between calls.
 //
@@ -94,14 +95,18 @@ struct DocumentWrite {
   std::string revision;  // the revision stored now (the new text's when written)
 };
 
-// SQLite's message for the failing call on `db`, its code's description when it gives none. An
-// I/O error that the system reported as a full disk (ENOSPC) reads as SQLite's own text for a
-// full disk, "database or disk is full".
-std::string state_db_error_text(sqlite3* db, int code);
+// The kind of a failing SQLite call, from its extended result code and the system's error
+// number behind it: an I/O error the system reported as a full disk (ENOSPC) is a full disk.
+ErrorKind state_db_error_kind(int extended_code, int system_errno);
 
-// Whether a store error says the disk is full: SQLite's text for it, or the system's for ENOSPC
-// (a folder that could not be made).
-bool is_disk_full_error(std::string_view error_text);
+// The failing call on `db` as an error of its kind (above), with SQLite's message, its code's
+// description when it gives none; a full disk reads as SQLite's own text for it, "database or
+// disk is full".
+Error state_db_error(sqlite3* db, int code);
+
+// A failed system call (a folder that could not be made) as an error of its kind: ENOSPC a full
+// disk, EROFS a read-only file system.
+Error os_error(int system_errno);
 
 struct StateDbCloser {
   void operator()(sqlite3* db) const noexcept;

@@ -33,7 +33,8 @@ Result<void> check_state_files_writable(const std::filesystem::path& db_path) {
   for (const std::filesystem::path& path :
        {folder, db_path, std::filesystem::path(file + "-wal"), std::filesystem::path(file + "-shm")}) {
     if (std::string reason = unwritable_reason(path); !reason.empty())
-      return Error{"The database is read-only: " + path.string() + " cannot be written (" + reason + ")"};
+      return Error{"The database is read-only: " + path.string() + " cannot be written (" + reason + ")",
+                   ErrorKind::read_only};
   }
   return success();
 }

@@ -54,7 +54,7 @@ class WindowFollower : public std::enable_shared_from_this<WindowFollower> {
     try {
       const auto parsed = nlohmann::json::parse(notice);
       const std::string source = parsed.at("source").get<std::string>();
-      if (source == "desktop_save") return;
+      if (source == kDesktopSaveSource) return;
       emit(window_payload(source, parsed.at("at").get<std::uint64_t>()));
     } catch (...) {
       // Not a notice the store wrote: nothing to tell.

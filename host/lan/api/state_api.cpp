@@ -189,9 +189,9 @@ HttpResponse handle_put_lan_state(const LanServerState& state, ServedRevisions& 
     // before the write so the GET a notice wakes finds it; an entry for text never stored is
     // never found, as entries are keyed on the stored text's revision.
     sorted_text_cache().remember(document_revision(*text), text);
-    // The desktop's write goes through the same call, so either writer's write moves the
+    // The desktop's write goes through the same door, so either writer's write moves the
     // revision the other one checks; the check and the write are one transaction.
-    auto written = store_document(state.store, *text, *expected, "lan_put");
+    auto written = store_document(state.store, *text, *expected, kLanPutSource);
     if (!written) return HttpResponse::empty(500);
     outcome = std::move(written.value());
   } catch (...) {

@@ -4,7 +4,9 @@
 // SQLite's data version says the database changed; the compact sorted text of the last
 // document seen is kept, keyed on the stored text's revision (the store's hash naming that
 // exact text), so a row rewritten with the same text, or the text a PUT just stored, is not
-// parsed and re-written either. The other calls open their own connection.
+// parsed and re-written either. The PUT stores through the store's one write door, the
+// desktop's too (store_document, on the store's kept connection); the invoice routes' read
+// (load_state_value) opens a connection for the call.
 //
 // Revisions (revision_tags.hpp): the GET answers `ETag: "<revision>"`, the store's revision of
 // the stored row, or `ETag: "none"` while nothing is stored. With `If-None-Match` naming it,

@@ -9,8 +9,22 @@ constexpr const char* kScript = R"JS((() => {
   "use strict";
   const handlers = window.webkit && window.webkit.messageHandlers;
   if (window.__QUORIX_SHELL__ || !handlers || !handlers.ipc || !handlers.command) return;
+  // A refusal the host gave a kind (a store's failure) comes as {"kind", "message"}: the page's
+  // Error carries both, and the page words it from the kind. Any other refusal is its text.
+  const refusal = (text) => {
+    try {
+      const carried = JSON.parse(text);
+      if (carried && typeof carried.kind === "string" && typeof carried.message === "string")
+        return Object.assign(new Error(carried.message), { kind: carried.kind });
+    } catch {}
+    return new Error(text);
+  };
+  const refused = (error) => {
+    throw refusal(error instanceof Error ? error.message : String(error));
+  };
   // Commands travel on a channel of their own: the host runs them off the window's thread.
-  const send = (channel, message) => channel.postMessage(JSON.stringify(message)).then((reply) => JSON.parse(reply));
+  const send = (channel, message) =>
+    channel.postMessage(JSON.stringify(message)).then((reply) => JSON.parse(reply), refused);
   const call = (message) => send(handlers.ipc, message);
   const COMMAND_URL = "app://localhost/command";
   // The read answers a header line ({revision, stored}) and then the stored text as it stands,
@@ -23,7 +37,7 @@ constexpr const char* kScript = R"JS((() => {
       body: JSON.stringify({ cmd: "read_persisted_app_state", args: {} }),
     });
     const reply = new TextDecoder().decode(await response.arrayBuffer());
-    if (!response.ok) throw new Error(reply);
+    if (!response.ok) throw refusal(reply);
     const end = reply.indexOf("\n");
     const header = JSON.parse(reply.slice(0, end));
     return { text: header.stored ? reply.slice(end + 1) : null, revision: header.revision };
@@ -31,13 +45,13 @@ constexpr const char* kScript = R"JS((() => {
   // The write sends a header line and then the document's text as it stands (the host puts it
   // back as the argument "appStateJson"): a text of many MiB is never escaped into the message.
   // It goes as the body of a POST to the command path, which reaches the host as bytes; the host
-  // answers 200 and the reply's JSON, or another status and the refusal.
+  // answers 200 and the reply's JSON, or another status and the refusal (as above).
   const writeDocument = async (args) => {
     const { appStateJson, ...rest } = args;
     const header = JSON.stringify({ cmd: "write_persisted_app_state", args: rest, textArg: "appStateJson" });
     const response = await fetch(COMMAND_URL, { method: "POST", body: header + "\n" + appStateJson });
     const reply = await response.text();
-    if (!response.ok) throw new Error(reply);
+    if (!response.ok) throw refusal(reply);
     return JSON.parse(reply);
   };
   // The page's first command is the read of the document: it is sent now, while the page's own

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "shell/bridge/page_refusal.hpp"
 #include "shell/gtk/heap_release.hpp"
 #include "shell/gtk/main_thread.hpp"
 
@@ -60,7 +61,7 @@ void send_page_reply(WebKitScriptMessageReply* reply, JSCContext* context, const
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   } else {
-    webkit_script_message_reply_return_error_message(reply, answer.body.c_str());
+    webkit_script_message_reply_return_error_message(reply, page_refusal_text(answer).c_str());
   }
 }
 

@@ -106,9 +106,9 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   if (auto hooked = setup_hook(app_data_dir, runtime->app_handle, *runtime->hook_states, &failed_step); !hooked) {
     // A folder the full disk refused is told as the database's would be.
     if (failed_step == SetupStep::database ||
-        (failed_step == SetupStep::folder && is_disk_full_error(hooked.error()))) {
+        (failed_step == SetupStep::folder && hooked.failure().kind == ErrorKind::disk_full)) {
       runtime->window->hide();
-      show_unopenable_database_dialog(app_data_dir / kStateDbFileName, hooked.error());
+      show_unopenable_database_dialog(app_data_dir / kStateDbFileName, hooked.failure());
     }
     fatal_error("setup failed: " + hooked.error());
   }

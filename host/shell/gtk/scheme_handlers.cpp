@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/assets/app_origin.hpp"
+#include "shell/bridge/page_refusal.hpp"
 #include "shell/files/stored_files.hpp"
 #include "shell/print/print_font_request.hpp"
 #include "shell/print/print_fonts.hpp"
@@ -138,7 +139,8 @@ void answer_command_request(WebKitURISchemeRequest* request, const PageReply& an
   soup_message_headers_replace(headers, "Content-Type",
                                answer.ok ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
-  respond(request, answer.ok ? 200 : 400, answer.ok ? "OK" : "Bad Request", answer.body, headers);
+  respond(request, answer.ok ? 200 : 400, answer.ok ? "OK" : "Bad Request",
+          answer.ok ? answer.body : page_refusal_text(answer), headers);
 }
 
 void register_app_scheme(WebKitWebContext* context, const AppSchemeRoutes* routes) {

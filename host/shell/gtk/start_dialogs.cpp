@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include "store/state_db.hpp"
-
 namespace quorix_telu {
 namespace {
 
@@ -40,8 +38,8 @@ void show_already_open_dialog(const std::filesystem::path& app_data_dir) {
                         "Une seule fenêtre à la fois peut ouvrir ces données.");
 }
 
-DialogText unopenable_database_text(const std::filesystem::path& db_path, const std::string& reason) {
-  if (is_disk_full_error(reason)) {
+DialogText unopenable_database_text(const std::filesystem::path& db_path, const Error& reason) {
+  if (reason.kind == ErrorKind::disk_full) {
     return {"Le disque est plein",
             "Quorix Telu ne peut pas ouvrir ses données : il ne reste plus de place libre sur le disque.\nFichier : " +
                 db_path.string() +
@@ -49,12 +47,12 @@ DialogText unopenable_database_text(const std::filesystem::path& db_path, const 
                 "modifiées. Quorix Telu va se fermer."};
   }
   return {"Le fichier de données ne peut pas être ouvert",
-          "Fichier : " + db_path.string() + "\nRaison donnée par SQLite : " + reason +
+          "Fichier : " + db_path.string() + "\nRaison donnée par SQLite : " + reason.text +
               "\n\nRien n'a été modifié : le fichier est resté tel quel. Quorix Telu va se fermer."};
 }
 
-void show_unopenable_database_dialog(const std::filesystem::path& db_path, const std::string& sqlite_reason) {
-  const DialogText text = unopenable_database_text(db_path, sqlite_reason);
+void show_unopenable_database_dialog(const std::filesystem::path& db_path, const Error& reason) {
+  const DialogText text = unopenable_database_text(db_path, reason);
   show_error_dialog(text.heading, text.details);
 }
 

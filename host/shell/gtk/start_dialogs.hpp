@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "result.hpp"
+
 namespace quorix_telu {
 
 struct DialogText {
@@ -12,15 +14,15 @@ struct DialogText {
   std::string details;
 };
 
-// What the dialog says of a database the start could not open or read whole: a full disk as
-// such, anything else with SQLite's reason.
-DialogText unopenable_database_text(const std::filesystem::path& db_path, const std::string& reason);
+// What the dialog says of a database the start could not open or read whole: an error of the
+// full-disk kind as such, anything else with SQLite's reason.
+DialogText unopenable_database_text(const std::filesystem::path& db_path, const Error& reason);
 
 // Another instance holds the application-data folder and could not be brought forward.
 void show_already_open_dialog(const std::filesystem::path& app_data_dir);
 
 // The database file cannot be opened or read whole (`unopenable_database_text`); nothing was
 // written to it.
-void show_unopenable_database_dialog(const std::filesystem::path& db_path, const std::string& sqlite_reason);
+void show_unopenable_database_dialog(const std::filesystem::path& db_path, const Error& reason);
 
 }  // namespace quorix_telu

@@ -63,9 +63,11 @@ TEST_F(StoreFixture, CommandsBeforeThePathIsSetOpenNothing) {
   auto read = read_persisted_app_state(store);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error(), "State database is not initialized");
+  EXPECT_EQ(read.failure().kind, ErrorKind::cannot_open);
   auto write = write_persisted_app_state("{}", store);
   ASSERT_FALSE(write.ok());
   EXPECT_EQ(write.error(), "State database is not initialized");
+  EXPECT_EQ(write.failure().kind, ErrorKind::cannot_open);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_EQ(notices(), 0);
 }
@@ -133,9 +135,11 @@ TEST_F(StoreFixture, DeletedFileIsNotRecreatedWithItsTable) {
   auto read = read_persisted_app_state(store);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().rfind("no such table: app_state_store", 0), 0u) << read.error();
+  EXPECT_EQ(read.failure().kind, ErrorKind::cannot_open);
   auto write = write_persisted_app_state("after", store);
   ASSERT_FALSE(write.ok());
   EXPECT_EQ(write.error().rfind("no such table: app_state_store", 0), 0u) << write.error();
+  EXPECT_EQ(write.failure().kind, ErrorKind::cannot_open);
   EXPECT_EQ(notices(), 0);
 }
 
@@ -158,6 +162,7 @@ TEST_F(StoreFixture, WriteLockHeldPastTheBusyTimeoutFailsTheWrite) {
 
   ASSERT_FALSE(write.ok());
   EXPECT_EQ(write.error(), "database is locked");
+  EXPECT_EQ(write.failure().kind, ErrorKind::busy);
   EXPECT_GE(waited, std::chrono::milliseconds(4900));
   EXPECT_EQ(notices(), 0);
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("earlier"));
@@ -236,7 +241,7 @@ TEST_F(StoreFixture, CheckedWriteIsRefusedOnceAnotherWriterMovedTheRevision) {
   EXPECT_EQ(first.value().revision, document_revision("desktop 1"));
   ASSERT_EQ(read_persisted_app_state(store).value().revision, first.value().revision);
 
-  auto phone = store_document(store, "phone", std::nullopt, "lan_put");
+  auto phone = store_document(store, "phone", std::nullopt, kLanPutSource);
   ASSERT_TRUE(phone.ok() && phone.value().written);
   ASSERT_EQ(notices(), 2);
 
@@ -253,16 +258,23 @@ TEST_F(StoreFixture, CheckedWriteIsRefusedOnceAnotherWriterMovedTheRevision) {
   EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>("desktop 2"));
 }
 
-// Many writers race from one read: the check and the write are one step, so exactly one wins.
+// Many writers race from one read, through the store's door and on connections of their own
+// (as another program's would be): the check and the write are one step, so exactly one wins.
 TEST_F(StoreFixture, OfWritersRacingFromOneReadExactlyOneWins) {
   init();
   ASSERT_TRUE(write_persisted_app_state("base", store).ok());
   const std::string base = read_persisted_app_state(store).value().revision;
   std::atomic<int> won = 0, refused = 0, failed = 0;
   std::vector<std::thread> writers;
+  const auto write_on_own_connection = [&](const std::string& text) -> Result<DocumentWrite> {
+    auto db = open_state_db(path);
+    if (!db) return db.failure();
+    return write_state_document(db.value().get(), text, unix_seconds_text(), base);
+  };
   for (int i = 0; i < 8; ++i) {
     writers.emplace_back([&, i] {
-      auto written = store_document(store, "writer " + std::to_string(i), base, "desktop_save");
+      const std::string text = "writer " + std::to_string(i);
+      auto written = i % 2 == 0 ? store_document(store, text, base, kDesktopSaveSource) : write_on_own_connection(text);
       if (!written)
         ++failed;
       else if (written.value().written)

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <tuple>
 
 #include "store/tests/temp_dir.hpp"
 
@@ -162,12 +163,12 @@ class FailingSharedIndex {
 };
 
 TEST(StateDbErrors, AFullDiskIsNamedSoEvenWhereSqliteSaysIoError) {
-  const std::pair<int, std::string> cases[] = {
-      {ENOSPC, "database or disk is full"},
-      {EIO, "disk I/O error"},
+  const std::tuple<int, std::string, ErrorKind> cases[] = {
+      {ENOSPC, "database or disk is full", ErrorKind::disk_full},
+      {EIO, "disk I/O error", ErrorKind::io_error},
   };
   TempDir dir;
-  for (const auto& [error, expected] : cases) {
+  for (const auto& [error, expected, kind] : cases) {
     SCOPED_TRACE(expected);
     const auto path = dir / ("pelmacori-" + std::to_string(error) + ".db");
     ASSERT_TRUE(init_state_db(path).ok());
@@ -175,10 +176,41 @@ TEST(StateDbErrors, AFullDiskIsNamedSoEvenWhereSqliteSaysIoError) {
     auto started = init_state_db(path);
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(started.error(), expected);
-    EXPECT_EQ(is_disk_full_error(started.error()), error == ENOSPC);
+    EXPECT_EQ(started.failure().kind, kind);
   }
-  EXPECT_TRUE(is_disk_full_error("No space left on device (os error 28)")) << "a folder the full disk refused";
-  EXPECT_FALSE(is_disk_full_error("database disk image is malformed"));
+}
+
+// Where the code is known, it becomes the kind the user is told about.
+TEST(StateDbErrors, EachCodeHasItsKind) {
+  const struct {
+    int code;
+    int system_errno;
+    ErrorKind kind;
+  } cases[] = {
+      {SQLITE_FULL, 0, ErrorKind::disk_full},
+      {SQLITE_IOERR_WRITE, ENOSPC, ErrorKind::disk_full},
+      {SQLITE_IOERR_SHMSIZE, ENOSPC, ErrorKind::disk_full},
+      {SQLITE_CANTOPEN, ENOSPC, ErrorKind::disk_full},
+      {SQLITE_BUSY, 0, ErrorKind::busy},
+      {SQLITE_BUSY_SNAPSHOT, 0, ErrorKind::busy},
+      {SQLITE_LOCKED, 0, ErrorKind::busy},
+      {SQLITE_READONLY, 0, ErrorKind::read_only},
+      {SQLITE_READONLY_DBMOVED, 0, ErrorKind::read_only},
+      {SQLITE_CANTOPEN, EACCES, ErrorKind::cannot_open},
+      {SQLITE_CORRUPT, 0, ErrorKind::damaged},
+      {SQLITE_CORRUPT_INDEX, 0, ErrorKind::damaged},
+      {SQLITE_IOERR_FSYNC, EIO, ErrorKind::io_error},
+      {SQLITE_NOTADB, 0, ErrorKind::other},
+      {SQLITE_CONSTRAINT, 0, ErrorKind::other},
+      {SQLITE_ERROR, 0, ErrorKind::other},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(state_db_error_kind(c.code, c.system_errno), c.kind) << c.code << " errno " << c.system_errno;
+
+  const std::pair<int, ErrorKind> os_cases[] = {
+      {ENOSPC, ErrorKind::disk_full}, {EROFS, ErrorKind::read_only}, {EACCES, ErrorKind::other}};
+  for (const auto& [system_errno, kind] : os_cases) EXPECT_EQ(os_error(system_errno).kind, kind) << system_errno;
+  EXPECT_EQ(os_error(ENOSPC).text, "No space left on device (os error 28)");
 }
 
 TEST(StateRow, UpsertInsertsThenReplaces) {

@@ -76,22 +76,28 @@ TEST_F(StoredFile, AByteChangedInsideTheTextIsADamagedFileAndIsLeftAsItIs) {
   auto started = check_state_db_readable(path);  // the start-up's check, which shows the dialog
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), damaged);
+  EXPECT_EQ(started.failure().kind, ErrorKind::damaged);
   auto read = read_persisted_app_state(store);  // the window's read
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error(), damaged);
+  EXPECT_EQ(read.failure().kind, ErrorKind::damaged);
   auto write = write_persisted_app_state(document_with_amount("1.00"), store, written.value().revision);
   ASSERT_FALSE(write.ok()) << "a write from the revision saved reads the text first";
   EXPECT_EQ(write.error(), damaged);
+  EXPECT_EQ(write.failure().kind, ErrorKind::damaged);
   auto phone = store_document(store, "{}", written.value().revision, "lan_put");
   ASSERT_FALSE(phone.ok());
   EXPECT_EQ(phone.error(), damaged);
+  EXPECT_EQ(phone.failure().kind, ErrorKind::damaged);
   close_state_db(store);
   {
     auto db = open_state_db(path);  // the LAN server's reads
     ASSERT_TRUE(db.ok());
-    EXPECT_EQ(read_state_row(db.value().get()).error(), damaged);
+    EXPECT_EQ(read_state_row(db.value().get()).failure().kind, ErrorKind::damaged);
     std::string buffer;
-    EXPECT_EQ(read_state_text_into(db.value().get(), buffer).error(), damaged);
+    auto kept = read_state_text_into(db.value().get(), buffer);
+    EXPECT_EQ(kept.error(), damaged);
+    EXPECT_EQ(kept.failure().kind, ErrorKind::damaged);
   }
   EXPECT_EQ(file_bytes(path), bytes) << "the damaged file stays as it was";
 }

@@ -27,6 +27,7 @@ template <class T>
 void expect_read_only_refusal(const Result<T>& outcome) {
   ASSERT_FALSE(outcome.ok());
   EXPECT_NE(outcome.error().find("read-only"), std::string::npos) << outcome.error();
+  EXPECT_EQ(outcome.failure().kind, ErrorKind::read_only);
 }
 
 TEST(UnwritableStateFiles, EveryUseIsRefusedWithoutDyingAndTheSaveLandsOnceWritable) {
@@ -93,6 +94,7 @@ TEST(UnwritableStateFiles, TheCheckNamesTheFileThatCannotBeWritten) {
     auto checked = check_state_files_writable(path);
     ASSERT_FALSE(checked.ok());
     EXPECT_EQ(checked.error(), "The database is read-only: " + file.string() + " cannot be written (immutable)");
+    EXPECT_EQ(checked.failure().kind, ErrorKind::read_only);
   }
 }
 

@@ -515,7 +515,7 @@ describe("the save indicator and the rail", () => {
     await settle();
     expect(indicator()).toBe("✓ Enregistré — FAC-2026-0007");
 
-    host.failWrites("database is locked");
+    host.failWrites("database is locked", "busy");
     type(screen.getByLabelText("Montant ligne 1"), "150");
     await wait(AUTOSAVE_DELAY_MS);
     await settle();

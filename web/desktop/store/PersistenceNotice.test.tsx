@@ -63,7 +63,7 @@ describe("the persistence notice", () => {
   it("stays while writes fail, with the reason, and goes once the host takes the document", async () => {
     const { host, store, retry, alert } = await showNotice(serializeAppState(documentWith({})));
     expect(alert()).toBeNull();
-    host.failWrites("attempt to write a readonly database");
+    host.failWrites("attempt to write a readonly database", "read_only");
     act(() => store.actions.saveSettings({ businessName: "Atelier" }));
     await settle();
     expect(alert()).toContain("Modifications non enregistrées : le fichier de données est en lecture seule.");

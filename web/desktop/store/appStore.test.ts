@@ -494,7 +494,7 @@ describe("a phone's write and the desktop's write-back", () => {
 describe("a write the host does not take", () => {
   it("keeps the change unsaved with a French reason, retries with growing delays, and says saved only once taken", async () => {
     const h = await startedOnSample();
-    h.host.failWrites("database is locked");
+    h.host.failWrites("database is locked", "busy");
     let saidSaved = false;
     h.store.actions.saveSettings({ businessName: "Atelier" });
     void h.store.whenSaved().then(() => (saidSaved = true));
@@ -521,7 +521,7 @@ describe("a write the host does not take", () => {
       changes: [],
     });
     // Once taken, the delays start again from the first.
-    h.host.failWrites("database or disk is full");
+    h.host.failWrites("database or disk is full", "disk_full");
     h.store.actions.saveSettings({ businessName: "Atelier 2" });
     await settle();
     expect(h.clock.delays.at(-1)).toBe(RETRY_DELAYS_MS[0]);
@@ -530,7 +530,7 @@ describe("a write the host does not take", () => {
 
   it("at closing, tries a waiting write at once and settles when it is answered", async () => {
     const h = await startedOnSample();
-    h.host.failWrites("database is locked");
+    h.host.failWrites("database is locked", "busy");
     h.store.actions.saveSettings({ businessName: "Avant fermeture" });
     await settle();
     expect(h.clock.pending()).toBe(1);
@@ -556,7 +556,7 @@ describe("what a previous session left in web storage", () => {
     const data = new Map<string, string>();
     const first = harness({ hostText: stored(), data, ...options });
     const stop = await started(first);
-    first.host.failWrites("database is locked");
+    first.host.failWrites("database is locked", "busy");
     change(first);
     await settle();
     stop();
@@ -613,7 +613,7 @@ describe("what a previous session left in web storage", () => {
         // A phone's document too large for web storage: the copy of the small one is dropped.
         const many = Array.from({ length: 120 }, (_, i) => client(`cli-${i}`, `Client téléphone ${i} `.repeat(4)));
         h.host.phoneWrites(serializeAppState({ ...h.stored(), clients: [...h.stored().clients, ...many] }));
-        h.host.failWrites("database is locked");
+        h.host.failWrites("database is locked", "busy");
         h.store.actions.createClient({ fullName: "Pas encore enregistré", phone: "", city: "" });
       },
       { storageLimit: limit },
@@ -634,7 +634,7 @@ describe("what a previous session left in web storage", () => {
     h.storage.setItem = () => {
       throw new Error("QuotaExceededError");
     };
-    h.host.failWrites("database is locked");
+    h.host.failWrites("database is locked", "busy");
     h.store.actions.saveSettings({ businessName: "Atelier" });
     await settle();
     const persistence = h.store.getSnapshot().persistence;
@@ -741,7 +741,7 @@ describe("what a previous session left in web storage", () => {
     const copy = changedCopy();
     const copySync = { revision: "r0", saved: false, hash: textHash(copy), changes: null };
     const first = harness({ hostText: stored(), webCopy: copy, copySync });
-    first.host.failReads("database is locked");
+    first.host.failReads("database is locked", "busy");
     const stop = await started(first);
     // Shown from the copy while the stored document cannot be read; a change writes the copy anew.
     first.store.actions.createClient({ fullName: "Pendant", phone: "", city: "" });
@@ -781,7 +781,7 @@ describe("what a previous session left in web storage", () => {
 describe("a stored document that cannot be read or loaded", () => {
   it("keeps reading after a failed read, holds every write meanwhile, then applies this session's changes", async () => {
     const h = harness({ hostText: JSON.stringify(sampleDocument()), webCopy: serializeAppState(documentWith({})) });
-    h.host.failReads("database is locked");
+    h.host.failReads("database is locked", "busy");
     await started(h);
     // The copy has no description that names it: it is not shown, and the notice does not claim it.
     const persistence = h.store.getSnapshot().persistence;

@@ -21,17 +21,29 @@ export type Persistence =
 
 export const UNSAVED_TITLE = "Modifications non enregistrées";
 
-const REASONS: Array<[RegExp, string]> = [
-  [/locked|busy/i, "la base de données est occupée par un autre programme"],
-  [/full/i, "le disque est plein"],
-  [/read-?only/i, "le fichier de données est en lecture seule"],
-  [/unable to open|cannot open|no such table|not initialized/i, "le fichier de données ne peut pas être ouvert"],
-  [/I\/O|disk/i, "le disque a refusé l'écriture"],
-];
+/** The kinds of failure the host names when it refuses a read or a write of the document. */
+export type StorageErrorKind = "disk_full" | "busy" | "read_only" | "cannot_open" | "damaged" | "io_error";
 
-/** The host's English error text as a French reason; unknown texts are named as they are. */
+/** Each kind as the French reason the user reads. */
+export const STORAGE_REASONS: Readonly<Record<StorageErrorKind, string>> = {
+  busy: "la base de données est occupée par un autre programme",
+  disk_full: "le disque est plein",
+  read_only: "le fichier de données est en lecture seule",
+  cannot_open: "le fichier de données ne peut pas être ouvert",
+  damaged: "le fichier de données est endommagé",
+  io_error: "le disque a refusé l'écriture",
+};
+
+const isStorageErrorKind = (kind: unknown): kind is StorageErrorKind =>
+  typeof kind === "string" && Object.hasOwn(STORAGE_REASONS, kind);
+
+/**
+ * The host's refusal as a French reason, from the `kind` the host gave it; a refusal without a
+ * known kind is named by its text.
+ */
 export function frenchReason(error: Error): string {
-  for (const [pattern, reason] of REASONS) if (pattern.test(error.message)) return reason;
+  const { kind } = error as { kind?: unknown };
+  if (isStorageErrorKind(kind)) return STORAGE_REASONS[kind];
   return `le stockage a répondu : ${error.message}`;
 }
 

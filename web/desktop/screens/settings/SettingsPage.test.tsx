@@ -128,7 +128,7 @@ describe("settings screen", () => {
       </AppStoreProvider>,
     );
     await act(() => store.ready());
-    host.failWrites("database is locked");
+    host.failWrites("database is locked", "busy");
     await userEvent.setup().click(screen.getByText("Enregistrer"));
     await act(async () => retries.shift()?.());
     expect(toasts.success).not.toHaveBeenCalled();

@@ -11,9 +11,9 @@ export interface FakeHost {
   desktopWrites(): string[];
   /** A phone's PUT: stored whatever is there, then the desktop is told. */
   phoneWrites(text: string, notify?: boolean): void;
-  /** Makes reads or writes fail with the host's text, until set back to null. */
-  failReads(message: string | null): void;
-  failWrites(message: string | null): void;
+  /** Makes reads or writes fail with the host's text and kind, until set back to null. */
+  failReads(message: string | null, kind?: string): void;
+  failWrites(message: string | null, kind?: string): void;
   /** Holds the next write (or read) until the returned function is called; answers then. */
   holdNextWrite(): { release(): Promise<void>; arrived: Promise<void> };
   holdNextRead(): { release(): Promise<void>; arrived: Promise<void> };
@@ -41,13 +41,17 @@ function makeHold(): { hold: Hold; handle: { release(): Promise<void>; arrived: 
   };
 }
 
+// A refusal as the shell hands it to the page: the host's text, and its kind when it gave one.
+const hostRefusal = (message: string | null, kind?: string): Error | null =>
+  message === null ? null : Object.assign(new Error(message), kind === undefined ? {} : { kind });
+
 export function createFakeHost(initial: string | null = null): FakeHost {
   let text = initial;
   let counter = initial === null ? 0 : 1;
   const revision = () => (text === null ? "" : `r${counter}`);
   const desktopWrites: string[] = [];
-  let readError: string | null = null;
-  let writeError: string | null = null;
+  let readError: Error | null = null;
+  let writeError: Error | null = null;
   let writeHold: Hold | null = null;
   let readHold: Hold | null = null;
 
@@ -64,7 +68,7 @@ export function createFakeHost(initial: string | null = null): FakeHost {
         hold.arrived();
         await hold.gate;
       }
-      if (readError) throw new Error(readError);
+      if (readError) throw readError;
       return { text, revision: revision() };
     },
     write_persisted_app_state: async (args) => {
@@ -74,7 +78,7 @@ export function createFakeHost(initial: string | null = null): FakeHost {
         hold.arrived();
         await hold.gate;
       }
-      if (writeError) throw new Error(writeError);
+      if (writeError) throw writeError;
       const base = args?.baseRevision;
       if (typeof base === "string" && base !== revision()) return { saved: false, revision: revision() };
       const written = args?.appStateJson as string;
@@ -95,8 +99,8 @@ export function createFakeHost(initial: string | null = null): FakeHost {
       store(next);
       if (notify) shell.emit("desktop-app-state-changed", { source: "lan_put", at: Date.now() });
     },
-    failReads: (message) => void (readError = message),
-    failWrites: (message) => void (writeError = message),
+    failReads: (message, kind) => void (readError = hostRefusal(message, kind)),
+    failWrites: (message, kind) => void (writeError = hostRefusal(message, kind)),
     holdNextWrite() {
       const { hold, handle } = makeHold();
       writeHold = hold;

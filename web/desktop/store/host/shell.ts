@@ -1,7 +1,10 @@
 // The desktop shell's API, injected into the page at document start. Absent in a plain browser.
 
 export interface QuorixShell {
-  /** Runs a host command; rejects with an Error whose message is the host's text. */
+  /**
+   * Runs a host command; rejects with an Error whose message is the host's text, and whose
+   * `kind` names the failure where the host gave one (a store's: "disk_full", "busy", ...).
+   */
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   /** Follows a host event; resolves to the function that ends the subscription. */
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
