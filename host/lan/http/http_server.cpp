@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "lan/http/reply_files.hpp"
 #include "lan/http/session.hpp"
 #include "lan/http/shared_state.hpp"
 
@@ -44,6 +45,7 @@ void HttpServer::run() {
   if (!state_->listener->is_open()) return;
   state_->listener->start();
   auto serve = [this] {
+    const http_detail::PipeSignalBlocked pipe_signal_blocked;
     for (;;) {
       try {
         state_->ioc->run();

@@ -21,10 +21,11 @@ constexpr std::size_t kBodyReadSize = 64 * 1024;  // the most Beast reads at onc
 constexpr std::size_t kMaxDrainBytes = 2 * kMaxCredentialedBodyBytes;
 
 // A reply on its way out. The body is a view of `text`, which may be shared with a cache:
-// writing never copies it.
+// writing never copies it. A reply sent from its file writes only its head from here.
 struct OutgoingResponse {
   std::shared_ptr<const std::string> text;
   http::response<http::span_body<const char>> message;
+  std::optional<http::response_serializer<http::span_body<const char>>> head;
 };
 
 // The one Host header, and the authority of a target in absolute form, must name this server.
@@ -316,19 +317,72 @@ void Session::write_response(HttpResponse response, bool keep_alive, bool drain_
   if (response.status == 304) res.erase(http::field::content_length);
   in_flight_ = out;
   stream_.expires_after(state_.options.write_timeout);
+  if (auto file = state_.reply_files.file_for(out->text)) {
+    out->head.emplace(res);
+    http::async_write_header(
+        stream_, *out->head,
+        [self = shared_from_this(), file, keep_alive, drain_after](beast::error_code ec, std::size_t) {
+          if (ec) return self->on_written(ec, keep_alive, drain_after);
+          self->send_file_body(file, keep_alive, drain_after);
+        });
+    return;
+  }
   http::async_write(stream_, res,
                     [self = shared_from_this(), keep_alive, drain_after](beast::error_code ec, std::size_t) {
-                      self->in_flight_.reset();
-                      if (ec) return self->close_socket();
-                      if (drain_after) return self->half_close_and_drain();
-                      if (!keep_alive || self->stopping_) {
-                        // The request was read whole: nothing left to drain.
-                        beast::error_code ignored;
-                        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-                        return self->close_socket();
-                      }
-                      self->read_header();
+                      self->on_written(ec, keep_alive, drain_after);
                     });
+}
+
+// The body goes out from its file, as fast as the socket takes it, within the time a whole
+// reply may take.
+void Session::send_file_body(std::shared_ptr<const ReplyFile> file, bool keep_alive, bool drain_after) {
+  reply_file_ = std::move(file);
+  reply_file_sent_ = 0;
+  if (!stream_.socket().non_blocking()) {
+    beast::error_code ec;
+    stream_.socket().non_blocking(true, ec);
+    if (ec) return on_written(ec, keep_alive, drain_after);
+  }
+  write_timer_.expires_after(state_.options.write_timeout);
+  write_timer_.async_wait([self = shared_from_this()](beast::error_code timer_ec) {
+    // A wait that ended as it was cancelled may still come here without an error: the time set
+    // for this reply is what must have passed.
+    const bool late = self->reply_file_ && self->write_timer_.expiry() <= SteadyClock::now();
+    if (!timer_ec && late) self->close_socket();  // the wait for room then ends with an error
+  });
+  send_file_some(keep_alive, drain_after);
+}
+
+void Session::send_file_some(bool keep_alive, bool drain_after) {
+  switch (reply_file_->send_to(stream_.socket().native_handle(), reply_file_sent_)) {
+    case ReplyFile::Sent::all: return file_body_done({}, keep_alive, drain_after);
+    case ReplyFile::Sent::failed: return file_body_done(net::error::broken_pipe, keep_alive, drain_after);
+    case ReplyFile::Sent::wait_for_room: break;
+  }
+  stream_.socket().async_wait(tcp::socket::wait_write,
+                              [self = shared_from_this(), keep_alive, drain_after](beast::error_code ec) {
+                                if (ec) return self->file_body_done(ec, keep_alive, drain_after);
+                                self->send_file_some(keep_alive, drain_after);
+                              });
+}
+
+void Session::file_body_done(beast::error_code ec, bool keep_alive, bool drain_after) {
+  reply_file_.reset();
+  write_timer_.cancel();
+  on_written(ec, keep_alive, drain_after);
+}
+
+void Session::on_written(beast::error_code ec, bool keep_alive, bool drain_after) {
+  in_flight_.reset();
+  if (ec) return close_socket();
+  if (drain_after) return half_close_and_drain();
+  if (!keep_alive || stopping_) {
+    // The request was read whole: nothing left to drain.
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    return close_socket();
+  }
+  read_header();
 }
 
 // After an early refusal the client may still be sending its body: say so, close our side

@@ -18,6 +18,7 @@
 #include "lan/http/beast.hpp"
 #include "lan/http/body_budget.hpp"
 #include "lan/http/http_exchange.hpp"
+#include "lan/http/reply_files.hpp"
 #include "lan/http/router.hpp"
 #include "lan/http/shared_state.hpp"
 
@@ -36,6 +37,9 @@ class Session : public std::enable_shared_from_this<Session> {
         write_timer_(stream_.get_executor()) {
     beast::error_code ec;
     local_ = stream_.socket().local_endpoint(ec);
+    // A reply's last segment goes out at once instead of waiting for the client's
+    // acknowledgement of the one before (an event, a head sent before its body).
+    stream_.socket().set_option(tcp::no_delay(true), ec);
   }
 
   ~Session() { state_.session_gone(this); }
@@ -109,6 +113,10 @@ class Session : public std::enable_shared_from_this<Session> {
   void refuse_after_body(HttpResponse response);
   void refuse_and_close(HttpResponse response);
   void write_response(HttpResponse response, bool keep_alive, bool drain_after);
+  void send_file_body(std::shared_ptr<const ReplyFile> file, bool keep_alive, bool drain_after);
+  void send_file_some(bool keep_alive, bool drain_after);
+  void file_body_done(beast::error_code ec, bool keep_alive, bool drain_after);
+  void on_written(beast::error_code ec, bool keep_alive, bool drain_after);
   std::size_t announced_body_left() const;
   void half_close_and_drain();
   void drain_some();
@@ -150,8 +158,10 @@ class Session : public std::enable_shared_from_this<Session> {
   HttpRequest request_;
   RouteMatch match_;
   std::uint64_t exchange_id_ = 0;
-  std::shared_ptr<void> in_flight_;  // the message being written
-  std::shared_ptr<Session> self_;    // keeps the session while a handler owes an answer
+  std::shared_ptr<void> in_flight_;              // the message being written
+  std::shared_ptr<const ReplyFile> reply_file_;  // the file its body is being sent from
+  std::uint64_t reply_file_sent_ = 0;
+  std::shared_ptr<Session> self_;  // keeps the session while a handler owes an answer
   std::size_t drained_ = 0;
   std::size_t body_left_to_drain_ = 0;  // what a refused request may still send
   bool skip_body_ = false;              // this request's body is not read (a route that takes none)

@@ -16,6 +16,7 @@
 #include "lan/http/body_budget.hpp"
 #include "lan/http/http_server.hpp"
 #include "lan/http/listener.hpp"
+#include "lan/http/reply_files.hpp"
 #include "lan/http/router.hpp"
 #include "lan/http/spare_buffer.hpp"
 
@@ -48,6 +49,7 @@ struct HttpSharedState {
   std::shared_ptr<BodyBudget> credentialed_bodies;
   std::shared_ptr<BodyBudget> open_bodies;
   std::shared_ptr<SpareBuffer> spare_body;  // for bodies of a known length
+  ReplyFiles reply_files;                   // the large kept replies, sent from their files
   std::optional<net::io_context> ioc;
   std::optional<Listener> listener;
   std::optional<net::strand<net::io_context::executor_type>> timers_strand;

@@ -41,6 +41,8 @@ class HttpServerTest : public ::testing::Test {
     });
     router.add("GET", "/shared", RequestBody::none,
                [this](const HttpExchangePtr& ex) { ex->respond(HttpResponse::json(shared_text_)); });
+    router.add("GET", "/large", RequestBody::none,
+               [this](const HttpExchangePtr& ex) { ex->respond(HttpResponse::json(large_text_)); });
     router.add("GET", "/forget", RequestBody::none, [](const HttpExchangePtr&) {});
     router.add(
         "PUT", "/private", RequestBody::json,
@@ -102,6 +104,9 @@ class HttpServerTest : public ::testing::Test {
   std::thread runner_;
   const std::shared_ptr<const std::string> shared_text_ =
       std::make_shared<const std::string>(std::string(300'000, 's'));
+  // More than a client that does not read lets the server send.
+  const std::shared_ptr<const std::string> large_text_ =
+      std::make_shared<const std::string>(std::string(8 * 1024 * 1024, 'L'));
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<HttpBodyStreamPtr> streams_;
@@ -184,6 +189,24 @@ TEST_F(HttpServerTest, LargeBodyThenPipelinedRequestsAndSharedReplies) {
   EXPECT_EQ(second->body, *shared_text_);
   EXPECT_EQ(last->body, "z");
   EXPECT_EQ(shared_text_->size(), 300'000u);
+}
+
+// Clients that leave in the middle of a large reply, at every point of it (the reset reaching
+// the server before, between and during its sends), neither end the program (a send to a closed
+// connection raises SIGPIPE) nor keep the next client from its whole reply.
+TEST_F(HttpServerTest, ClientsLeavingMidReplyLeaveTheServerServing) {
+  for (int i = 0; i < 30; ++i) {
+    Connection leaving(port_);
+    ASSERT_TRUE(leaving.send(testing::get_request("/large") + testing::get_request("/large")));
+    ASSERT_TRUE(leaving.read_until([i](const std::string& data) { return data.size() > std::size_t(i) * 4096; }));
+    leaving.close();  // with unread bytes: a reset
+  }
+  Connection staying(port_);
+  ASSERT_TRUE(staying.send(testing::get_request("/large") + testing::get_request("/hello")));
+  const auto large = staying.read_reply(), hello = staying.read_reply();
+  ASSERT_TRUE(large && hello);
+  EXPECT_EQ(large->body, *large_text_);
+  EXPECT_EQ(hello->body, R"({"hi":true})");
 }
 
 TEST_F(HttpServerTest, ChunkedBodyOverTheLimitIs413) {
