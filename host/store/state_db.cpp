@@ -179,8 +179,7 @@ Result<std::string> stored_revision(sqlite3* db) {
   if (type != "text" && type != "blob") {
     auto row = prepare_state_row_read(db);
     if (!row) return row.failure();
-    if (const int stepped = sqlite3_step(row.value().get()); stepped != SQLITE_ROW)
-      return state_db_error(db, stepped);
+    if (const int stepped = sqlite3_step(row.value().get()); stepped != SQLITE_ROW) return state_db_error(db, stepped);
     return checked_row_revision(row.value().get());
   }
   auto revision = stored_text_revision(db);
