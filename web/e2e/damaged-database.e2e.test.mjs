@@ -55,7 +55,7 @@ describe("a database the window cannot open", () => {
         const damaged = apply(soundDatabase(dbPath));
         writeFileSync(dbPath, damaged);
 
-        const dialog = await readDialogOf(appBinary, [], { ...process.env, ...profile.env });
+        const dialog = await readDialogOf(appBinary, [], profile);
         assert.equal(dialog.status, 101, dialog.log);
         assert.deepEqual(dialog.texts, [
           "Le fichier de données ne peut pas être ouvert",

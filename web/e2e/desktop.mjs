@@ -6,6 +6,7 @@ import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { waitFor } from "./harness.mjs";
+import { onOwnSessionBus } from "./session-bus.mjs";
 
 const helpers = join(dirname(fileURLToPath(import.meta.url)), "desktop");
 // Debian's own Python, with its gi and Xlib modules.
@@ -77,22 +78,20 @@ export async function waitForExit(pid, timeoutMs) {
 }
 
 /**
- * Starts a program on a session bus of its own with accessibility on, reads the texts of the
- * first dialog it shows, presses the dialog's button of that name and waits for the program to
- * end. Answers { texts, status, log } (log: what the program and the bus wrote on standard error).
+ * Starts a program with the profile's environment on a session bus of its own with
+ * accessibility on, reads the texts of the first dialog it shows, presses the dialog's button of
+ * that name and waits for the program to end. Answers { texts, status, log } (log: what the
+ * program and the bus wrote on standard error).
  */
-export function readDialogOf(command, args, env, button = "Fermer") {
-  const { NO_AT_BRIDGE: _, ...accessibleEnv } = env;
+export function readDialogOf(command, args, profile, button = "Fermer") {
+  const { NO_AT_BRIDGE: _, ...accessibleEnv } = { ...process.env, ...profile.env };
+  const bus = onOwnSessionBus(profile.home, [python, join(helpers, "read-dialog.py"), button, command, ...args]);
   return new Promise((resolve, reject) => {
-    const reader = spawn(
-      "dbus-run-session",
-      ["--", python, join(helpers, "read-dialog.py"), button, command, ...args],
-      {
-        env: accessibleEnv,
-        stdio: ["ignore", "pipe", "pipe"],
-        detached: true,
-      },
-    );
+    const reader = spawn(bus.argv[0], bus.argv.slice(1), {
+      env: { ...accessibleEnv, ...bus.env },
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
+    });
     let out = "";
     let err = "";
     reader.stdout.on("data", (chunk) => (out += chunk));

@@ -17,6 +17,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Builder, Key } from "selenium-webdriver";
+import { onOwnSessionBus } from "./session-bus.mjs";
 
 export const APP_ORIGIN = "app://localhost";
 export const appBinary = process.env.QT_APP_BINARY;
@@ -72,12 +73,13 @@ export function makeProfile({ accessible = false } = {}) {
 export async function launchApp(profile, extraEnv = {}, { openFiles } = {}) {
   const port = await freePort();
   const output = [];
-  const command = ["dbus-run-session", "--", "WebKitWebDriver", `--port=${port}`, "--host=127.0.0.1"];
+  const bus = onOwnSessionBus(profile.home, ["WebKitWebDriver", `--port=${port}`, "--host=127.0.0.1"]);
+  const command = bus.argv;
   if (openFiles) command.unshift("prlimit", `--nofile=${openFiles}`);
   // A process group of its own: the application it starts inherits its output pipes, so a
   // failed start must end the whole group or the test runner waits on those pipes forever.
   const driverProcess = spawn(command[0], command.slice(1), {
-    env: { ...process.env, ...profile.env, ...extraEnv },
+    env: { ...process.env, ...profile.env, ...extraEnv, ...bus.env },
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,
   });

@@ -25,6 +25,7 @@ import {
 } from "./desktop.mjs";
 import { appDocument, client, invoice, openWithDocument } from "./documents.mjs";
 import { appBinary, appProcessIn, launchApp, makeProfile, screenshotOf, waitFor } from "./harness.mjs";
+import { onOwnSessionBus } from "./session-bus.mjs";
 
 const document = appDocument({
   clients: [client("c1", "Atelier Bennani"), client("c2", "Menuiserie Alami")],
@@ -131,8 +132,9 @@ describe("printing from the invoices list", () => {
     const output = [];
     forgetAccessibilityBus();
     // A session bus of its own, and a process group that ends with everything it started.
-    const window = spawn("dbus-run-session", ["--", appBinary], {
-      env: { ...process.env, ...userProfile.env, QUORIX_TELU_PRINT_TO_FILE: printed },
+    const bus = onOwnSessionBus(userProfile.home, [appBinary]);
+    const window = spawn(bus.argv[0], bus.argv.slice(1), {
+      env: { ...process.env, ...userProfile.env, QUORIX_TELU_PRINT_TO_FILE: printed, ...bus.env },
       stdio: ["ignore", "pipe", "pipe"],
       detached: true,
     });

@@ -16,6 +16,7 @@ import { build } from "vite";
 import { defaultDocument } from "./default-document.mjs";
 import { acceptPrintDialog, endProcessGroup, forgetAccessibilityBus, printDialog, xdotool } from "./desktop.mjs";
 import { appProcessIn, waitFor } from "./harness.mjs";
+import { onOwnSessionBus } from "./session-bus.mjs";
 
 const probeBinary = process.env.QT_PRINT_PROBE;
 if (!probeBinary) throw new Error("QT_PRINT_PROBE must name the built print_road_probe");
@@ -129,21 +130,19 @@ function startProbe(folder, outputFile) {
   const output = [];
   forgetAccessibilityBus();
   // A session bus of its own, and a process group that ends with everything it started.
-  const window = spawn(
-    "dbus-run-session",
-    ["--", probeBinary, join(folder, "page"), join(folder, "data"), outputFile],
-    {
-      env: {
-        ...process.env,
-        HOME: folder,
-        XDG_CONFIG_HOME: join(folder, "config"),
-        XDG_CACHE_HOME: join(folder, "cache"),
-        NO_AT_BRIDGE: "0", // the print dialog's button is read through it
-      },
-      stdio: ["ignore", "pipe", "pipe"],
-      detached: true,
+  const bus = onOwnSessionBus(folder, [probeBinary, join(folder, "page"), join(folder, "data"), outputFile]);
+  const window = spawn(bus.argv[0], bus.argv.slice(1), {
+    env: {
+      ...process.env,
+      HOME: folder,
+      XDG_CONFIG_HOME: join(folder, "config"),
+      XDG_CACHE_HOME: join(folder, "cache"),
+      NO_AT_BRIDGE: "0", // the print dialog's button is read through it
+      ...bus.env,
     },
-  );
+    stdio: ["ignore", "pipe", "pipe"],
+    detached: true,
+  });
   window.stdout.on("data", (chunk) => output.push(String(chunk)));
   window.stderr.on("data", (chunk) => output.push(String(chunk)));
   return { window, output };

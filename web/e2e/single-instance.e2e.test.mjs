@@ -42,7 +42,7 @@ describe("one running window per application-data folder", () => {
     process.kill(pid, "SIGSTOP"); // hung: it holds the folder but answers nobody
     let dialog;
     try {
-      dialog = await readDialogOf(appBinary, [], { ...process.env, ...profile.env });
+      dialog = await readDialogOf(appBinary, [], profile);
     } finally {
       process.kill(pid, "SIGCONT");
     }

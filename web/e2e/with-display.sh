@@ -2,10 +2,13 @@
 # Runs a command on a private virtual display and a private session bus: Xvfb picks a free
 # display number itself (-displayfd), so several test files can run at the same time without
 # racing for one; dbus-run-session gives the command a bus of its own and ends it afterwards,
-# so no window autolaunches a bus (or an accessibility bus) that outlives the run.
+# so no window autolaunches a bus (or an accessibility bus) that outlives the run. The bus
+# listens in a folder of the run's (session-bus.conf), removed at the end with whatever socket
+# a killed bus left there.
 set -euo pipefail
 number_file=$(mktemp)
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$number_file"' EXIT
+bus_dir=$(mktemp -d)
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$number_file" "$bus_dir"' EXIT
 # QT_XVFB_SCREEN: the screen's size and depth, larger than the window unless a test says otherwise.
 Xvfb -displayfd 3 -screen 0 "${QT_XVFB_SCREEN:-1600x1000x24}" -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
 xvfb_pid=$!
@@ -22,4 +25,4 @@ for _ in $(seq 1 100); do
   xdotool getdisplaygeometry >/dev/null 2>&1 && break
   sleep 0.05
 done
-dbus-run-session -- "$@"
+XDG_RUNTIME_DIR=$bus_dir dbus-run-session --config-file="$(dirname "$0")/session-bus.conf" -- "$@"

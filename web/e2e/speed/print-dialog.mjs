@@ -16,6 +16,7 @@ import { median, spread } from "../bench/stats.mjs";
 import { endProcessGroup, printDialog, windowGeometry, windowIdOf, xdotool } from "../desktop.mjs";
 import { appDocument, client, invoice, openWithDocument } from "../documents.mjs";
 import { appBinary, appProcessIn, launchApp, makeProfile, waitFor } from "../harness.mjs";
+import { onOwnSessionBus } from "../session-bus.mjs";
 
 const SIZES = (process.argv[2] ?? "3000,10000").split(",").map(Number);
 const WINDOWS = 3;
@@ -71,8 +72,9 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function oneWindow(document, where) {
   const profile = profileWith(document);
   const log = [];
-  const window = spawn("dbus-run-session", ["--", appBinary], {
-    env: { ...process.env, ...profile.env },
+  const bus = onOwnSessionBus(profile.home, [appBinary]);
+  const window = spawn(bus.argv[0], bus.argv.slice(1), {
+    env: { ...process.env, ...profile.env, ...bus.env },
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,
   });
