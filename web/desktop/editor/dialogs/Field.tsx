@@ -1,12 +1,12 @@
 // A form field: its caption over its control. The caption is a label of its own, tied to the
 // control by id: a control inside its label would take its value or placeholder into its name
 // too ("Ville Casablanca"), where a screen reader should say the caption alone.
-import { useId, type CSSProperties, type ReactNode } from "react";
+import { cloneElement, useId, type CSSProperties, type ReactElement } from "react";
 
 export interface FieldProps {
   label: string;
-  /** Draws the control, which takes the given id. */
-  children(id: string): ReactNode;
+  /** The control; it is given the caption's id. */
+  children: ReactElement<{ id?: string }>;
   style?: CSSProperties;
   captionStyle?: CSSProperties;
 }
@@ -18,7 +18,7 @@ export function Field({ label, children, style, captionStyle }: FieldProps) {
       <label className="settings-label" htmlFor={id} style={captionStyle}>
         {label}
       </label>
-      {children(id)}
+      {cloneElement(children, { id })}
     </div>
   );
 }

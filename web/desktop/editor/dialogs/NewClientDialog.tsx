@@ -45,22 +45,19 @@ export function NewClientDialog({ open, initialName, onClose, onCreated, returnF
   };
   const field = (key: keyof typeof emptyForm, label: string, placeholder: string, autoFocus = false) => (
     <DialogField label={label}>
-      {(id) => (
-        <input
-          id={id}
-          className="settings-input"
-          value={form[key]}
-          placeholder={placeholder}
-          autoFocus={autoFocus}
-          onChange={(event) => setForm({ ...form, [key]: event.target.value })}
-          onKeyDown={(event) => {
-            if (event.key !== "Enter") return;
-            // The key ends here: the focus going back to the opener must not take its release.
-            event.preventDefault();
-            add();
-          }}
-        />
-      )}
+      <input
+        className="settings-input"
+        value={form[key]}
+        placeholder={placeholder}
+        autoFocus={autoFocus}
+        onChange={(event) => setForm({ ...form, [key]: event.target.value })}
+        onKeyDown={(event) => {
+          if (event.key !== "Enter") return;
+          // The key ends here: the focus going back to the opener must not take its release.
+          event.preventDefault();
+          add();
+        }}
+      />
     </DialogField>
   );
 

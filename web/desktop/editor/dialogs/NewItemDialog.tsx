@@ -57,72 +57,45 @@ export function NewItemDialog({ open, onClose }: { open: boolean; onClose(): voi
   return (
     <Modal title="Nouveau item" onClose={onClose}>
       <DialogField label="Nom *">
-        {(id) => (
-          <input
-            id={id}
-            className="settings-input"
-            autoFocus
-            value={form.name}
-            placeholder="Ex: Pack installation"
-            onChange={set("name")}
-          />
-        )}
+        <input
+          className="settings-input"
+          autoFocus
+          value={form.name}
+          placeholder="Ex: Pack installation"
+          onChange={set("name")}
+        />
       </DialogField>
       <div style={{ display: "flex", gap: 12 }}>
         <DialogField label="Prix unitaire *">
-          {(id) => (
-            <input
-              id={id}
-              className="settings-input"
-              type="number"
-              min={0}
-              step={0.01}
-              value={form.price}
-              placeholder="0"
-              onChange={set("price")}
-            />
-          )}
+          <input
+            className="settings-input"
+            type="number"
+            min={0}
+            step={0.01}
+            value={form.price}
+            placeholder="0"
+            onChange={set("price")}
+          />
         </DialogField>
         <DialogField label="Qté">
-          {(id) => (
-            <input
-              id={id}
-              className="settings-input"
-              type="number"
-              min={1}
-              step={1}
-              value={form.qty}
-              onChange={set("qty")}
-            />
-          )}
+          <input className="settings-input" type="number" min={1} step={1} value={form.qty} onChange={set("qty")} />
         </DialogField>
       </div>
       <DialogField label="Unité">
-        {(id) => (
-          <input
-            id={id}
-            className="settings-input"
-            value={form.unit}
-            placeholder="m2, pièce, lot…"
-            onChange={set("unit")}
-          />
-        )}
+        <input className="settings-input" value={form.unit} placeholder="m2, pièce, lot…" onChange={set("unit")} />
       </DialogField>
       <DialogField label="Note">
-        {(id) => (
-          <input
-            id={id}
-            className="settings-input"
-            value={form.note}
-            placeholder="Optionnel"
-            onChange={set("note")}
-            onKeyDown={(event) => {
-              if (event.key !== "Enter") return;
-              event.preventDefault();
-              add();
-            }}
-          />
-        )}
+        <input
+          className="settings-input"
+          value={form.note}
+          placeholder="Optionnel"
+          onChange={set("note")}
+          onKeyDown={(event) => {
+            if (event.key !== "Enter") return;
+            event.preventDefault();
+            add();
+          }}
+        />
       </DialogField>
       <DialogButtons onCancel={onClose} onConfirm={add} />
     </Modal>

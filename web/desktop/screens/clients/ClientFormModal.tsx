@@ -41,17 +41,14 @@ export function ClientFormModal({ editing, form, onChange, onSave, onClose }: Cl
         <div style={{ display: "flex", flexDirection: "column", gap: 12 }}>
           {fields.map(({ key, label, placeholder }) => (
             <Field key={key} label={label}>
-              {(id) => (
-                <input
-                  id={id}
-                  className="settings-input"
-                  value={form[key]}
-                  placeholder={placeholder}
-                  autoFocus={key === "fullName"}
-                  onChange={(event) => onChange({ ...form, [key]: event.target.value })}
-                  onKeyDown={saveOnEnter}
-                />
-              )}
+              <input
+                className="settings-input"
+                value={form[key]}
+                placeholder={placeholder}
+                autoFocus={key === "fullName"}
+                onChange={(event) => onChange({ ...form, [key]: event.target.value })}
+                onKeyDown={saveOnEnter}
+              />
             </Field>
           ))}
         </div>

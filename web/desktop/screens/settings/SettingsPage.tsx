@@ -45,15 +45,12 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
 
   const textField = (label: string, key: keyof Settings & string, placeholder: string) => (
     <Field label={label}>
-      {(id) => (
-        <input
-          id={id}
-          className="settings-input"
-          value={fieldText(copy[key])}
-          placeholder={placeholder}
-          onChange={(event) => set(key, event.target.value)}
-        />
-      )}
+      <input
+        className="settings-input"
+        value={fieldText(copy[key])}
+        placeholder={placeholder}
+        onChange={(event) => set(key, event.target.value)}
+      />
     </Field>
   );
   const checkBox = (key: keyof Settings & string, label: string) => (
@@ -104,55 +101,44 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
           <div style={columns(3)}>
             {textField("Préfixe", "invoicePrefix", "FAC")}
             <Field label="Format papier">
-              {(id) => (
-                <select
-                  id={id}
-                  className="settings-select"
-                  value={shownPaperSize(copy)}
-                  onChange={(event) => set("paperSize", event.target.value)}
-                >
-                  {PAPER_SIZES.map((size) => (
-                    <option key={size} value={size}>
-                      {size}
-                    </option>
-                  ))}
-                </select>
-              )}
-            </Field>
-            <Field label="Rappel après">
-              {(id) => (
-                <ReminderDaysField id={id} value={copy.reminderDays} onChange={(days) => set("reminderDays", days)} />
-              )}
-            </Field>
-          </div>
-          <Field label="Modèle d'impression par défaut">
-            {(id) => (
               <select
-                id={id}
                 className="settings-select"
-                value={shownTemplateId(copy)}
-                onChange={(event) => set("printTemplateId", event.target.value)}
+                value={shownPaperSize(copy)}
+                onChange={(event) => set("paperSize", event.target.value)}
               >
-                {printTemplateList.map((template) => (
-                  <option key={template.id} value={template.id}>
-                    {template.label}
+                {PAPER_SIZES.map((size) => (
+                  <option key={size} value={size}>
+                    {size}
                   </option>
                 ))}
               </select>
-            )}
+            </Field>
+            <Field label="Rappel après">
+              <ReminderDaysField value={copy.reminderDays} onChange={(days) => set("reminderDays", days)} />
+            </Field>
+          </div>
+          <Field label="Modèle d'impression par défaut">
+            <select
+              className="settings-select"
+              value={shownTemplateId(copy)}
+              onChange={(event) => set("printTemplateId", event.target.value)}
+            >
+              {printTemplateList.map((template) => (
+                <option key={template.id} value={template.id}>
+                  {template.label}
+                </option>
+              ))}
+            </select>
           </Field>
           <Field label="Note de bas de facture">
-            {(id) => (
-              <textarea
-                id={id}
-                className="settings-input"
-                rows={2}
-                style={{ resize: "vertical", minHeight: 60 }}
-                value={fieldText(copy.footerNote)}
-                placeholder="Paiement à réception de facture. Merci pour votre confiance."
-                onChange={(event) => set("footerNote", event.target.value)}
-              />
-            )}
+            <textarea
+              className="settings-input"
+              rows={2}
+              style={{ resize: "vertical", minHeight: 60 }}
+              value={fieldText(copy.footerNote)}
+              placeholder="Paiement à réception de facture. Merci pour votre confiance."
+              onChange={(event) => set("footerNote", event.target.value)}
+            />
           </Field>
           {textField("Filigrane (optionnel)", "watermark", "Ex: BROUILLON, COPIE…")}
         </Group>
@@ -164,20 +150,17 @@ export function SettingsPage({ toasts = toast, lan }: SettingsPageProps) {
         <Group title="Langue">
           <div style={{ ...columns(2), maxWidth: 320 }}>
             <Field label="Langue">
-              {(id) => (
-                <select
-                  id={id}
-                  className="settings-select"
-                  value={fieldText(copy.language)}
-                  onChange={(event) => set("language", event.target.value)}
-                >
-                  {LANGUAGES.map((language) => (
-                    <option key={language.value} value={language.value}>
-                      {language.label}
-                    </option>
-                  ))}
-                </select>
-              )}
+              <select
+                className="settings-select"
+                value={fieldText(copy.language)}
+                onChange={(event) => set("language", event.target.value)}
+              >
+                {LANGUAGES.map((language) => (
+                  <option key={language.value} value={language.value}>
+                    {language.label}
+                  </option>
+                ))}
+              </select>
             </Field>
           </div>
         </Group>

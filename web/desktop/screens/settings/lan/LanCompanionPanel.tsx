@@ -30,30 +30,24 @@ export function LanCompanionPanel({
     <>
       <div style={{ display: "grid", gridTemplateColumns: "1fr 1fr", gap: 12 }}>
         <Field label="PIN local">
-          {(id) => (
-            <input
-              id={id}
-              className="settings-input"
-              type="password"
-              autoComplete="off"
-              placeholder="Entrez un PIN"
-              value={state.pin}
-              onChange={(event) => setPin(event.target.value)}
-            />
-          )}
+          <input
+            className="settings-input"
+            type="password"
+            autoComplete="off"
+            placeholder="Entrez un PIN"
+            value={state.pin}
+            onChange={(event) => setPin(event.target.value)}
+          />
         </Field>
         <Field label="Port LAN">
-          {(id) => (
-            <input
-              id={id}
-              className="settings-input"
-              type="number"
-              min={1024}
-              max={65535}
-              value={state.port}
-              onChange={(event) => setPort(event.target.value)}
-            />
-          )}
+          <input
+            className="settings-input"
+            type="number"
+            min={1024}
+            max={65535}
+            value={state.port}
+            onChange={(event) => setPort(event.target.value)}
+          />
         </Field>
       </div>
       <div style={{ display: "flex", flexWrap: "wrap", gap: 8 }}>
