@@ -12,8 +12,8 @@ as the files they are. The build's generated tables are not ours to fix.
 The files of one folder compiled with the same flags are checked as one unit that includes them
 all, as CMake's unity build does: clang-tidy spends most of a run parsing and matching the
 headers a file includes (about 13 s of CPU for a file that includes Beast), and a unit does that
-once. A unit that warns is checked again file by file, so that each finding comes from the
-file's own run. (Checks that look only at the main file, such as misc-unused-using-decls, see
+once. A unit that warns is checked again in halves, down to single files, so that each finding
+comes from the file's own run. (Checks that look only at the main file, such as misc-unused-using-decls, see
 a unit's files as headers and stay silent on them.)
 
 A file whose source, project headers (followed through `#include "..."`), flags, .clang-tidy and
@@ -115,27 +115,53 @@ def group_flags(entry: dict) -> str:
     return re.sub(r" -o \S+", "", entry["command"]).replace(entry["file"], "")
 
 
-def grouped(entries: list[dict], work: pathlib.Path) -> tuple[list[dict], dict[str, list[str]]]:
-    """One unit per folder and set of flags, including its sources (the way CMake's unity build
-    does): the headers they share (Beast, nlohmann/json, GTK) are parsed and matched once, not
-    once per file, which was most of the time."""
-    by_flags: dict[tuple[str, str], list[dict]] = {}
-    for entry in entries:
-        by_flags.setdefault((str(pathlib.Path(entry["file"]).parent), group_flags(entry)), []).append(entry)
-    units, members = [], {}
-    shutil.rmtree(work / "units", ignore_errors=True)
-    (work / "units").mkdir()
-    for (folder, _), group in sorted(by_flags.items()):
-        if len(group) == 1:
-            continue
-        files = sorted(entry["file"] for entry in group)
-        unit = work / "units" / (f"{len(units)}_" + pathlib.Path(folder).name + ".cpp")
+def write_unit(work: pathlib.Path, name: str, files: list[str], like: dict) -> dict:
+    """A file that includes `files` in order, compiled with the flags of `like`."""
+    unit = work / "units" / f"{name}.cpp"
+    unit.write_text("".join(f'#include "{file}"\n' for file in files))
+    return {"directory": like["directory"], "command": like["command"].replace(like["file"], str(unit)), "file": str(unit)}
+
+
+class Units:
+    """The units to check: one per folder and set of flags, including its sources (the way CMake's
+    unity build does), so that the headers they share (Beast, nlohmann/json, GTK) are parsed and
+    matched once, not once per file, which was most of the time.
+
+    A unit that warns is checked again in halves, each a unit too, down to single files, so that
+    each finding comes from its file's own run. A warning can come from the unit itself rather
+    than from one file (an X11 header defines `Status` and `None` for every file after it); cut in
+    halves, that costs a few runs instead of one run per file of the folder. Every half is written
+    before the run starts, since clang-tidy reads the commands from one database."""
+
+    def __init__(self, entries: list[dict], work: pathlib.Path):
+        self.work = work / "units"
+        self.entries: list[dict] = []
+        self.members: dict[str, list[str]] = {}
+        self.halves: dict[str, list[str]] = {}
+        self.top: list[str] = []
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.work.mkdir()
+        by_flags: dict[tuple[str, str], list[dict]] = {}
+        for entry in entries:
+            by_flags.setdefault((str(pathlib.Path(entry["file"]).parent), group_flags(entry)), []).append(entry)
+        for (folder, _), group in sorted(by_flags.items()):
+            if len(group) > 1:
+                name = f"{len(self.top)}_" + pathlib.Path(folder).name
+                self.top.append(self.add(name, sorted(entry["file"] for entry in group), group[0]))
+
+    def add(self, name: str, files: list[str], like: dict) -> str:
+        unit = self.work / f"{name}.cpp"
         unit.write_text("".join(f'#include "{file}"\n' for file in files))
-        first = group[0]
-        units.append({"directory": first["directory"], "command": first["command"].replace(first["file"], str(unit)),
-                      "file": str(unit)})
-        members[str(unit)] = files
-    return units, members
+        self.entries.append(
+            {"directory": like["directory"], "command": like["command"].replace(like["file"], str(unit)), "file": str(unit)}
+        )
+        self.members[str(unit)] = files
+        if len(files) > 2:
+            middle = len(files) // 2
+            self.halves[str(unit)] = [self.add(name + "a", files[:middle], like), self.add(name + "b", files[middle:], like)]
+        else:
+            self.halves[str(unit)] = files
+        return str(unit)
 
 
 def main() -> int:
@@ -173,32 +199,36 @@ def main() -> int:
     keys = {entry["file"]: content_key(entry, root, shared) for entry in entries}
     stale = [file for file, key in keys.items() if passed.get(file) != key]
 
-    # Stale files are checked in units of their folder; a unit that warns is checked again file by
-    # file, so that each finding is named by its own run.
+    # Stale files are checked in units of their folder (Units).
     stale_entries = [entry for entry in entries if entry["file"] in stale]
-    units, members = grouped(stale_entries, work)
-    (work / "compile_commands.json").write_text(json.dumps(entries + units, indent=1))
-    in_units = {file for files in members.values() for file in files}
+    units = Units(stale_entries, work)
+    (work / "compile_commands.json").write_text(json.dumps(entries + units.entries, indent=1))
+    in_units = {file for unit in units.top for file in units.members[unit]}
     # The .cpp files a unit includes are reported as its headers; naming .cpp files in a unit is
     # what it is for.
     unit_args = ("--header-filter=/host/[a-z_/]+\\.(hpp|cpp)$", "--checks=-bugprone-suspicious-include")
+    # Named, since clang-tidy would otherwise look for it above each unit, in the build folder.
+    config = f"--config-file={root / '.clang-tidy'}"
 
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+
+        def check(file: str) -> concurrent.futures.Future:
+            return pool.submit(run_tidy, tidy, work, file, config, *(unit_args if file in units.members else ()))
+
         # The largest units first, so that none is left running alone at the end.
-        by_size = sorted(members, key=lambda unit: -len(members[unit]))
-        runs = {pool.submit(run_tidy, tidy, work, unit, *unit_args): unit for unit in by_size}
-        runs.update({pool.submit(run_tidy, tidy, work, file): file for file in stale if file not in in_units})
+        runs = {check(unit): unit for unit in sorted(units.top, key=lambda unit: -len(units.members[unit]))}
+        runs.update({check(file): file for file in stale if file not in in_units})
         while runs:
             done, _ = concurrent.futures.wait(runs, return_when=concurrent.futures.FIRST_COMPLETED)
             for run in done:
                 file = runs.pop(run)
                 clean, output = run.result()
-                if file in members:
+                if file in units.members:
                     if clean:
-                        passed.update({member: keys[member] for member in members[file]})
+                        passed.update({member: keys[member] for member in units.members[file]})
                     else:
-                        runs.update({pool.submit(run_tidy, tidy, work, member): member for member in members[file]})
+                        runs.update({check(half): half for half in units.halves[file]})
                 elif clean:
                     passed[file] = keys[file]
                 else:
