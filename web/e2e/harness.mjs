@@ -24,15 +24,25 @@ export const appBinary = process.env.QT_APP_BINARY;
 export const webDist = process.env.QT_WEB_DIST;
 if (!appBinary) throw new Error("QT_APP_BINARY must name the built application");
 
-/** A port nobody listens on right now, on 127.0.0.1. */
-export function freePort() {
-  return new Promise((resolve, reject) => {
+/**
+ * A port nobody listens on right now, below the range the kernel hands out to outgoing
+ * connections: a port from that range (what listening on port 0 gives) can be taken by any test's
+ * client socket before the server binds it, which then fails with "Address already in use".
+ */
+export async function freePort() {
+  const [outgoingLow] = readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").split(/\s+/).map(Number);
+  const top = Math.max(20001, (outgoingLow || 32768) - 1);
+  for (;;) {
+    const port = 20000 + Math.floor(Math.random() * (top - 20000));
+    if (await listensFreely(port)) return port;
+  }
+}
+
+function listensFreely(port) {
+  return new Promise((resolve) => {
     const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
+    server.once("error", () => resolve(false));
+    server.listen(port, "0.0.0.0", () => server.close(() => resolve(true)));
   });
 }
 
