@@ -65,6 +65,8 @@ export function EditorScreen({ session }: { session: EditorSession }) {
     [addLine, focusClientSearch, focusWhatsappLookup, startNewInvoice],
   );
 
+  // The same function at every drawing: the item strip is not drawn again for a key in an amount.
+  const openItemDialog = useCallback(() => setDialog("item"), []);
   const openClientDialog = useCallback((name: string) => {
     setClientDialogName(name);
     setDialog("client");
@@ -94,7 +96,7 @@ export function EditorScreen({ session }: { session: EditorSession }) {
           clientSearchFocus={clientSearchFocus}
           onClientSearchFocused={clientSearchFocused}
           onNewClient={openClientDialog}
-          onNewItem={() => setDialog("item")}
+          onNewItem={openItemDialog}
           onStartNewInvoice={startNewInvoice}
           onAddLine={addLine}
           focusLineId={focusLineId}

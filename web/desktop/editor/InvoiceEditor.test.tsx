@@ -170,6 +170,31 @@ describe("the client search by keyboard", () => {
     expect(document.activeElement).toBe(screen.getByLabelText("Description ligne 1"));
   });
 
+  it("a business of many clients: the first are drawn at once, the rest frame by frame, and the option pointed at always", async () => {
+    const many = Array.from({ length: 200 }, (_, i) => client(`client-${i}`, `Client ${String(i).padStart(3, "0")}`));
+    await openAt("/", documentWith({ clients: many, nextInvoiceNumber: 8 }));
+    const search = searchField();
+    act(() => search.focus());
+    const list = screen.getByRole("listbox", { name: "Clients" });
+    const drawn = () =>
+      within(list)
+        .getAllByRole("option")
+        .filter((option) => !option.textContent?.includes("Nouveau client"));
+    expect(drawn().length).toBeLessThan(many.length);
+    expect(drawn()[0]?.textContent).toContain("Client 000");
+    // Up from "Nouveau client": the last client, drawn for the arrow.
+    key(search, "ArrowUp");
+    key(search, "ArrowUp");
+    const last = within(list).getByRole("option", { name: /Client 199/ });
+    expect(search.getAttribute("aria-activedescendant")).toBe(last.id);
+    await wait(1000);
+    expect(drawn().map((option) => option.textContent?.slice(0, 10))).toEqual(many.map((c) => c.fullName));
+    // A new text starts from its first matches; Enter takes the one pointed at.
+    type(search, "Client 19");
+    key(search, "Enter");
+    expect(screen.getByText("Client 190")).toBeTruthy();
+  });
+
   it("a typed text without accents points at its client, and Enter takes it", async () => {
     await openWithClients();
     const search = searchField();

@@ -3,6 +3,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import type { Client } from "../../store/document/types";
 import { matchingClients } from "../editorView";
 import { useCombobox } from "../useCombobox";
+import { useShownCount } from "../useShownCount";
 
 export interface ClientSearchProps {
   text: string;
@@ -25,6 +26,7 @@ export function ClientSearch(props: ClientSearchProps) {
   const input = useRef<HTMLInputElement>(null);
   const matches = useMemo(() => (open ? matchingClients(clients, text) : []), [open, clients, text]);
   const newClientIndex = matches.length;
+  const drawn = useShownCount(matches);
   const combobox = useCombobox({
     open,
     count: matches.length + 1,
@@ -37,6 +39,8 @@ export function ClientSearch(props: ClientSearchProps) {
     },
     closeDelayMs: LIST_CLOSE_DELAY_MS,
   });
+  // The option the arrows point at is always drawn, however far the list has grown.
+  const shown = Math.max(drawn, combobox.active + 1);
 
   useEffect(() => {
     if (!focusRequested) return;
@@ -67,7 +71,7 @@ export function ClientSearch(props: ClientSearchProps) {
       />
       {open && (
         <div className="client-drop" id={combobox.listId} role="listbox" aria-label="Clients">
-          {matches.map((client, index) => (
+          {matches.slice(0, shown).map((client, index) => (
             <div key={client.id} className="client-drop-item" {...combobox.optionProps(index)}>
               <div style={{ fontWeight: 600 }}>{client.fullName}</div>
               <div style={{ fontSize: 12, color: "#7A7060" }}>

@@ -103,6 +103,37 @@ describe("buildReminderSnapshot", () => {
     expect(reminderDaysOf(setting)).toBe(expected);
     expect(JSON.stringify(reminderDaysOf(setting))).toMatch(/^\d+$/);
   });
+
+  // The same invoice records built again, as after a change of the document elsewhere: each entry
+  // follows what changed around it.
+  it("built again on the same invoices, follows a replaced client, a new setting, a new day and a paid invoice", () => {
+    const invoices = [
+      late("a", { issueDate: "2026-03-01" }),
+      late("b", { issueDate: "2026-03-02", clientId: "client-2" }),
+    ];
+    const state = documentWith({ clients, invoices });
+    const entries = (snapshot: ReturnType<typeof buildReminderSnapshot>) =>
+      snapshot.reminders.map((r) => `${r.invoiceId} ${r.clientName} ${r.phone} ${r.overdueDays}`);
+    expect(entries(buildReminderSnapshot(state, today))).toEqual(["a Amal 0611 9", "b Badr 0622 8"]);
+
+    const renamed = [client("client-1", "Amal Idrissi", { phone: "0699" }), clients[1]!];
+    expect(entries(buildReminderSnapshot({ ...state, clients: renamed }, today))).toEqual([
+      "a Amal Idrissi 0699 9",
+      "b Badr 0622 8",
+    ]);
+    const stricter = { ...state, settings: { ...state.settings, reminderDays: 9 } };
+    expect(entries(buildReminderSnapshot(stricter, today))).toEqual(["a Amal 0611 9"]);
+    expect(entries(buildReminderSnapshot(state, new Date(2026, 2, 12, 8, 30)))).toEqual([
+      "a Amal 0611 11",
+      "b Badr 0622 10",
+    ]);
+    const paid = {
+      ...state,
+      invoices: [invoices[0]!, { ...invoices[1]!, remainingAmount: 0, paymentStatus: "paid" as const }],
+    };
+    expect(entries(buildReminderSnapshot(paid, today))).toEqual(["a Amal 0611 9"]);
+    expect(entries(buildReminderSnapshot(state, today))).toEqual(["a Amal 0611 9", "b Badr 0622 8"]);
+  });
 });
 
 describe("parseIsoDateTime", () => {

@@ -1,6 +1,6 @@
 // The list of late, unpaid invoices the host turns into its daily reminder.
 import { calendarDaysBetween, localDay, parseIsoDateTime, type CalendarDay } from "./dates";
-import type { AppState, Client, ReminderEntry, ReminderSnapshot } from "./types";
+import type { AppState, Client, Invoice, ReminderEntry, ReminderSnapshot } from "./types";
 import { readNumber } from "./values";
 
 const DEFAULT_REMINDER_DAYS = 7;
@@ -38,30 +38,56 @@ function referenceDay(invoice: { dueDate?: unknown; issueDate?: unknown }): Cale
   return dayOf(invoice.dueDate) ?? dayOf(invoice.issueDate);
 }
 
+// What one invoice gave, for the client record, the setting and the day it was worked out with.
+// Records are never changed in place, and a change of the document replaces a few invoices: the
+// others give their entry again without reading their dates.
+interface InvoiceLateness {
+  client: Client;
+  reminderDays: number;
+  today: string;
+  entry: ReminderEntry | null;
+}
+const latenessOf = new WeakMap<object, InvoiceLateness>();
+
+function reminderEntry(
+  invoice: Invoice,
+  client: Client,
+  reminderDays: number,
+  today: CalendarDay,
+): ReminderEntry | null {
+  const remainingAmount = readNumber(invoice.remainingAmount, 0);
+  const reference = referenceDay(invoice);
+  if (!reference) return null;
+  const overdueDays = calendarDaysBetween(reference, today);
+  if (overdueDays < reminderDays) return null;
+  return {
+    invoiceId: String(invoice.id),
+    invoiceNumber: String(invoice.invoiceNumber ?? ""),
+    clientName: String(client.fullName ?? ""),
+    phone: String(client.phone ?? ""),
+    remainingAmount,
+    overdueDays,
+  };
+}
+
 export function buildReminderSnapshot(state: AppState, now: Date = new Date()): ReminderSnapshot {
   const reminderDays = reminderDaysOf(state.settings.reminderDays);
   const today = localDay(now);
+  const todayKey = `${today.year}-${today.month}-${today.day}`;
   // The first client with an id wins, as a lookup by id does; one pass instead of one per invoice.
   const clients = new Map<string, Client>();
   for (const client of state.clients) if (!clients.has(client.id)) clients.set(client.id, client);
   const reminders: ReminderEntry[] = [];
   for (const invoice of state.invoices) {
-    const remainingAmount = readNumber(invoice.remainingAmount, 0);
-    if (!(remainingAmount > 0)) continue;
+    if (!(readNumber(invoice.remainingAmount, 0) > 0)) continue;
     const client = clients.get(invoice.clientId);
     if (!client) continue;
-    const reference = referenceDay(invoice);
-    if (!reference) continue;
-    const overdueDays = calendarDaysBetween(reference, today);
-    if (overdueDays < reminderDays) continue;
-    reminders.push({
-      invoiceId: String(invoice.id),
-      invoiceNumber: String(invoice.invoiceNumber ?? ""),
-      clientName: String(client.fullName ?? ""),
-      phone: String(client.phone ?? ""),
-      remainingAmount,
-      overdueDays,
-    });
+    let known = latenessOf.get(invoice);
+    if (!known || known.client !== client || known.reminderDays !== reminderDays || known.today !== todayKey) {
+      known = { client, reminderDays, today: todayKey, entry: reminderEntry(invoice, client, reminderDays, today) };
+      latenessOf.set(invoice, known);
+    }
+    if (known.entry) reminders.push(known.entry);
   }
   // Stable sort: equal lateness keeps document order.
   reminders.sort((a, b) => b.overdueDays - a.overdueDays);
@@ -74,12 +100,13 @@ export function sameReminderSnapshot(a: ReminderSnapshot, b: ReminderSnapshot): 
   return a.reminders.every((entry, index) => {
     const other = b.reminders[index] as ReminderEntry;
     return (
-      entry.invoiceId === other.invoiceId &&
-      entry.invoiceNumber === other.invoiceNumber &&
-      entry.clientName === other.clientName &&
-      entry.phone === other.phone &&
-      entry.remainingAmount === other.remainingAmount &&
-      entry.overdueDays === other.overdueDays
+      entry === other ||
+      (entry.invoiceId === other.invoiceId &&
+        entry.invoiceNumber === other.invoiceNumber &&
+        entry.clientName === other.clientName &&
+        entry.phone === other.phone &&
+        entry.remainingAmount === other.remainingAmount &&
+        entry.overdueDays === other.overdueDays)
     );
   });
 }
