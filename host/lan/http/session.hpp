@@ -162,7 +162,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<const ReplyFile> reply_file_;  // the file its body is being sent from
   std::string reply_head_;                       // the head sent before it
   std::uint64_t reply_file_sent_ = 0;            // of the head and the file, in that order
-  std::shared_ptr<Session> self_;  // keeps the session while a handler owes an answer
+  std::shared_ptr<Session> self_;                // keeps the session while a handler owes an answer
   std::size_t drained_ = 0;
   std::size_t body_left_to_drain_ = 0;  // what a refused request may still send
   bool skip_body_ = false;              // this request's body is not read (a route that takes none)

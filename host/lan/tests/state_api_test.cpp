@@ -383,7 +383,8 @@ TEST(LanStateGet, AReadAfterAWriteSeesItWhileOthersKeepReading) {
       server.desktop_write(text);
     else
       run_sqlite_shell(server.db_path, R"(UPDATE app_state_store SET state_json = '{\"v\":)" + std::to_string(v) +
-                                           "}', updated_at = '" + std::to_string(v) + "' WHERE id = 1");  // another program
+                                           "}', updated_at = '" + std::to_string(v) +
+                                           "' WHERE id = 1");  // another program
     EXPECT_EQ(server.get("/api/lan/state").body, text);
   }
   done.store(true);
