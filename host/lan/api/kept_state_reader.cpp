@@ -19,6 +19,7 @@ void KeptStateReader::forget() {
   file_.reset();
   version_.reset();
   reply_.reset();
+  looked_for_ = 0;
 }
 
 sqlite3* KeptStateReader::connection(const std::filesystem::path& path) {
@@ -37,7 +38,11 @@ sqlite3* KeptStateReader::connection(const std::filesystem::path& path) {
 }
 
 std::optional<KeptReply> KeptStateReader::read(const std::filesystem::path& path, const MakeReply& make) {
+  const std::uint64_t arrival = arrivals_.fetch_add(1) + 1;
   std::lock_guard lock(mutex_);
+  if (reply_ && arrival <= looked_for_ && path == path_) return reply_;
+  const std::uint64_t look_for = arrivals_.load();  // every read that arrived before this look
+  looked_for_ = 0;
   try {
     sqlite3* db = connection(path);
     if (!db) return std::nullopt;
@@ -47,7 +52,10 @@ std::optional<KeptReply> KeptStateReader::read(const std::filesystem::path& path
       forget();
       return std::nullopt;
     }
-    if (reply_ && version_ == version.value()) return reply_;
+    if (reply_ && version_ == version.value()) {
+      looked_for_ = look_for;
+      return reply_;
+    }
     // Let go of the old reply before the new one is made: when nobody else holds it, its
     // memory serves the new one instead of fresh pages.
     reply_.reset();
@@ -59,6 +67,7 @@ std::optional<KeptReply> KeptStateReader::read(const std::filesystem::path& path
     if (!reply || !reply->text) return std::nullopt;
     version_ = version.value();
     reply_ = reply;
+    looked_for_ = look_for;
     return reply;
   } catch (...) {
     forget();

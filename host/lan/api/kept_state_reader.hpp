@@ -6,9 +6,15 @@
 // path, or the file found at it (a deleted and re-created database), is another one. While the
 // database's files cannot be written, the connection is neither used nor kept (a read writes to
 // the log index: see store/state_files.hpp), and every read fails.
+// Reads that come at once share one look: a read that arrived before a look began takes that
+// look's answer, since the look saw every write and every change to the files made before the
+// read arrived, as the read's own later look would have. A read never takes the answer of a look
+// that began before it arrived.
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,6 +61,9 @@ class KeptStateReader {
   StateDbConnection db_;
   std::optional<sqlite3_int64> version_;  // the data version `reply_` was made at
   std::optional<KeptReply> reply_;
+  std::atomic<std::uint64_t> arrivals_{0};  // reads so far, counted as they arrive
+  // The reads that arrived before the look that found `reply_` current began (0: none).
+  std::uint64_t looked_for_ = 0;
   // The row's text as last read: its memory is read into again, page faults of a fresh 10 MB
   // buffer cost more than the reading.
   std::string row_;

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,12 +48,23 @@ std::shared_ptr<const ReplyFile> ReplyFile::create(const std::string& text) {
 
 ReplyFile::~ReplyFile() { ::close(fd_); }
 
-ReplyFile::Sent ReplyFile::send_to(int socket_fd, std::uint64_t& offset) const {
-  while (offset < size_) {
-    auto position = static_cast<off_t>(offset);
-    const ssize_t n = ::sendfile(socket_fd, fd_, &position, size_ - offset);
+ReplyFile::Sent ReplyFile::send_to(int socket_fd, std::string_view head, std::uint64_t& offset) const {
+  while (offset < head.size()) {
+    const ssize_t n = ::send(socket_fd, head.data() + offset, head.size() - offset, MSG_NOSIGNAL | MSG_MORE);
     if (n > 0) {
-      offset = static_cast<std::uint64_t>(position);
+      offset += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Sent::wait_for_room;
+    return Sent::failed;
+  }
+  const std::uint64_t end = head.size() + size_;
+  while (offset < end) {
+    auto position = static_cast<off_t>(offset - head.size());
+    const ssize_t n = ::sendfile(socket_fd, fd_, &position, end - offset);
+    if (n > 0) {
+      offset = head.size() + static_cast<std::uint64_t>(position);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorix_telu::http_detail {
@@ -29,9 +30,10 @@ class ReplyFile {
   std::uint64_t size() const { return size_; }
 
   enum class Sent { all, wait_for_room, failed };
-  // Sends the file from `offset` on to the non-blocking socket `socket_fd`, as much as it takes
-  // now, and moves `offset` past what went out.
-  Sent send_to(int socket_fd, std::uint64_t& offset) const;
+  // Sends `head` and then the file, from `offset` (counted over both) on, to the non-blocking
+  // socket `socket_fd`, as much as it takes now, and moves `offset` past what went out. The head
+  // waits for the body's first bytes, so both leave in one segment.
+  Sent send_to(int socket_fd, std::string_view head, std::uint64_t& offset) const;
 
  private:
   ReplyFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}

@@ -1,6 +1,8 @@
 #include "lan/http/session.hpp"
 
 #include <algorithm>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -25,7 +27,6 @@ constexpr std::size_t kMaxDrainBytes = 2 * kMaxCredentialedBodyBytes;
 struct OutgoingResponse {
   std::shared_ptr<const std::string> text;
   http::response<http::span_body<const char>> message;
-  std::optional<http::response_serializer<http::span_body<const char>>> head;
 };
 
 // The one Host header, and the authority of a target in absolute form, must name this server.
@@ -316,27 +317,24 @@ void Session::write_response(HttpResponse response, bool keep_alive, bool drain_
   // A 304 has no body; a length it gave would have to be that of the body a 200 would carry.
   if (response.status == 304) res.erase(http::field::content_length);
   in_flight_ = out;
-  stream_.expires_after(state_.options.write_timeout);
   if (auto file = state_.reply_files.file_for(out->text)) {
-    out->head.emplace(res);
-    http::async_write_header(
-        stream_, *out->head,
-        [self = shared_from_this(), file, keep_alive, drain_after](beast::error_code ec, std::size_t) {
-          if (ec) return self->on_written(ec, keep_alive, drain_after);
-          self->send_file_body(file, keep_alive, drain_after);
-        });
-    return;
+    std::ostringstream head;
+    head << res.base();
+    return send_file_body(std::move(file), std::move(head).str(), keep_alive, drain_after);
   }
+  stream_.expires_after(state_.options.write_timeout);
   http::async_write(stream_, res,
                     [self = shared_from_this(), keep_alive, drain_after](beast::error_code ec, std::size_t) {
                       self->on_written(ec, keep_alive, drain_after);
                     });
 }
 
-// The body goes out from its file, as fast as the socket takes it, within the time a whole
-// reply may take.
-void Session::send_file_body(std::shared_ptr<const ReplyFile> file, bool keep_alive, bool drain_after) {
+// The head and then the body from its file go out from this thread, as fast as the socket takes
+// them, within the time a whole reply may take.
+void Session::send_file_body(std::shared_ptr<const ReplyFile> file, std::string head, bool keep_alive,
+                             bool drain_after) {
   reply_file_ = std::move(file);
+  reply_head_ = std::move(head);
   reply_file_sent_ = 0;
   if (!stream_.socket().non_blocking()) {
     beast::error_code ec;
@@ -354,7 +352,7 @@ void Session::send_file_body(std::shared_ptr<const ReplyFile> file, bool keep_al
 }
 
 void Session::send_file_some(bool keep_alive, bool drain_after) {
-  switch (reply_file_->send_to(stream_.socket().native_handle(), reply_file_sent_)) {
+  switch (reply_file_->send_to(stream_.socket().native_handle(), reply_head_, reply_file_sent_)) {
     case ReplyFile::Sent::all: return file_body_done({}, keep_alive, drain_after);
     case ReplyFile::Sent::failed: return file_body_done(net::error::broken_pipe, keep_alive, drain_after);
     case ReplyFile::Sent::wait_for_room: break;
@@ -368,6 +366,7 @@ void Session::send_file_some(bool keep_alive, bool drain_after) {
 
 void Session::file_body_done(beast::error_code ec, bool keep_alive, bool drain_after) {
   reply_file_.reset();
+  reply_head_.clear();
   write_timer_.cancel();
   on_written(ec, keep_alive, drain_after);
 }

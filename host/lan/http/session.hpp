@@ -113,7 +113,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void refuse_after_body(HttpResponse response);
   void refuse_and_close(HttpResponse response);
   void write_response(HttpResponse response, bool keep_alive, bool drain_after);
-  void send_file_body(std::shared_ptr<const ReplyFile> file, bool keep_alive, bool drain_after);
+  void send_file_body(std::shared_ptr<const ReplyFile> file, std::string head, bool keep_alive, bool drain_after);
   void send_file_some(bool keep_alive, bool drain_after);
   void file_body_done(beast::error_code ec, bool keep_alive, bool drain_after);
   void on_written(beast::error_code ec, bool keep_alive, bool drain_after);
@@ -160,8 +160,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::uint64_t exchange_id_ = 0;
   std::shared_ptr<void> in_flight_;              // the message being written
   std::shared_ptr<const ReplyFile> reply_file_;  // the file its body is being sent from
-  std::uint64_t reply_file_sent_ = 0;
-  std::shared_ptr<Session> self_;  // keeps the session while a handler owes an answer
+  std::string reply_head_;                       // the head sent before it
+  std::uint64_t reply_file_sent_ = 0;            // of the head and the file, in that order
+  std::shared_ptr<Session> self_;                // keeps the session while a handler owes an answer
   std::size_t drained_ = 0;
   std::size_t body_left_to_drain_ = 0;  // what a refused request may still send
   bool skip_body_ = false;              // this request's body is not read (a route that takes none)

@@ -363,6 +363,35 @@ TEST(LanStateGet, AChangeByAnotherProgramShowsInTheNextGet) {
   EXPECT_EQ(server.get("/api/lan/state").status, 500);  // a new empty file has no table
 }
 
+// Readers that come at once share one look at the store: while others keep reading, a read made
+// after a write is answered still sees that write, every time.
+TEST(LanStateGet, AReadAfterAWriteSeesItWhileOthersKeepReading) {
+  DataServer server;
+  server.desktop_write(R"({"v":0})");
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 6; ++i) {
+    readers.emplace_back([&] {
+      while (!done.load())
+        if (server.get("/api/lan/state").status != 200) failures.fetch_add(1);
+    });
+  }
+  for (int v = 1; v <= 40; ++v) {
+    const std::string text = R"({"v":)" + std::to_string(v) + "}";
+    if (v % 2)
+      server.desktop_write(text);
+    else
+      run_sqlite_shell(server.db_path, R"(UPDATE app_state_store SET state_json = '{\"v\":)" + std::to_string(v) +
+                                           "}', updated_at = '" + std::to_string(v) +
+                                           "' WHERE id = 1");  // another program
+    EXPECT_EQ(server.get("/api/lan/state").body, text);
+  }
+  done.store(true);
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
 // A text changed without its hash (a byte changed on disk, or a hand edit that leaves the row's
 // time) is never served as the document: every read answers 500, and a phone's write from the
 // revision it read writes nothing over it.

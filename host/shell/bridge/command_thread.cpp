@@ -6,6 +6,9 @@ namespace quorix_telu {
 
 CommandThread::CommandThread() : thread_([this] { run(); }) {}
 
+CommandThread::CommandThread(IdleHook on_idle, std::chrono::milliseconds idle_after)
+    : on_idle_(std::move(on_idle)), idle_after_(idle_after), thread_([this] { run(); }) {}
+
 CommandThread::~CommandThread() {
   {
     std::lock_guard lock(mutex_);
@@ -24,15 +27,28 @@ void CommandThread::post(Job job) {
 }
 
 void CommandThread::run() {
+  bool worked = false;  // a job ran since the idle hook last did
   for (;;) {
     Job job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+      const auto ready = [this] { return closing_ || !jobs_.empty(); };
+      if (on_idle_ && worked && !wake_.wait_for(lock, idle_after_, ready)) {
+        lock.unlock();
+        worked = false;
+        try {
+          on_idle_();
+        } catch (...) {
+          // Only housekeeping: the next idle spell tries again.
+        }
+        continue;
+      }
+      wake_.wait(lock, ready);
       if (jobs_.empty()) return;  // closing, nothing left
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
+    worked = true;
     try {
       job();
     } catch (...) {

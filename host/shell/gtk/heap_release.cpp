@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <malloc.h>
 
+#include <cstdlib>
+
 namespace quorix_telu {
 namespace {
 
@@ -25,7 +27,24 @@ gboolean release_free_heap(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// Freeing a chunk of at least 64 KiB makes glibc trim the top of the heap it came from, down to
+// the trim threshold.
+constexpr std::size_t kTrimmingFreeBytes = 128 * 1024;
+
 }  // namespace
+
+void release_thread_heap() {
+#ifdef __GLIBC__
+  // A thread's own heap (arena) is trimmed only when one of its chunks is freed, and only above
+  // the trim threshold: free one, for a moment keeping nothing. Other threads see the threshold
+  // lowered meanwhile, which only gives memory back sooner.
+  mallopt(M_TRIM_THRESHOLD, 0);
+  void* volatile trimming = std::malloc(kTrimmingFreeBytes);
+  std::free(trimming);
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeHeapBytes);
+  malloc_trim(0);
+#endif
+}
 
 void keep_document_buffers_in_heap() {
 #ifdef __GLIBC__

@@ -3,7 +3,8 @@
 // the reply, the body of a write. The heap's one rule: document buffers come from the heap, which
 // keeps up to 16 MiB free for the next call, until the page has taken a document-sized reply (or
 // body); then all its free memory goes back to the system, so the window does not keep several
-// times the document's size for the whole session.
+// times the document's size for the whole session. A thread that handles documents gives back
+// its own heap's free top as well, once it is idle (see release_thread_heap).
 
 #include <cstddef>
 
@@ -19,5 +20,13 @@ void keep_document_buffers_in_heap();
 // On the main thread: gives the heap's free memory back to the system a moment from now, once
 // the page has taken the reply. Calls before then share that one release.
 void release_free_heap_soon();
+
+// On a thread other than the main one, once the buffers it made are freed: gives the free memory
+// at the top of this thread's own heap back to the system, which malloc_trim() leaves in place.
+void release_thread_heap();
+
+// How long a command thread waits, idle after a call, before it releases its heap: past the main
+// thread's release, so the page has taken the reply and its buffers are free.
+inline constexpr int kThreadHeapReleaseDelayMs = 2000;
 
 }  // namespace quorix_telu

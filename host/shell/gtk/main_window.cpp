@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -36,6 +37,10 @@ struct EventTarget {
   WebKitWebView* view = nullptr;
 };
 
+std::unique_ptr<CommandThread> document_thread() {
+  return std::make_unique<CommandThread>(release_thread_heap, std::chrono::milliseconds(kThreadHeapReleaseDelayMs));
+}
+
 }  // namespace
 
 struct MainWindow::Internals {
@@ -49,8 +54,9 @@ struct MainWindow::Internals {
   AppSchemeRoutes scheme_routes;
   std::unique_ptr<PageBridge> bridge;
   // Declared after the bridge, so they finish their queues and end before the bridge goes.
-  std::unique_ptr<CommandThread> commands = std::make_unique<CommandThread>();
-  std::unique_ptr<CommandThread> files = std::make_unique<CommandThread>();
+  // Both hand documents and files to the page: each gives its heap back once idle.
+  std::unique_ptr<CommandThread> commands = document_thread();
+  std::unique_ptr<CommandThread> files = document_thread();
   AutomationView automation;
   CloseWait close_wait;
   std::string next_print_paper = "A4";  // named by the page just before it prints

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -39,6 +40,35 @@ TEST(CommandThread, AThrowingJobDoesNotStopTheOnesBehindIt) {
   commands.post([] { throw 42; });
   commands.post([&] { done.set_value(); });
   EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+// The idle hook (the window gives its heap back there) follows each spell of work, on the thread.
+TEST(CommandThread, RunsItsIdleHookOnItsThreadAfterEachSpellOfWork) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::thread::id> idle_on;
+  std::thread::id job_on;
+  const auto idle_runs = [&](std::size_t count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return idle_on.size() >= count; });
+  };
+  CommandThread commands(
+      [&] {
+        std::lock_guard lock(mutex);
+        idle_on.push_back(std::this_thread::get_id());
+        changed.notify_all();
+      },
+      std::chrono::milliseconds(1));
+  commands.post([&] {
+    std::lock_guard lock(mutex);
+    job_on = std::this_thread::get_id();
+  });
+  ASSERT_TRUE(idle_runs(1));
+  commands.post([] {});
+  ASSERT_TRUE(idle_runs(2));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(idle_on[0], job_on);
+  EXPECT_EQ(idle_on[1], job_on);
 }
 
 }  // namespace

@@ -201,9 +201,15 @@ for invoices in "${sizes[@]}"; do
   echo "  web process started (ms):                       $(column 3 "$work/runs-$invoices")"
   echo "  tree PSS (MiB):                                 $(column 4 "$work/runs-$invoices")"
   echo "    of it from system files still shared (MiB):   $(column 5 "$work/runs-$invoices")"
-  # Runs paired in order of size; the three differences sorted.
-  paste -d' ' <(cut -d' ' -f4 "$work/runs-$invoices" | sort -g) <(cut -d' ' -f4 "$work/runs-0" | sort -g) |
-    awk '{print ($1 - $2) * 1048576 / 1e6}' | sort -g >"$work/differences"
-  printf "  the document's own memory (MB):                 %s  (median %.1f times its text; goal at most 10)\n" \
-    "$(spread <"$work/differences")" "$(echo "$(sort -g "$work/differences" | sed -n 2p) * 1000000 / $document_bytes" | bc -l)"
+  # Runs paired in order of size; the three differences sorted. Then the same without the share
+  # of the system's files, which moves with the other programs that map them (other WebKit
+  # programs running at the same time give the tree a smaller share), not with the document.
+  own_memory() {
+    paste -d' ' <(awk "{print $1}" "$work/runs-$invoices" | sort -g) <(awk "{print $1}" "$work/runs-0" | sort -g) |
+      awk '{print ($1 - $2) * 1048576 / 1e6}' | sort -g >"$work/differences"
+    printf "  %-48s %s  (median %.1f times its text; goal at most 10)\n" "$2" \
+      "$(spread <"$work/differences")" "$(echo "$(sort -g "$work/differences" | sed -n 2p) * 1000000 / $document_bytes" | bc -l)"
+  }
+  own_memory "\$4" "the document's own memory (MB):"
+  own_memory "\$4 - \$5" "  without the system files' share (MB):"
 done
