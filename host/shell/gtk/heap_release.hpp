@@ -6,6 +6,7 @@
 // times the document's size for the whole session.
 
 #include <cstddef>
+#include <string>
 
 namespace quorix_telu {
 
@@ -19,5 +20,9 @@ void keep_document_buffers_in_heap();
 // On the main thread: gives the heap's free memory back to the system a moment from now, once
 // the page has taken the reply. Calls before then share that one release.
 void release_free_heap_soon();
+
+// Any thread: deletes the text, a document-sized one on a thread of its own (giving its pages
+// back takes milliseconds, which would hold the window's main thread).
+void delete_text(std::string* text);
 
 }  // namespace quorix_telu
