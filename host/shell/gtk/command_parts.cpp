@@ -74,8 +74,16 @@ void BodyParts::put(std::size_t index, GInputStream* body) {
 GInputStream* BodyParts::take(std::size_t index, std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
   if (index >= parts_.size()) return nullptr;
-  arrived_.wait_for(lock, wait, [&] { return parts_[index] != nullptr; });
+  arrived_.wait_for(lock, wait, [&] { return parts_[index] != nullptr || abandoned_; });
   return parts_[index];
+}
+
+void BodyParts::abandon() {
+  {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+  }
+  arrived_.notify_all();
 }
 
 std::shared_ptr<BodyParts> PartedCalls::find_or_add(const CallPart& part) {
@@ -85,5 +93,10 @@ std::shared_ptr<BodyParts> PartedCalls::find_or_add(const CallPart& part) {
 }
 
 void PartedCalls::forget(const std::string& call) { calls_.erase(call); }
+
+void PartedCalls::abandon_all() {
+  for (const auto& [call, parts] : calls_) parts->abandon();
+  calls_.clear();
+}
 
 }  // namespace quorix_telu

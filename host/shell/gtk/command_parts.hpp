@@ -46,11 +46,14 @@ class BodyParts {
   // Command thread: part `index` once it has come, or nullptr after `wait` (the page went away
   // before sending it). The reference stays here.
   GInputStream* take(std::size_t index, std::chrono::milliseconds wait);
+  // Any thread: the parts still missing will not come (the window closes); take() ends at once.
+  void abandon();
 
  private:
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<GInputStream*> parts_;
+  bool abandoned_ = false;
 };
 
 // Main thread only: the calls whose parts are on their way, by the page's name for each.
@@ -59,6 +62,8 @@ class PartedCalls {
   // The call's parts, made by whichever of its POSTs comes first.
   std::shared_ptr<BodyParts> find_or_add(const CallPart& part);
   void forget(const std::string& call);
+  // The window closes: the calls still waiting for parts end now, so the command queue can finish.
+  void abandon_all();
 
  private:
   std::map<std::string, std::shared_ptr<BodyParts>> calls_;

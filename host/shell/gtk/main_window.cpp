@@ -383,6 +383,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
 }
 
 MainWindow::~MainWindow() {
+  internals_->parted_calls->abandon_all();  // before the command thread finishes its queue
   if (internals_->content_manager) g_object_unref(internals_->content_manager);
   if (internals_->web_context) g_object_unref(internals_->web_context);
 }

@@ -80,6 +80,16 @@ TEST(BodyParts, APartThatNeverComesEndsTheWait) {
   EXPECT_EQ(parts.take(1, std::chrono::milliseconds(10)), nullptr);
 }
 
+TEST(BodyParts, AbandonedPartsEndTheWaitAtOnce) {
+  PartedCalls calls;
+  const auto parts = calls.find_or_add({"a1", 2, 0});
+  std::optional<GInputStream*> taken;
+  std::thread reader([&] { taken = parts->take(1, std::chrono::hours(1)); });
+  calls.abandon_all();
+  reader.join();
+  EXPECT_EQ(taken, std::optional<GInputStream*>(nullptr));
+}
+
 TEST(PartedCalls, TheCallsPostsShareItsPartsWhicheverComesFirst) {
   PartedCalls calls;
   const auto later = calls.find_or_add({"a1", 3, 2});
