@@ -40,6 +40,35 @@ describe("the shell API in the window", () => {
     assert.equal(JSON.parse(await read()).settings.companyName, "Atelier Fès — ٢");
   });
 
+  // A body over 1 MiB reaches the host in parts of 512 KiB, cut anywhere in a character's bytes.
+  test("a document of several MiB is written in parts and reads back whole", async () => {
+    const doc = JSON.stringify({
+      version: 1,
+      settings: { companyName: "Atelier Fès — ٢" },
+      invoices: [],
+      notes: "é😀٢x".repeat(400_000),
+    });
+    const outcomes = await inPage(
+      app.driver,
+      `const shell = __QUORIX_SHELL__;
+       // A read made just after the write, without waiting, still reads what it wrote.
+       const [written, read] = await Promise.all([
+         shell.invoke("write_persisted_app_state", { appStateJson: arguments[0] }),
+         shell.invoke("read_persisted_app_state"),
+       ]);
+       return { saved: written.saved, same: read.text === arguments[0], revision: read.revision === written.revision };`,
+      doc,
+    );
+    assert.deepEqual(outcomes, { saved: true, same: true, revision: true });
+    // A part that names its call wrongly is refused.
+    const refused = await inPage(
+      app.driver,
+      `const response = await fetch("app://localhost/command?call=a1&parts=2&part=2", { method: "POST", body: "x" });
+       return [response.status, await response.text()];`,
+    );
+    assert.deepEqual(refused, [400, "Malformed shell call"]);
+  });
+
   test("unknown commands and bad arguments are rejected with the host's text", async () => {
     await assert.rejects(inPage(app.driver, `return __QUORIX_SHELL__.invoke("no_such_command")`), {
       message: "Command no_such_command not found",

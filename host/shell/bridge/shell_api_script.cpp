@@ -27,6 +27,24 @@ constexpr const char* kScript = R"JS((() => {
     channel.postMessage(JSON.stringify(message)).then((reply) => JSON.parse(reply), refused);
   const call = (message) => send(handlers.ipc, message);
   const COMMAND_URL = "app://localhost/command";
+  // A body over 1 MiB goes in parts: the window copies each request's body on its main thread as
+  // it comes, which for a document of many MiB in one body held the window. The first POST is the
+  // call and gets its reply; the others follow it one at a time (requests that come together are
+  // taken in one stretch), each named by the call and its index.
+  const WHOLE_BYTES = 1024 * 1024;
+  const PART_BYTES = 512 * 1024;
+  const postCommand = (body) => {
+    if (body.length <= WHOLE_BYTES) return fetch(COMMAND_URL, { method: "POST", body });
+    const bytes = new TextEncoder().encode(body);
+    const count = Math.ceil(bytes.length / PART_BYTES);
+    const query = `${COMMAND_URL}?call=${crypto.randomUUID()}&parts=${count}`;
+    const part = (index) => ({ method: "POST", body: bytes.subarray(index * PART_BYTES, (index + 1) * PART_BYTES) });
+    const reply = fetch(query, part(0));
+    (async () => {
+      for (let index = 1; index < count; index++) await fetch(`${query}&part=${index}`, part(index));
+    })().catch(() => {});
+    return reply;
+  };
   // The read answers a header line ({revision, stored}) and then the stored text as it stands,
   // which the page parses itself: the text is never escaped into a reply and parsed twice. It is
   // the body of the reply to a POST to the command path, as bytes: the window never turns a
@@ -49,7 +67,7 @@ constexpr const char* kScript = R"JS((() => {
   const writeDocument = async (args) => {
     const { appStateJson, ...rest } = args;
     const header = JSON.stringify({ cmd: "write_persisted_app_state", args: rest, textArg: "appStateJson" });
-    const response = await fetch(COMMAND_URL, { method: "POST", body: header + "\n" + appStateJson });
+    const response = await postCommand(header + "\n" + appStateJson);
     const reply = await response.text();
     if (!response.ok) throw refusal(reply);
     return JSON.parse(reply);

@@ -4,6 +4,8 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 namespace quorix_telu {
 namespace {
@@ -19,10 +21,17 @@ constexpr guint kReleaseDelayMs = 1000;
 
 bool release_pending = false;
 
+// On a thread of its own: giving back a document's worth of pages takes milliseconds of system
+// calls, which would hold the window. The thread locks each of the heap's arenas only while it
+// trims that one; the document's buffers live in the command thread's arena.
 gboolean release_free_heap(gpointer) {
   release_pending = false;
 #ifdef __GLIBC__
-  malloc_trim(0);
+  try {
+    std::thread([] { malloc_trim(0); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the memory goes back at a later release.
+  }
 #endif
   return G_SOURCE_REMOVE;
 }
@@ -51,6 +60,18 @@ void keep_document_buffers_in_heap() {
   mallopt(M_MMAP_THRESHOLD, kDocumentBufferBytes);
   mallopt(M_TRIM_THRESHOLD, kKeptFreeHeapBytes);
 #endif
+}
+
+void delete_text(std::string* text) {
+  if (text->size() >= kLargeReplyBytes) {
+    try {
+      std::thread([text] { delete text; }).detach();
+      return;
+    } catch (const std::system_error&) {
+      // No thread to spare: deleted here.
+    }
+  }
+  delete text;
 }
 
 void release_free_heap_soon() {

@@ -7,6 +7,7 @@
 // its own heap's free top as well, once it is idle (see release_thread_heap).
 
 #include <cstddef>
+#include <string>
 
 namespace quorix_telu {
 
@@ -28,5 +29,9 @@ void release_thread_heap();
 // How long a command thread waits, idle after a call, before it releases its heap: past the main
 // thread's release, so the page has taken the reply and its buffers are free.
 inline constexpr int kThreadHeapReleaseDelayMs = 2000;
+
+// Any thread: deletes the text, a document-sized one on a thread of its own (giving its pages
+// back takes milliseconds, which would hold the window's main thread).
+void delete_text(std::string* text);
 
 }  // namespace quorix_telu

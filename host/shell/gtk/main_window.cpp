@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 #include "shell/bridge/shell_api_script.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/close_wait.hpp"
+#include "shell/gtk/command_parts.hpp"
 #include "shell/gtk/gpu_probe.hpp"
 #include "shell/gtk/heap_release.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -53,6 +55,7 @@ struct MainWindow::Internals {
   std::shared_ptr<EventTarget> event_target = std::make_shared<EventTarget>();
   AppSchemeRoutes scheme_routes;
   std::unique_ptr<PageBridge> bridge;
+  std::shared_ptr<PartedCalls> parted_calls = std::make_shared<PartedCalls>();
   // Declared after the bridge, so they finish their queues and end before the bridge goes.
   // Both hand documents and files to the page: each gives its heap back once idle.
   std::unique_ptr<CommandThread> commands = document_thread();
@@ -114,9 +117,7 @@ gboolean on_shell_message(WebKitUserContentManager*, JSCValue* message, WebKitSc
 // Read on the command thread: the main thread never copies the document. The text is sized
 // once from the declared length where there is one (growing and zero-filling a buffer of many MiB
 // cost more than the read).
-std::string read_whole(GInputStream* stream, std::size_t declared_size) {
-  std::string text;
-  text.reserve(declared_size);
+void read_all(GInputStream* stream, std::string& text) {
   std::array<char, 64 * 1024> chunk;
   for (;;) {
     GError* error = nullptr;
@@ -125,9 +126,25 @@ std::string read_whole(GInputStream* stream, std::size_t declared_size) {
       g_clear_error(&error);
       throw std::runtime_error("the call's body could not be read");
     }
-    if (read == 0) return text;
+    if (read == 0) return;
     text.append(chunk.data(), static_cast<std::size_t>(read));
   }
+}
+
+// A page that went away while sending a call's parts: the call fails, and the queue goes on.
+constexpr std::chrono::seconds kPartWait{30};
+
+// The whole body of a call: its first POST's, then each later part's as it comes.
+std::string read_call_body(GInputStream* first, std::size_t declared_size, BodyParts* rest, std::size_t count) {
+  std::string text;
+  text.reserve(declared_size * count);
+  read_all(first, text);
+  for (std::size_t index = 1; index < count; ++index) {
+    GInputStream* part = rest->take(index, kPartWait);
+    if (!part) throw std::runtime_error("the call's body did not come whole");
+    read_all(part, text);
+  }
+  return text;
 }
 
 // The body's declared length, or 0.
@@ -137,38 +154,57 @@ std::size_t declared_body_size(WebKitURISchemeRequest* request) {
   return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
+// Where the POST stands in its call (command_parts.hpp), from its query.
+std::optional<CallPart> call_part(WebKitURISchemeRequest* request) {
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  const std::size_t mark = uri.find('?');
+  if (mark == std::string_view::npos) return CallPart{};
+  const std::string_view query = uri.substr(mark + 1);
+  return parse_call_part(query.substr(0, query.find('#')));
+}
+
 // A command call whose message (header line, then the document) is the body of a POST to the
 // command path: the document reaches the command thread as bytes, never turned into a script
 // value and back on the main thread. Same queue as the "command" channel, so calls keep their order.
 void on_command_request(WebKitURISchemeRequest* request, void* user_data) {
   auto* self = static_cast<Internals*>(user_data);
-  auto refuse = [request](const char* text) { answer_command_request(request, {false, text}); };
+  auto refuse = [request](const char* text) { answer_command_request(request, CommandReply({false, text})); };
   if (webkit_uri_scheme_request_get_web_view(request) != self->view || !from_app_page(self)) {
     return refuse("Calls are only accepted from the application's page");
   }
   if (!self->bridge) return refuse("The application is not ready yet");
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  if (!method || std::strcmp(method, "POST") != 0 || !body) {
+  const std::optional<CallPart> part = call_part(request);
+  if (!method || std::strcmp(method, "POST") != 0 || !body || !part) {
     if (body) g_object_unref(body);
     return refuse("Malformed shell call");
   }
+  if (part->index > 0) {  // a later part: handed to its call, which answers for all of them
+    self->parted_calls->find_or_add(*part)->put(part->index, body);
+    return answer_command_request(request, CommandReply({true, {}}));
+  }
+  std::shared_ptr<BodyParts> rest = part->count > 1 ? self->parted_calls->find_or_add(*part) : nullptr;
   g_object_ref(request);
   const PageBridge* bridge = self->bridge.get();
-  self->commands->post([bridge, request, body, size = declared_body_size(request)] {
+  self->commands->post([bridge, request, body, size = declared_body_size(request), part = *part, rest = std::move(rest),
+                        calls = self->parted_calls]() mutable {
     PageReply answer;
     try {
-      answer = bridge->run_command(read_whole(body, size));
+      answer = bridge->run_command(read_call_body(body, size, rest.get(), part.count));
     } catch (const std::exception& error) {
       answer = {false, std::string("Shell call failed: ") + error.what()};
     }
-    // Before the reply moves: the order in which a lambda's captures are made is not the one written.
-    const bool large = std::max(size, answer.body.size()) >= kLargeReplyBytes;
-    // The request and its body are WebKit's: released on the main thread.
-    post_to_main_thread([request, body, large, answer = std::move(answer)] {
-      answer_command_request(request, answer);
+    const bool large = std::max(size * part.count, answer.body.size()) >= kLargeReplyBytes;
+    // The request and its bodies are WebKit's: released on the main thread, which only hands the
+    // reply's stream over.
+    post_to_main_thread([request, body, large, reply = CommandReply(std::move(answer)), rest = std::move(rest),
+                         calls = std::move(calls), call = std::move(part.call)]() mutable {
+      answer_command_request(request, reply);
       g_object_unref(body);
       g_object_unref(request);
+      if (rest) calls->forget(call);
+      rest.reset();
       if (large) release_free_heap_soon();
     });
   });
@@ -352,6 +388,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
 }
 
 MainWindow::~MainWindow() {
+  internals_->parted_calls->abandon_all();  // before the command thread finishes its queue
   if (internals_->content_manager) g_object_unref(internals_->content_manager);
   if (internals_->web_context) g_object_unref(internals_->web_context);
 }

@@ -7,23 +7,29 @@
 #include "shell/assets/app_origin.hpp"
 #include "shell/bridge/page_refusal.hpp"
 #include "shell/files/stored_files.hpp"
+#include "shell/gtk/heap_release.hpp"
 #include "shell/print/print_font_request.hpp"
 #include "shell/print/print_fonts.hpp"
 
 namespace quorix_telu {
 namespace {
 
-// Content-Type goes into the headers (nosniff checks it there) and into the response's own
-// content type, which decides whether the view shows the page at all.
-void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
-             SoupMessageHeaders* headers) {
-  const gsize size = body.size();
+// A reply's body as a stream that owns its text: made on any thread, so a document's text is
+// moved in where it was made, and never copied on the main thread.
+GInputStream* body_stream(std::string body) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+      owned->data(), owned->size(), [](gpointer data) { delete_text(static_cast<std::string*>(data)); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  return stream;
+}
+
+// Content-Type goes into the headers (nosniff checks it there) and into the response's own
+// content type, which decides whether the view shows the page at all. Takes the stream.
+void respond(WebKitURISchemeRequest* request, int status, const char* reason, GInputStream* stream, gint64 size,
+             SoupMessageHeaders* headers) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
   if (const char* type = soup_message_headers_get_one(headers, "Content-Type")) {
     webkit_uri_scheme_response_set_content_type(response, type);
@@ -33,6 +39,12 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+}
+
+void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
+             SoupMessageHeaders* headers) {
+  const auto size = static_cast<gint64>(body.size());
+  respond(request, status, reason, body_stream(std::move(body)), size, headers);
 }
 
 SoupMessageHeaders* new_headers() { return soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE); }
@@ -134,13 +146,24 @@ void on_file_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void answer_command_request(WebKitURISchemeRequest* request, const PageReply& answer) {
+CommandReply::CommandReply(PageReply answer) : ok_(answer.ok) {
+  std::string body = ok_ ? std::move(answer.body) : page_refusal_text(answer);
+  size_ = static_cast<gint64>(body.size());
+  stream_ = body_stream(std::move(body));
+}
+
+CommandReply::CommandReply(const CommandReply& other)
+    : ok_(other.ok_), size_(other.size_), stream_(G_INPUT_STREAM(g_object_ref(other.stream_))) {}
+
+CommandReply::~CommandReply() { g_object_unref(stream_); }
+
+void answer_command_request(WebKitURISchemeRequest* request, const CommandReply& reply) {
   SoupMessageHeaders* headers = new_headers();
   soup_message_headers_replace(headers, "Content-Type",
-                               answer.ok ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
+                               reply.ok_ ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
-  respond(request, answer.ok ? 200 : 400, answer.ok ? "OK" : "Bad Request",
-          answer.ok ? answer.body : page_refusal_text(answer), headers);
+  respond(request, reply.ok_ ? 200 : 400, reply.ok_ ? "OK" : "Bad Request", G_INPUT_STREAM(g_object_ref(reply.stream_)),
+          reply.size_, headers);
 }
 
 void register_app_scheme(WebKitWebContext* context, const AppSchemeRoutes* routes) {

@@ -24,8 +24,24 @@ struct AppSchemeRoutes {
 void register_app_scheme(WebKitWebContext* context, const AppSchemeRoutes* routes);
 void register_file_scheme(WebKitWebContext* context, const std::filesystem::path* app_data_dir);
 
-// Main thread: finishes a command call with its reply, 200 and the reply's text, or 400 and the
-// refusal (the page rejects the call with that text).
-void answer_command_request(WebKitURISchemeRequest* request, const PageReply& answer);
+// A command call's reply, 200 and the reply's text, or 400 and the refusal (the page rejects the
+// call with that text). Made on the thread that answered the call: the text (a whole document,
+// for a read) moves into the reply's stream there, never copied on the main thread.
+class CommandReply {
+ public:
+  explicit CommandReply(PageReply answer);
+  CommandReply(const CommandReply& other);
+  CommandReply& operator=(const CommandReply&) = delete;
+  ~CommandReply();
+
+ private:
+  friend void answer_command_request(WebKitURISchemeRequest* request, const CommandReply& reply);
+  bool ok_;
+  gint64 size_ = 0;
+  GInputStream* stream_ = nullptr;  // one reference of its own
+};
+
+// Main thread: finishes a command call with its reply.
+void answer_command_request(WebKitURISchemeRequest* request, const CommandReply& reply);
 
 }  // namespace quorix_telu
