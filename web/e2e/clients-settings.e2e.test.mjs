@@ -7,7 +7,7 @@ import jsQR from "jsqr";
 import { PNG } from "pngjs";
 import { By, Key, until } from "selenium-webdriver";
 import { appDocument, client, invoice, openWithDocument, storedDocument } from "./documents.mjs";
-import { APP_ORIGIN, freePort, screenshotOf, waitForFrame } from "./harness.mjs";
+import { APP_ORIGIN, dialogFocused, freePort, screenshotOf, waitForFrame } from "./harness.mjs";
 import { windowForSuite } from "./window-suite.mjs";
 
 const screenshotDir = process.env.QT_SCREENSHOT_DIR;
@@ -101,6 +101,7 @@ describe("clients and settings screens", () => {
     const { driver } = app;
     await click(driver, "button", "+ Nouveau client");
     const name = await driver.wait(until.elementLocated(By.css("input[placeholder='Nom complet']")), 5_000);
+    await dialogFocused(driver);
     await screenshot(driver, "clients-modal");
     await name.sendKeys("Karim Alaoui");
     await driver.findElement(By.css("input[placeholder='+212 6…']")).sendKeys("0661000000", Key.ENTER);

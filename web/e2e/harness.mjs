@@ -46,6 +46,19 @@ function listensFreely(port) {
   });
 }
 
+/**
+ * Waits until a dialog just opened holds the focus. Its key trap moves the focus in a moment
+ * after the dialog shows; a field given keys before then loses the focus to it (WebKitWebDriver
+ * then says "Element is not focusable"). A user sees the dialog before clicking into it.
+ */
+export function dialogFocused(driver, timeoutMs = 10_000) {
+  return driver.wait(
+    () => driver.executeScript(`return document.activeElement?.closest('[role="dialog"]') != null`),
+    timeoutMs,
+    "the dialog's first focus",
+  );
+}
+
 /** Polls until the condition gives a truthy value, and returns that value. */
 export async function waitFor(condition, timeoutMs, what) {
   const deadline = Date.now() + timeoutMs;

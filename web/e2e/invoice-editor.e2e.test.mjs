@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
-import { APP_ORIGIN, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
+import { APP_ORIGIN, dialogFocused, makeProfile, registerRecordingHandler, waitForFrame } from "./harness.mjs";
 import { requestClose, waitForExit, windowIdOf } from "./desktop.mjs";
 import { appDocument, client, openWithDocument, storedText, storedTextOnDisk } from "./documents.mjs";
 import { windowForSuite } from "./window-suite.mjs";
@@ -40,6 +40,7 @@ describe("the invoice editor", () => {
     const search = await find(driver, 'input[placeholder="Nom ou telephone du client..."]');
     await search.sendKeys("Amal Berrada");
     await find(driver, ".client-drop-item-new").click();
+    await dialogFocused(driver);
     await find(driver, 'input[placeholder="+212 6…"]').sendKeys("06 12 34 56 78", Key.ENTER);
 
     const description = await byLabel(driver, "Description ligne 1");
@@ -172,6 +173,7 @@ describe("the invoice editor", () => {
 
     await search.sendKeys("Omar Alaoui");
     await find(driver, ".client-drop-item-new").click();
+    await dialogFocused(driver);
     await find(driver, 'input[placeholder="+212 6…"]').sendKeys("0700000000", Key.ENTER);
     await (await byLabel(driver, "Description ligne 1")).sendKeys("Visite");
     await (await byLabel(driver, "Montant ligne 1")).sendKeys("150");
