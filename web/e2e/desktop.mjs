@@ -124,11 +124,11 @@ export function readPageControls(appPid) {
 }
 
 /** Runs one of the accessibility readers on the session bus of the program `appPid`. */
-function readOnBusOf(appPid, reader) {
+function readOnBusOf(appPid, reader, ...args) {
   const environment = readFileSync(`/proc/${appPid}/environ`, "utf8").split("\0");
   const bus = environment.find((entry) => entry.startsWith("DBUS_SESSION_BUS_ADDRESS="));
   if (!bus) throw new Error("the window runs on no session bus of its own");
-  return execFileSync(python, [join(helpers, reader), String(appPid)], {
+  return execFileSync(python, [join(helpers, reader), String(appPid), ...args], {
     env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.slice(bus.indexOf("=") + 1) },
     encoding: "utf8",
   });
@@ -183,8 +183,8 @@ export function xdotool(...args) {
 }
 
 // GTK's print dialog speaks the program's language (French; English where the French catalog
-// is missing): its title, and the key of its print button.
-const PRINT_DIALOG_KEYS = { Imprimer: "alt+i", Print: "alt+p" };
+// is missing).
+const PRINT_DIALOG_NAMES = ["Imprimer", "Print"];
 
 /** The X11 id of GTK's print dialog on the display, or null while none is shown. */
 export function printDialog() {
@@ -196,21 +196,21 @@ export function printDialog() {
 }
 
 /**
- * Presses the print dialog's print button by its key, as a user does (Return alone does not),
- * once the button can be pressed: the dialog fills its printer list as it opens and keeps the
- * button insensitive until it has selected the printer it was preset to. The program `appPid`
- * runs with its accessibility bridge, which tells when that is.
+ * Presses the print dialog's print button, through the accessibility bus, once it can be pressed:
+ * the dialog fills its printer list as it opens and keeps the button insensitive until it has
+ * selected the printer it was preset to, and can make it insensitive again meanwhile. The look and
+ * the press are one step, so a press never meets the button insensitive. The program `appPid` runs
+ * with its accessibility bridge.
  */
 export async function acceptPrintDialog(dialog, appPid) {
-  const key = PRINT_DIALOG_KEYS[xdotool("getwindowname", dialog)];
-  if (!key) throw new Error(`an unknown print dialog: ${xdotool("getwindowname", dialog)}`);
+  if (!PRINT_DIALOG_NAMES.includes(xdotool("getwindowname", dialog))) {
+    throw new Error(`an unknown print dialog: ${xdotool("getwindowname", dialog)}`);
+  }
   await waitFor(
-    () => JSON.parse(readOnBusOf(appPid, "print-button.py")).printable,
+    () => JSON.parse(readOnBusOf(appPid, "print-button.py", "--press")).pressed,
     60_000,
-    "the print dialog's print button to be enabled",
+    "the print dialog's print button pressed once it can be",
   );
-  xdotool("windowfocus", "--sync", dialog);
-  xdotool("key", "--clearmodifiers", key);
 }
 
 /** Ends a process started in a group of its own, with everything it started, and waits for it. */

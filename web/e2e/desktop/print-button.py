@@ -3,9 +3,11 @@
 print: GTK's dialog keeps its print button insensitive until it has found and selected the
 printer it was preset to, and a key pressed before then does nothing.
 Prints one JSON object: {"dialog": a print dialog is shown, "printable": its print button can be
-pressed}.
+pressed}. With --press, a button that can be pressed is pressed in the same look ("pressed": true):
+a key sent after a separate look could meet the button insensitive again while the dialog still
+settles its printer, and do nothing.
 Run on the program's session bus, the program started with its accessibility bridge.
-Usage: print-button.py PID"""
+Usage: print-button.py PID [--press]"""
 import json
 import sys
 
@@ -35,19 +37,27 @@ def print_dialog_of(pid):
     return None
 
 
-def printable(dialog):
+def print_button(dialog):
     for node in walk(dialog):
         if node.get_role() == Atspi.Role.PUSH_BUTTON and node.get_name() in PRINT_NAMES:
-            states = node.get_state_set()
-            return all(states.contains(state) for state in PRINTABLE)
-    return False
+            return node
+    return None
+
+
+def printable(button):
+    states = button.get_state_set()
+    return all(states.contains(state) for state in PRINTABLE)
 
 
 def main():
     pid = int(sys.argv[1])
+    press = "--press" in sys.argv[2:]
     try:
         dialog = print_dialog_of(pid)
-        found = {"dialog": dialog is not None, "printable": dialog is not None and printable(dialog)}
+        button = print_button(dialog) if dialog else None
+        found = {"dialog": dialog is not None, "printable": button is not None and printable(button)}
+        if press and found["printable"]:
+            found["pressed"] = button.get_action_iface().do_action(0)
     except GLib.Error as error:
         # The tree changed while it was read: say so, and the caller reads it again.
         found = {"dialog": False, "printable": False, "error": str(error)}
