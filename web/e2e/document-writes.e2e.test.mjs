@@ -422,11 +422,16 @@ describe("document writes in the window", () => {
       }
     }
     await clickButton(app.driver, "Restaurer mes modifications");
+    let seen = [];
     await waitFor(
-      async () => (await clientNames()).join() === "Amal,Karim Alaoui,Nadia Téléphone",
+      async () => (seen = await clientNames()).join() === "Amal,Karim Alaoui,Nadia Téléphone",
       20_000,
       "the restored change stored",
-    );
+    ).catch(async (error) => {
+      // Which step stopped: the names stored, and what the notices still say.
+      error.message += `; stored ${JSON.stringify(seen)}; notices ${JSON.stringify(await notice())}`;
+      throw error;
+    });
     await waitFor(async () => (await notice()) === "", 10_000, "the offer gone");
   });
 });
