@@ -4,6 +4,7 @@
 
 #include "text/ascii.hpp"
 #include "text/percent.hpp"
+#include "text/query.hpp"
 #include "text/utf8.hpp"
 
 namespace quorix_telu {
@@ -137,17 +138,10 @@ std::optional<std::string> percent_decode_utf8(std::string_view text) {
 
 std::vector<std::pair<std::string, std::string>> parse_query_pairs(std::string_view query) {
   std::vector<std::pair<std::string, std::string>> out;
-  while (!query.empty()) {
-    const auto amp = query.find('&');
-    const std::string_view piece = query.substr(0, amp);
-    if (!piece.empty()) {
-      const auto eq = piece.find('=');
-      const std::string_view name = piece.substr(0, eq);
-      const std::string_view value = eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
-      out.emplace_back(to_utf8_lossy(percent_decode(name, true)), to_utf8_lossy(percent_decode(value, true)));
-    }
-    if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
+  for (const QueryPiece& piece : split_query(query)) {
+    if (piece.name.empty() && !piece.value) continue;  // "&&"
+    out.emplace_back(to_utf8_lossy(percent_decode(piece.name, true)),
+                     to_utf8_lossy(percent_decode(piece.value.value_or(std::string_view{}), true)));
   }
   return out;
 }

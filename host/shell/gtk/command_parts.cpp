@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "text/query.hpp"
+
 namespace quorix_telu {
 namespace {
 
@@ -22,13 +24,10 @@ std::optional<CallPart> parse_call_part(std::string_view query) {
   bool has_call = false;
   bool has_count = false;
   bool has_index = false;
-  while (!query.empty()) {
-    const std::string_view pair = query.substr(0, query.find('&'));
-    query.remove_prefix(std::min(query.size(), pair.size() + 1));
-    const std::size_t equals = pair.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
-    const std::string_view key = pair.substr(0, equals);
-    const std::string_view value = pair.substr(equals + 1);
+  for (const QueryPiece& piece : split_query(query)) {
+    if (!piece.value) return std::nullopt;
+    const std::string_view key = piece.name;
+    const std::string_view value = *piece.value;
     if (key == "call" && !has_call && !value.empty() && value.size() <= 64) {
       part.call = value;
       has_call = true;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "text/percent.hpp"
+#include "text/query.hpp"
 #include "text/utf8.hpp"
 
 namespace quorix_telu {
@@ -51,14 +52,10 @@ std::optional<PrintFontRequest> read_print_font_request(std::string_view query) 
   if (query.size() > kMaxQueryBytes) return std::nullopt;
   PrintFontRequest request;
   bool has_weight = false, has_style = false, has_text = false;
-  while (!query.empty()) {
-    const std::size_t end = query.find('&');
-    const std::string_view pair = query.substr(0, end);
-    query = end == std::string_view::npos ? std::string_view{} : query.substr(end + 1);
-    const std::size_t equals = pair.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
-    const std::string_view name = pair.substr(0, equals);
-    const std::string value = percent_decode(pair.substr(equals + 1));
+  for (const QueryPiece& piece : split_query(query)) {
+    if (!piece.value) return std::nullopt;
+    const std::string_view name = piece.name;
+    const std::string value = percent_decode(*piece.value);
     if (name == "family") {
       if (request.families.size() == kMaxFamilies || !is_family_name(value)) return std::nullopt;
       request.families.push_back(value);
