@@ -35,6 +35,7 @@ test: deps build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) --timeout 900
 
 bench: deps build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	./scripts/run-benchmarks.sh $(BUILD_DIR)
 
 format: deps

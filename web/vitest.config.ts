@@ -9,6 +9,10 @@ export default defineConfig({
     environment: "node",
     // The dialogs' key trap is loaded apart in the window; tests have it from the start.
     setupFiles: ["desktop/testSetup.ts"],
+    // A fresh process and DOM per file cost three times the tests' own time. The files of a
+    // worker share them instead, and the setup file gives each file a clean page and fresh
+    // modules of the project.
+    isolate: false,
     // A loaded or 2-core machine runs the DOM suites and the PDF checks slowly: waits are
     // generous, and speed is measured by the benchmarks instead.
     testTimeout: 30_000,
