@@ -3,6 +3,7 @@
 // command dispatcher.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -37,10 +38,20 @@ Result<void> create_app_data_dir(const std::filesystem::path& app_data_dir);
 // The setup hook's steps, to tell what a failure was about.
 enum class SetupStep { folder, database, shared_states, reminder_thread };
 
-// Runs once after the window exists and before the page's first call. On failure,
-// `failed_step` (when given) names the step that failed.
+// The setup hook's first steps, which need no window: the folder made, then the database checked
+// and made ready. Start-up runs them on a thread of their own while the window is being built (the
+// check reads the whole stored document).
+struct PreparedStore {
+  Result<void> outcome = success();
+  SetupStep step = SetupStep::folder;  // the step reached: on failure, the one that failed
+};
+PreparedStore prepare_store(const std::filesystem::path& app_data_dir);
+
+// Runs once after the window exists and before the page's first call, taking over what
+// prepare_store found (or running it first when not given). On failure, `failed_step` (when
+// given) names the step that failed.
 Result<void> setup_hook(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states,
-                        SetupStep* failed_step = nullptr);
+                        SetupStep* failed_step = nullptr, std::optional<PreparedStore> prepared = std::nullopt);
 
 // Handles one call of the page, its arguments already parsed: texts are moved out of
 // `args`, never copied or re-encoded on their way to the body. Never throws.

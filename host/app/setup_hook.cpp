@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -26,15 +27,23 @@ void run_reminder_thread(const ReminderEngineState& state, AppHandlePtr app) {
   }
 }
 
-Result<void> run_setup(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states,
-                       SetupStep& step) {
+// The folder and database steps; `step` is left at the one reached.
+Result<void> run_store_steps(const std::filesystem::path& app_data_dir, SetupStep& step) {
   step = SetupStep::folder;
   if (auto created = create_app_data_dir(app_data_dir); !created) return created;
   step = SetupStep::database;
   const std::filesystem::path db_path = app_data_dir / kStateDbFileName;
   if (auto readable = check_state_db_readable(db_path); !readable) return readable;
   if (auto ready = init_state_db(db_path); !ready) return ready;
+  return success();
+}
+
+Result<void> run_setup(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states,
+                       const PreparedStore& prepared, SetupStep& step) {
+  step = prepared.step;
+  if (!prepared.outcome) return prepared.outcome;
   step = SetupStep::shared_states;
+  const std::filesystem::path db_path = app_data_dir / kStateDbFileName;
   if (auto stored = set_state_db_path(states.store, db_path); !stored) return stored;
   follow_changes_in_window(states.store.changes, app);
   step = SetupStep::reminder_thread;
@@ -44,6 +53,17 @@ Result<void> run_setup(const std::filesystem::path& app_data_dir, const AppHandl
     return Error{"failed to spawn thread"};
   }
   return success();
+}
+
+// A step that threw fails the setup with what it said.
+Result<void> thrown_failure() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return Error{std::string("Setup failed: ") + error.what()};
+  } catch (...) {
+    return Error{"Setup failed"};
+  }
 }
 
 }  // namespace
@@ -68,16 +88,25 @@ Result<void> create_app_data_dir(const std::filesystem::path& app_data_dir) {
   return success();
 }
 
+PreparedStore prepare_store(const std::filesystem::path& app_data_dir) {
+  PreparedStore prepared;
+  try {
+    prepared.outcome = run_store_steps(app_data_dir, prepared.step);
+  } catch (...) {
+    prepared.outcome = thrown_failure();
+  }
+  return prepared;
+}
+
 Result<void> setup_hook(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states,
-                        SetupStep* failed_step) {
-  SetupStep step = SetupStep::folder;
+                        SetupStep* failed_step, std::optional<PreparedStore> prepared) {
+  if (!prepared) prepared = prepare_store(app_data_dir);
+  SetupStep step = prepared->step;
   Result<void> outcome = success();
   try {
-    outcome = run_setup(app_data_dir, app, states, step);
-  } catch (const std::exception& error) {
-    outcome = Error{std::string("Setup failed: ") + error.what()};
+    outcome = run_setup(app_data_dir, app, states, *prepared, step);
   } catch (...) {
-    outcome = Error{"Setup failed"};
+    outcome = thrown_failure();
   }
   if (!outcome && failed_step) *failed_step = step;
   return outcome;

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <regex>
 
 #include "app/host.hpp"
@@ -199,6 +201,38 @@ TEST_F(SetupHook, ADamagedDatabaseFailsAtItsOwnStepAndIsLeftAsItWas) {
     EXPECT_EQ(file_bytes(app_dir / "pelmacori.db"), c.bytes) << c.what;
     EXPECT_FALSE(std::filesystem::exists(app_dir / "pelmacori.db-journal")) << c.what;
     EXPECT_FALSE(std::filesystem::exists(app_dir / "pelmacori.db-wal")) << c.what;
+  }
+}
+
+// Start-up prepares the folder and the database on a thread of its own while the window is built;
+// the hook then goes on from there, or fails as the step that failed.
+TEST_F(SetupHook, StepsPreparedOnAnotherThreadAreTakenOverAsTheyEnded) {
+  std::ofstream(dir / "blocker") << "a file where a folder should be";
+  std::filesystem::create_directories(dir / "damaged");
+  std::ofstream(dir / "damaged/pelmacori.db", std::ios::binary) << std::string(65536, 'x');
+  const struct {
+    std::filesystem::path app_dir;
+    std::optional<SetupStep> failed_step;  // none: the setup succeeds
+    const char* reason;
+  } cases[] = {
+      {dir / "fresh", std::nullopt, ""},
+      {dir / "blocker/app", SetupStep::folder, "Not a directory (os error 20)"},
+      {dir / "damaged", SetupStep::database, "file is not a database"},
+  };
+  for (const auto& c : cases) {
+    HostStates fresh = create_host_states();
+    PreparedStore prepared = std::async(std::launch::async, prepare_store, c.app_dir).get();
+    SetupStep failed_step = SetupStep::reminder_thread;
+    auto done = setup_hook(c.app_dir, app, fresh, &failed_step, std::move(prepared));
+    if (!c.failed_step) {
+      ASSERT_TRUE(done.ok()) << c.app_dir << ": " << done.error();
+      EXPECT_EQ(state_db_path(fresh.store).value(), c.app_dir / "pelmacori.db");
+      continue;
+    }
+    ASSERT_FALSE(done.ok()) << c.app_dir;
+    EXPECT_EQ(failed_step, *c.failed_step) << c.app_dir;
+    EXPECT_EQ(done.error(), c.reason) << c.app_dir;
+    EXPECT_EQ(state_db_path(fresh.store).error(), "State database is not initialized") << c.app_dir;
   }
 }
 

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 #include "app/host.hpp"
 #include "app/host_app_handle.hpp"
@@ -34,6 +37,8 @@ struct Runtime {
   std::optional<HostStates> states;           // the managed copy, handed to the commands
   std::optional<HostStates> hook_states;      // the setup hook's copy
   std::optional<AppContext> context;
+  // The folder and database steps of the setup hook, run while the window is being built.
+  std::future<PreparedStore> prepared_store;
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<HandoverListener> handover;
   AppHandlePtr app_handle;
@@ -103,7 +108,11 @@ void on_activate(GtkApplication* application, gpointer user_data) {
 
   // The window exists; the hook runs once before the page can make its first call.
   SetupStep failed_step = SetupStep::folder;
-  if (auto hooked = setup_hook(app_data_dir, runtime->app_handle, *runtime->hook_states, &failed_step); !hooked) {
+  std::optional<PreparedStore> prepared;
+  if (runtime->prepared_store.valid()) prepared = runtime->prepared_store.get();
+  if (auto hooked =
+          setup_hook(app_data_dir, runtime->app_handle, *runtime->hook_states, &failed_step, std::move(prepared));
+      !hooked) {
     // A folder the full disk refused is told as the database's would be.
     if (failed_step == SetupStep::database ||
         (failed_step == SetupStep::folder && hooked.failure().kind == ErrorKind::disk_full)) {
@@ -135,6 +144,11 @@ int run_app(const RunOptions& options) {
   runtime.app_data_dir = app_data_dir.value();
   if (const auto refused = claim_app_data_dir(runtime)) return *refused;
 
+  try {
+    runtime.prepared_store = std::async(std::launch::async, prepare_store, runtime.app_data_dir);
+  } catch (const std::system_error&) {
+    // No thread to spare: the setup hook runs these steps itself.
+  }
   runtime.states.emplace(create_host_states());
   runtime.hook_states.emplace(*runtime.states);
   runtime.context.emplace(build_app_context_on_own_thread(embedded_assets()));
