@@ -45,21 +45,6 @@ constexpr const char* kScript = R"JS((() => {
     })().catch(() => {});
     return reply;
   };
-  // The body is decoded part by part as it comes: the window hands a large reply over in many small
-  // parts, and the page decodes each while the next is on its way instead of all at the end.
-  const bodyText = async (response) => {
-    if (!response.body) return new TextDecoder().decode(await response.arrayBuffer());
-    const reader = response.body.getReader();
-    const decoder = new TextDecoder();
-    const parts = [];
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      parts.push(decoder.decode(value, { stream: true }));
-    }
-    parts.push(decoder.decode());
-    return parts.join("");
-  };
   // The read answers a header line ({revision, stored}) and then the stored text as it stands,
   // which the page parses itself: the text is never escaped into a reply and parsed twice. It is
   // the body of the reply to a POST to the command path, as bytes: the window never turns a
@@ -69,7 +54,7 @@ constexpr const char* kScript = R"JS((() => {
       method: "POST",
       body: JSON.stringify({ cmd: "read_persisted_app_state", args: {} }),
     });
-    const reply = await bodyText(response);
+    const reply = new TextDecoder().decode(await response.arrayBuffer());
     if (!response.ok) throw refusal(reply);
     const end = reply.indexOf("\n");
     const header = JSON.parse(reply.slice(0, end));
