@@ -15,6 +15,7 @@
 #include "app/instance_lock.hpp"
 #include "reminders/notifier.hpp"
 #include "shell/gtk/app_context.hpp"
+#include "shell/gtk/heap_release.hpp"
 #include "shell/gtk/instance_handover.hpp"
 #include "shell/gtk/main_loop_probe.hpp"
 #include "shell/gtk/main_window.hpp"
@@ -145,7 +146,12 @@ int run_app(const RunOptions& options) {
   if (const auto refused = claim_app_data_dir(runtime)) return *refused;
 
   try {
-    runtime.prepared_store = std::async(std::launch::async, prepare_store, runtime.app_data_dir);
+    runtime.prepared_store = std::async(std::launch::async, [app_data_dir = runtime.app_data_dir] {
+      PreparedStore prepared = prepare_store(app_data_dir);
+      // The check read the whole document into this thread's own heap, which would keep it.
+      release_thread_heap();
+      return prepared;
+    });
   } catch (const std::system_error&) {
     // No thread to spare: the setup hook runs these steps itself.
   }
