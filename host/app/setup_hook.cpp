@@ -38,9 +38,9 @@ Result<void> run_store_steps(const std::filesystem::path& app_data_dir, SetupSte
   return success();
 }
 
+// The steps after the store's; `step` starts at the one prepare_store reached.
 Result<void> run_setup(const std::filesystem::path& app_data_dir, const AppHandlePtr& app, const HostStates& states,
                        const PreparedStore& prepared, SetupStep& step) {
-  step = prepared.step;
   if (!prepared.outcome) return prepared.outcome;
   step = SetupStep::shared_states;
   const std::filesystem::path db_path = app_data_dir / kStateDbFileName;
