@@ -11,7 +11,8 @@ namespace quorix_telu {
 
 struct PageReply {
   bool ok = false;
-  std::string body;  // ok: the reply's JSON text (a read: a header line, then the stored text); else the refusal
+  // ok: the reply's JSON text (a read: the stored text, then a line naming its revision); else the refusal.
+  std::string body;
   ErrorKind kind = ErrorKind::other;  // a refusal's kind, which the page turns into its French reason
 };
 

@@ -27,15 +27,15 @@ PageReply reply_status(const Result<LanServerStatus>& status) {
   return status ? resolved(lan_status_reply_body(status.value())) : rejected(status.error());
 }
 
-// A one-line header, {"revision": the stored revision, "stored": whether a text is stored}, then
-// the stored text as it stands: the page parses the text once, and a text that is not JSON
-// reaches it as it is (the store has checked that it is UTF-8). The header's JSON holds no line
-// break, so the first one ends it.
-PageReply stored_document_reply(const StoredDocument& stored) {
-  std::string reply = json{{"revision", stored.revision}, {"stored", stored.text.has_value()}}.dump();
-  reply.reserve(reply.size() + 1 + (stored.text ? stored.text->size() : 0));
+// The stored text as it stands, then a line break and a one-line trailer, {"revision": the stored
+// revision, "stored": whether a text is stored}: the page parses the text once, and a text that is
+// not JSON reaches it as it is (the store has checked that it is UTF-8). The trailer's JSON holds
+// no line break, so the last one starts it. It goes after the text so that the text read from the
+// store is the reply itself, with no copy (the store leaves room behind it).
+PageReply stored_document_reply(StoredDocument stored) {
+  std::string reply = stored.text ? std::move(*stored.text) : std::string();
   reply += '\n';
-  if (stored.text) reply += *stored.text;
+  reply += json{{"revision", stored.revision}, {"stored", stored.text.has_value()}}.dump();
   return resolved(std::move(reply));
 }
 
@@ -59,7 +59,7 @@ struct CommandCall {
 PageReply read_document(const CommandCall& call) {
   auto stored = read_persisted_app_state(call.states.store);
   if (!stored) return rejected(stored.failure());
-  return stored_document_reply(stored.value());
+  return stored_document_reply(std::move(stored.value()));
 }
 
 PageReply write_document(const CommandCall& call) {

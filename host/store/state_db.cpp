@@ -1,9 +1,11 @@
 #include "store/state_db.hpp"
 
+#include <sys/mman.h>
 #include <xxhash.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -17,6 +19,21 @@ namespace quorix_telu {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// Memory the process never used costs a page fault per 4 KiB at its first touch: about 120 ms
+// for the 28 MiB of a large business here, more than reading it from the file. A text of many
+// MiB asks for 2 MiB pages where the system gives them on request (it is only advice).
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+void reserve_text(std::string& buffer, std::size_t capacity) {
+  if (capacity <= buffer.capacity()) return;
+  buffer.reserve(capacity);
+  char* const start = buffer.data();
+  const std::size_t skip = (kLargePage - reinterpret_cast<std::uintptr_t>(start) % kLargePage) % kLargePage;
+  if (capacity <= skip) return;
+  const std::size_t whole_pages = (capacity - skip) / kLargePage * kLargePage;
+  if (whole_pages > 0) (void)::madvise(start + skip, whole_pages, MADV_HUGEPAGE);
+}
 
 using Statement = StateDbStatement;
 
@@ -359,7 +376,7 @@ Result<std::string> checked_row_revision(sqlite3_stmt* row) {
   return checked_revision(text, sqlite3_column_text(row, 1), sqlite3_column_text(row, 2));
 }
 
-Result<std::optional<StoredTextView>> read_state_text_into(sqlite3* db, std::string& buffer) {
+Result<std::optional<StoredTextView>> read_state_text_into(sqlite3* db, std::string& buffer, std::size_t spare) {
   // The type's statement holds the read open while the blob handle copies the text: both see
   // the same row.
   auto statement = prepare_state_type_read(db);
@@ -375,6 +392,7 @@ Result<std::optional<StoredTextView>> read_state_text_into(sqlite3* db, std::str
   Blob blob(opened);
   if (code != SQLITE_OK) return state_db_error(db, code);
   const int size = sqlite3_blob_bytes(blob.get());
+  reserve_text(buffer, static_cast<std::size_t>(size) + spare);
   buffer.resize(static_cast<std::size_t>(size));
   code = sqlite3_blob_read(blob.get(), buffer.data(), size, 0);
   if (code != SQLITE_OK) return state_db_error(db, code);
@@ -386,19 +404,13 @@ Result<std::optional<StoredTextView>> read_state_text_into(sqlite3* db, std::str
 }
 
 Result<StoredDocument> read_state_document(sqlite3* db) {
-  auto statement = prepare_state_row_read(db);
-  if (!statement) return statement.failure();
-  sqlite3_stmt* raw = statement.value().get();
-  const int code = sqlite3_step(raw);
-  if (code == SQLITE_DONE) return StoredDocument{std::nullopt, std::string(kNoDocumentRevision)};
-  if (code != SQLITE_ROW) return state_db_error(db, code);
-  if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) return Error{"Stored state_json is not text"};
-  auto revision = checked_row_revision(raw);
-  if (!revision) return revision.failure();
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-  std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+  std::string text;
+  auto read = read_state_text_into(db, text, kStoredTextSpare);
+  if (!read) return read.failure();
+  if (!read.value()) return StoredDocument{std::nullopt, std::string(kNoDocumentRevision)};
+  std::string revision = std::move(read.value()->revision);
   if (!utf8::is_valid(text)) return Error{"Stored state_json is not valid UTF-8 text"};
-  return StoredDocument{std::move(text), std::move(revision.value())};
+  return StoredDocument{std::move(text), std::move(revision)};
 }
 
 Result<std::optional<std::string>> read_state_row(sqlite3* db) {

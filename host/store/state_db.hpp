@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -160,6 +161,10 @@ Result<std::string> checked_row_revision(sqlite3_stmt* row);
 // UTF-8 text is an error, never a null; so is a text its kept hash does not name.
 Result<std::optional<std::string>> read_state_row(sqlite3* db);
 
+// Room read_state_document leaves behind the text it reads, so that a caller appends a line
+// (the window's read answers the text, then its revision) without copying the text again.
+inline constexpr std::size_t kStoredTextSpare = 256;
+
 // The stored document and its revision, checked as read_state_row checks it.
 Result<StoredDocument> read_state_document(sqlite3* db);
 
@@ -176,8 +181,8 @@ struct StoredTextView {
 // copy of a large value would be fresh memory each time), and answers a view of it with its
 // revision, checked against its kept hash; nullopt when no row exists yet. A value that is not
 // text is an error; its UTF-8 is not checked (the reader that keeps a reply checks what it makes
-// of it).
-Result<std::optional<StoredTextView>> read_state_text_into(sqlite3* db, std::string& buffer);
+// of it). `spare`: room to leave behind the text in the buffer.
+Result<std::optional<StoredTextView>> read_state_text_into(sqlite3* db, std::string& buffer, std::size_t spare = 0);
 
 // Replaces the stored document with `text` and `updated_at`. Without `expected` it writes
 // unconditionally (one statement). With `expected` it writes only when the stored revision is

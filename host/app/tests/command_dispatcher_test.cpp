@@ -120,14 +120,14 @@ TEST_F(Dispatcher, PortBelow1024IsLeftToTheBody) {
   EXPECT_EQ(reply.body.rfind("invalid args", 0), std::string::npos) << reply.body;
 }
 
-// A read answers a header line and then the stored text exactly as it is stored.
+// A read answers the stored text exactly as it is stored, then a line with its revision.
 std::string read_reply(const std::string& text) {
-  return R"({"revision":")" + document_revision(text) + R"(","stored":true})" + "\n" + text;
+  return text + "\n" + R"({"revision":")" + document_revision(text) + R"(","stored":true})";
 }
 
 TEST_F(Dispatcher, DocumentRoundTripWithItsRevision) {
   init_store();
-  EXPECT_EQ(call("read_persisted_app_state").body, "{\"revision\":\"\",\"stored\":false}\n");
+  EXPECT_EQ(call("read_persisted_app_state").body, "\n{\"revision\":\"\",\"stored\":false}");
   const std::string text = "{\"version\":1,\"name\":\"Caf\u00e9\"}";
   auto written = call("write_persisted_app_state", nlohmann::json{{"appStateJson", text}, {"baseRevision", ""}}.dump());
   ASSERT_TRUE(written.ok) << written.body;

@@ -80,7 +80,7 @@ TEST_F(SetupHook, FirstStartCreatesAPrivateFolderTheDatabaseAndItsTable) {
   EXPECT_EQ(path.value(), app_dir / "pelmacori.db");
   EXPECT_EQ(state_db_path(commands_copy.lan.store).value(), app_dir / "pelmacori.db");
   EXPECT_EQ(command_dispatcher("read_persisted_app_state", nlohmann::json::object(), commands_copy, app).body,
-            "{\"revision\":\"\",\"stored\":false}\n");
+            "\n{\"revision\":\"\",\"stored\":false}");
   EXPECT_FALSE(get_lan_server_status(commands_copy.lan).value().enabled);
 }
 
@@ -114,7 +114,7 @@ TEST_F(SetupHook, ExistingFolderKeepsItsDocument) {
   HostStates next_start = create_host_states();
   ASSERT_TRUE(setup_hook(app_dir, app, next_start).ok());
   auto read = command_dispatcher("read_persisted_app_state", nlohmann::json::object(), next_start, app);
-  EXPECT_TRUE(read.body.ends_with("\nkept")) << read.body;
+  EXPECT_TRUE(read.body.starts_with("kept\n")) << read.body;
 }
 
 TEST_F(SetupHook, AnExistingFolderOpenToOthersIsMadePrivate) {

@@ -45,8 +45,8 @@ constexpr const char* kScript = R"JS((() => {
     })().catch(() => {});
     return reply;
   };
-  // The read answers a header line ({revision, stored}) and then the stored text as it stands,
-  // which the page parses itself: the text is never escaped into a reply and parsed twice. It is
+  // The read answers the stored text as it stands, which the page parses itself, and then a last
+  // line ({revision, stored}): the text is never escaped into a reply and parsed twice. It is
   // the body of the reply to a POST to the command path, as bytes: the window never turns a
   // document into a script value (which held its main thread, and its memory, for a large one).
   const readDocument = async () => {
@@ -56,9 +56,9 @@ constexpr const char* kScript = R"JS((() => {
     });
     const reply = new TextDecoder().decode(await response.arrayBuffer());
     if (!response.ok) throw refusal(reply);
-    const end = reply.indexOf("\n");
-    const header = JSON.parse(reply.slice(0, end));
-    return { text: header.stored ? reply.slice(end + 1) : null, revision: header.revision };
+    const end = reply.lastIndexOf("\n");
+    const trailer = JSON.parse(reply.slice(end + 1));
+    return { text: trailer.stored ? reply.slice(0, end) : null, revision: trailer.revision };
   };
   // The write sends a header line and then the document's text as it stands (the host puts it
   // back as the argument "appStateJson"): a text of many MiB is never escaped into the message.
