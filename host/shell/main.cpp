@@ -3,9 +3,11 @@
 
 #include "shell/gtk/heap_release.hpp"
 #include "shell/gtk/run_app.hpp"
+#include "store/state_db.hpp"
 
 int main(int argc, char** argv) {
   quorix_telu::keep_document_buffers_in_heap();
+  quorix_telu::take_page_caches_from_heap();
   quorix_telu::RunOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) {

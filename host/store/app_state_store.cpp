@@ -41,6 +41,8 @@ Result<DocumentWrite> store_document(const AppStateStore& store, const std::stri
 
 void close_state_db(const AppStateStore& store) { store.connection->close(); }
 
+void release_state_db_cache(const AppStateStore& store) { store.connection->release_cache(); }
+
 Result<StoredDocument> read_persisted_app_state(const AppStateStore& store) {
   auto path = state_db_path(store);
   if (!path) return path.failure();

@@ -49,6 +49,10 @@ Result<DocumentWrite> store_document(const AppStateStore& store, const std::stri
 // Closes the commands' kept connection; a later command opens it again.
 void close_state_db(const AppStateStore& store);
 
+// Lets go of the document's pages that the commands' kept connection holds in its cache; for a
+// moment when the commands are idle.
+void release_state_db_cache(const AppStateStore& store);
+
 // The stored document text (nullopt when nothing was stored yet) and its revision.
 Result<StoredDocument> read_persisted_app_state(const AppStateStore& store);
 

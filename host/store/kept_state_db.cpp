@@ -21,6 +21,11 @@ void KeptStateDb::close() {
   db_.reset();
 }
 
+void KeptStateDb::release_cache() {
+  std::lock_guard lock(mutex_);
+  if (db_) sqlite3_db_release_memory(db_.get());
+}
+
 Result<sqlite3*> KeptStateDb::connection_to(const std::filesystem::path& path) {
   if (auto writable = check_state_files_writable(path); !writable) {
     db_.reset();  // closed without copying its log into the file

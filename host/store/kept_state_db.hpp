@@ -41,6 +41,11 @@ class KeptStateDb {
   // Closes the kept connection (SQLite copies its log into the file); the next use opens again.
   void close();
 
+  // Lets go of the pages in the connection's cache. They hold the last document read or written
+  // (the whole of a small one), which the connection, kept all along, would otherwise keep; the
+  // next use reads what it needs again, from the system's file cache.
+  void release_cache();
+
  private:
   Result<sqlite3*> connection_to(const std::filesystem::path& path);
 

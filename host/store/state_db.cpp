@@ -315,6 +315,8 @@ Result<StateDbConnection> open_state_db(const std::filesystem::path& path) {
   return db;
 }
 
+void take_page_caches_from_heap() { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); }
+
 Result<void> init_state_db(const std::filesystem::path& path) {
   const std::filesystem::path parent = path.parent_path();
   if (!parent.empty()) {

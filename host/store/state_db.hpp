@@ -119,6 +119,11 @@ using StateDbConnection = std::unique_ptr<sqlite3, StateDbCloser>;
 // 16 MiB. The connection closes when dropped.
 Result<StateDbConnection> open_state_db(const std::filesystem::path& path);
 
+// At start, before any connection opens: each connection's page cache takes its pages from the
+// heap as it fills, instead of setting aside room for 20 pages (1.3 MiB at this page size) that it
+// keeps until it closes, so the pages it lets go go back to the heap (KeptStateDb::release_cache).
+void take_page_caches_from_heap();
+
 // Creates the folders above `path`, the database file (in the layout above) and the table when
 // missing, then brings an older file to that layout (see `convert_state_db_layout`).
 Result<void> init_state_db(const std::filesystem::path& path);

@@ -39,8 +39,12 @@ struct EventTarget {
   WebKitWebView* view = nullptr;
 };
 
-std::unique_ptr<CommandThread> document_thread() {
-  return std::make_unique<CommandThread>(release_thread_heap, std::chrono::milliseconds(kThreadHeapReleaseDelayMs));
+std::unique_ptr<CommandThread> document_thread(const std::function<void()>& before_release = {}) {
+  auto on_idle = [before_release] {
+    if (before_release) before_release();
+    release_thread_heap();
+  };
+  return std::make_unique<CommandThread>(on_idle, std::chrono::milliseconds(kThreadHeapReleaseDelayMs));
 }
 
 }  // namespace
@@ -58,7 +62,7 @@ struct MainWindow::Internals {
   std::shared_ptr<PartedCalls> parted_calls = std::make_shared<PartedCalls>();
   // Declared after the bridge, so they finish their queues and end before the bridge goes.
   // Both hand documents and files to the page: each gives its heap back once idle.
-  std::unique_ptr<CommandThread> commands = document_thread();
+  std::unique_ptr<CommandThread> commands;  // made once the options are known
   std::unique_ptr<CommandThread> files = document_thread();
   AutomationView automation;
   CloseWait close_wait;
@@ -316,6 +320,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& context,
   mark_main_thread();
   Internals* self = internals_.get();
   self->options = std::move(options);
+  self->commands = document_thread(self->options.on_commands_idle);
   self->app_data_dir = app_data_dir;
 
   self->web_context = create_web_context(app_data_dir);

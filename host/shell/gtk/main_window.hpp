@@ -22,6 +22,7 @@ struct MainWindowOptions {
   std::int64_t process_start_ms = 0;
   std::function<void(const std::string& url)> open_external;  // the system's URL handler
   std::string print_to_file;                                  // test mode: prints preset "Print to File" into this PDF
+  std::function<void()> on_commands_idle;  // on the command thread, idle after work, before it gives its heap back
 };
 
 class MainWindow {

@@ -22,6 +22,8 @@
 #include "shell/gtk/messages_language.hpp"
 #include "shell/gtk/process_clock.hpp"
 #include "shell/gtk/start_dialogs.hpp"
+#include "shell/gtk/web_context.hpp"
+#include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
 
 namespace quorix_telu {
@@ -102,6 +104,9 @@ void on_activate(GtkApplication* application, gpointer user_data) {
       g_warning("Unable to open %s: %s", url.c_str(), opened.error().c_str());
     }
   };
+  // The commands' kept connection gives back the document's pages it cached, and the command
+  // thread then its heap.
+  window_options.on_commands_idle = [runtime] { release_state_db_cache(runtime->states->store); };
   runtime->window =
       std::make_unique<MainWindow>(application, *runtime->context, app_data_dir, std::move(window_options));
   runtime->app_handle = std::make_shared<HostAppHandle>(std::make_shared<LibnotifyNotifier>("Quorix Telu"), url_opener,
@@ -137,6 +142,7 @@ int run_app(const RunOptions& options) {
   // Lives until the process ends: the reminder thread keeps using the states.
   static Runtime runtime;
   use_french_messages();
+  use_web_process_script_tiers();
   runtime.options = options;
   runtime.process_start_ms = process_start_unix_ms();
 

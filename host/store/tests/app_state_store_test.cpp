@@ -181,6 +181,32 @@ TEST_F(StoreFixture, KeptConnectionWritesAreSeenAtOnceByAnotherConnection) {
   EXPECT_TRUE(std::filesystem::exists(dir / "pelmacori.db-wal"));  // the log stays while the connection does
 }
 
+// The kept connection lives as long as the window, so its page cache would keep the pages of the
+// last document read or written (the whole of a small one) all along: the idle commands let them go.
+TEST_F(StoreFixture, ReleasedCacheKeepsNoDocumentPages) {
+  init();
+  const std::string document(3 * 1024 * 1024, 'x');
+  const auto cached_bytes = [&] {
+    return store.connection->with<int>(path, [](sqlite3* db) -> Result<int> {
+      int used = 0;
+      int highest = 0;
+      sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+      return used;
+    });
+  };
+  // The first page, which every use reads, may stay.
+  constexpr int kTwoPages = 2 * 64 * 1024;
+  ASSERT_TRUE(write_persisted_app_state(document, store).ok());
+  ASSERT_GT(cached_bytes().value(), 4 * kTwoPages);  // what the release is for
+  release_state_db_cache(store);
+  EXPECT_LT(cached_bytes().value(), kTwoPages);
+
+  ASSERT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>(document));
+  release_state_db_cache(store);
+  EXPECT_LT(cached_bytes().value(), kTwoPages);
+  EXPECT_EQ(read_persisted_app_state(store).value().text, std::optional<std::string>(document));  // read again
+}
+
 // A write that was answered survives the writer's death with its connection still open: the
 // commit itself is synced (synchronous = FULL), nothing waits for a close or a checkpoint. The
 // last write is a phone's, checked against the revision it read, on the same kept connection.

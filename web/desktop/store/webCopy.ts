@@ -186,7 +186,9 @@ export function createWebCopyWriter(storage: StorageLike): WebCopyWriter {
     write(description, text, textsHash = textHash(text)) {
       replaced = true;
       if (setItem(storage, WEB_COPY_SYNC_KEY, JSON.stringify({ ...description, hash: textsHash }))) {
-        if (setItem(storage, WEB_STORAGE_KEY, text)) {
+        // A copy that is already this text (each start writes the document it loaded) is not
+        // sent again: web storage would carry the whole text to its own process and store it anew.
+        if (getItem(storage, WEB_STORAGE_KEY) === text || setItem(storage, WEB_STORAGE_KEY, text)) {
           hash = textsHash;
           return { copy: true, changes: description.changes !== null };
         }

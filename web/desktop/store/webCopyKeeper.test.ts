@@ -104,4 +104,31 @@ describe("web storage's copy", () => {
     await page.asked[0]?.answer(); // the worker's answer changes nothing now
     expect(page.description()).toMatchObject({ hash: textHash(JSON.stringify(document)) });
   });
+
+  it("is not sent to web storage again when it already holds that text, as after a start", async () => {
+    const storage = memoryStorage();
+    const loaded = documentWith({ nextInvoiceNumber: 5 });
+    storage.data.set(WEB_STORAGE_KEY, JSON.stringify(loaded)); // the previous session's copy
+    const written: string[] = [];
+    const page = keeperOn({
+      ...storage,
+      setItem(key: string, value: string) {
+        written.push(key);
+        storage.data.set(key, value);
+      },
+    });
+    page.show(loaded);
+    page.drawFrame();
+    await page.asked[0]?.answer();
+    expect(written).toEqual([WEB_COPY_SYNC_KEY, WEB_COPY_SYNC_KEY]);
+    expect(page.description()).toMatchObject({ hash: textHash(JSON.stringify(loaded)) });
+    expect(page.keeper.kept()).toEqual({ copy: true, changes: true });
+
+    const changed = documentWith({ nextInvoiceNumber: 6 });
+    page.show(changed);
+    page.drawFrame();
+    await page.asked[1]?.answer();
+    expect(storage.data.get(WEB_STORAGE_KEY)).toBe(JSON.stringify(changed));
+    expect(page.description()).toMatchObject({ hash: textHash(JSON.stringify(changed)) });
+  });
 });
