@@ -7,7 +7,10 @@
 // long it was busy in one stretch).
 // The window's main thread is also watched from inside (QUORIX_TELU_MAIN_LOOP_PROBE: a 1 ms timer
 // on its loop writes down every stretch it could not run): the longest stretch while the saves
-// run, in wall time and in the thread's CPU time.
+// run, in wall time and in the thread's CPU time. Those saves come back to back, so they meet
+// memory the window has just used; the page's autosave comes after a pause, by which time WebKit
+// and the heap have given that memory back. So a few saves also come each after such a pause
+// (cold saves), and their longest stretches are printed beside the warm ones.
 // The same for the page's reads of the stored text (the road of the page's own read).
 // Three runs, each a fresh application, for each document: the ~1 MiB sample, the business
 // at 1,000 invoices, two years in (3,000), at 10,000 and at 20,000, and the heavy business
@@ -35,6 +38,8 @@ const INVOICES = 1280; // about 1 MiB of text
 const STRETCH_GOAL_MS = 5;
 const MAIN_STRETCH_GOAL_MS = 8;
 const RATIO_GOAL = 2;
+const COLD_SAVES = 8;
+const COLD_PAUSE_MS = 1500; // the autosave waits 900 ms after the last edit, typing pauses more
 
 // The probe's stretches (end in CLOCK_MONOTONIC ms, length, CPU) that ended between two
 // instants of process.hrtime (the same clock on Linux).
@@ -48,6 +53,7 @@ function stretchesBetween(file, from, to) {
     .map(([, wall, cpu]) => ({ wall, cpu }));
 }
 const monotonicMs = () => Number(process.hrtime.bigint()) / 1e6;
+const longest = (stretches, key) => Math.max(0, ...stretches.map((t) => t[key]));
 
 // The page's saves: texts made first (the edit as store_bench's), then saved one after the
 // other while a probe keeps calling the main thread. Answers the save times and probe waits.
@@ -140,6 +146,14 @@ async function oneRun(storeBench, document, saves) {
       const readFrom = monotonicMs();
       const reads = await inPage(app.driver, READ_IN_PAGE, saves);
       const readStretches = stretchesBetween(probeFile, readFrom, monotonicMs());
+      const cold = [];
+      for (let i = 0; i < COLD_SAVES; i++) {
+        await new Promise((resolve) => setTimeout(resolve, COLD_PAUSE_MS));
+        const coldFrom = monotonicMs();
+        const { times } = await inPage(app.driver, SAVE_IN_PAGE, 1);
+        const coldStretches = stretchesBetween(probeFile, coldFrom, monotonicMs());
+        cold.push({ ms: times[0], wall: longest(coldStretches, "wall"), cpu: longest(coldStretches, "cpu") });
+      }
       // Taken after the measure: the window's main thread hands WebDriver a script's result,
       // which for a text of many MiB holds it far longer than any save.
       const last = await inPage(app.driver, `return window.benchLast;`);
@@ -151,14 +165,15 @@ async function oneRun(storeBench, document, saves) {
         longestWait: Math.max(...waits),
         waitsOver: waits.filter((w) => w > STRETCH_GOAL_MS).length,
         probes: waits.length,
-        stretchWall: Math.max(0, ...stretches.map((t) => t.wall)),
-        stretchCpu: Math.max(0, ...stretches.map((t) => t.cpu)),
-        carryStretchCpu: Math.max(0, ...carryStretches.map((t) => t.cpu)),
+        stretchWall: longest(stretches, "wall"),
+        stretchCpu: longest(stretches, "cpu"),
+        carryStretchCpu: longest(carryStretches, "cpu"),
         readMs: median(reads),
-        readStretchWall: Math.max(0, ...readStretches.map((t) => t.wall)),
-        readStretchCpu: Math.max(0, ...readStretches.map((t) => t.cpu)),
+        readStretchWall: longest(readStretches, "wall"),
+        readStretchCpu: longest(readStretches, "cpu"),
         readStretchesOver: readStretches.filter((t) => t.wall > MAIN_STRETCH_GOAL_MS).length,
         stretchesOver: stretches.filter((t) => t.wall > MAIN_STRETCH_GOAL_MS).length,
+        cold,
         last,
       };
     } finally {
@@ -221,9 +236,20 @@ for (const { document, name, apart } of documents) {
     `  main-thread calls waiting over ${STRETCH_GOAL_MS} ms:   ${runs.map((r) => `${r.waitsOver} of ${r.probes}`).join(", ")}`,
   );
   console.log(
-    `  longest main-loop stretch (probe):     ${spread(runs.map((r) => r.stretchWall))} ms wall, ${spread(
+    `  longest main-loop stretch (warm):      ${spread(runs.map((r) => r.stretchWall))} ms wall, ${spread(
       runs.map((r) => r.stretchCpu),
     )} ms CPU (goal at most ${MAIN_STRETCH_GOAL_MS}); over it: ${runs.map((r) => r.stretchesOver).join(", ")}`,
+  );
+  const cold = runs.flatMap((r) => r.cold);
+  console.log(
+    `  cold saves, each after ${COLD_PAUSE_MS} ms idle (${cold.length} in all): page call to reply ${spread(
+      cold.map((c) => c.ms),
+    )} ms`,
+  );
+  console.log(
+    `    longest main-loop stretch per save:  ${spread(cold.map((c) => c.wall))} ms wall, ${spread(
+      cold.map((c) => c.cpu),
+    )} ms CPU; over ${MAIN_STRETCH_GOAL_MS} ms: ${cold.filter((c) => c.wall > MAIN_STRETCH_GOAL_MS).length} of ${cold.length}`,
   );
   console.log(`  read of the stored text, page call to reply: ${spread(runs.map((r) => r.readMs))} ms`);
   console.log(
