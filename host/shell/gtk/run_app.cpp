@@ -22,7 +22,6 @@
 #include "shell/gtk/messages_language.hpp"
 #include "shell/gtk/process_clock.hpp"
 #include "shell/gtk/start_dialogs.hpp"
-#include "shell/gtk/web_context.hpp"
 #include "store/app_state_store.hpp"
 #include "store/state_db.hpp"
 
@@ -142,7 +141,6 @@ int run_app(const RunOptions& options) {
   // Lives until the process ends: the reminder thread keeps using the states.
   static Runtime runtime;
   use_french_messages();
-  use_web_process_script_tiers();
   runtime.options = options;
   runtime.process_start_ms = process_start_unix_ms();
 

@@ -4,8 +4,6 @@
 
 namespace quorix_telu {
 
-void use_web_process_script_tiers() { g_setenv("JSC_useFTLJIT", "false", FALSE); }
-
 WebKitWebContext* create_web_context(const std::filesystem::path& app_data_dir) {
   // The web view makes its storage folder (and so the application-data folder) before the
   // setup hook runs: make the latter first, private to its owner. A failure here is the
