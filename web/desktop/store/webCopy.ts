@@ -184,11 +184,15 @@ export function createWebCopyWriter(storage: StorageLike): WebCopyWriter {
       return put(description, null);
     },
     write(description, text, textsHash = textHash(text)) {
+      // The previous session's copy is often this very text (each start writes the document it
+      // loaded): then it is not sent again, which would carry the whole text to web storage's own
+      // process and store it anew. Later copies are this writer's own, each of a changed document,
+      // and are not compared (a change near the end would be compared over the whole text).
+      const previousSessions = !replaced;
       replaced = true;
       if (setItem(storage, WEB_COPY_SYNC_KEY, JSON.stringify({ ...description, hash: textsHash }))) {
-        // A copy that is already this text (each start writes the document it loaded) is not
-        // sent again: web storage would carry the whole text to its own process and store it anew.
-        if (getItem(storage, WEB_STORAGE_KEY) === text || setItem(storage, WEB_STORAGE_KEY, text)) {
+        const alreadyThere = previousSessions && getItem(storage, WEB_STORAGE_KEY) === text;
+        if (alreadyThere || setItem(storage, WEB_STORAGE_KEY, text)) {
           hash = textsHash;
           return { copy: true, changes: description.changes !== null };
         }
